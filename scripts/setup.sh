@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs whatever the build, the app and the tests need and is not there yet.
+# Idempotent, and silent when everything is already installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+pkgs=(
+  cmake g++ make pkg-config
+  libmupdf-dev mupdf-tools libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
+  libharfbuzz-dev libjpeg-dev zlib1g-dev libfreetype-dev libpng-dev libbrotli-dev libssl-dev
+  libxlsxwriter-dev libcpp-httplib-dev nlohmann-json3-dev libpcre2-dev
+  tesseract-ocr tesseract-ocr-tur tesseract-ocr-eng
+  libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils
+  libgtest-dev googletest
+  python3 python3-openpyxl fonts-dejavu-core ca-certificates
+  xvfb xdotool x11-utils imagemagick
+  chromium nodejs npm
+)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Kuruluyor: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Browser tests drive Debian's chromium through playwright-core (never a downloaded browser).
+if [ "${1:-}" = "--tests" ] && [ ! -d "$here/tests/web/node_modules/playwright-core" ]; then
+  (cd "$here/tests/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

@@ -1,0 +1,45 @@
+// The OCR pass: pages without a text layer, read by the Tesseract program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf.hpp"
+#include "sheet.hpp"
+
+namespace engine {
+
+// Where the Tesseract program was found at start-up; empty when it was not.
+const std::string& _TESS();
+inline const char* const _TESSDATA = "/opt/homebrew/share/tessdata";
+inline const char* const _OCR_LANG = "tur+eng";
+
+// True when _TESS is set and something exists there now.
+bool ocr_available();
+
+// One element of Tesseract's word data (a TSV row).
+struct ocr_word {
+    std::string text;
+    int block_num = 0, par_num = 0, line_num = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+struct ocr_cell {
+    int x = 0;
+    std::string text;
+};
+
+// Rebuilds rows and columns from word data alone.
+grid _rows_from_words(const std::vector<ocr_word>& words);
+std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
+grid _merge_exclusive_cols(const grid& rows);
+// Renders page idx, recognises it and rebuilds its grid (empty when recognition fails).
+grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
+// Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
+void _sort_by_page(std::vector<sheet>& sheets);
+
+// Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
+// A failure inside leaves what was appended, unsorted, and is swallowed.
+void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
+              bool& ocr_used);
+
+}  // namespace engine

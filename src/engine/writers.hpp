@@ -1,0 +1,24 @@
+// The spreadsheet writers: a styled .xlsx workbook and a semicolon CSV for Turkish Excel.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cells.hpp"
+#include "sheet.hpp"
+
+namespace engine {
+
+// Builds one worksheet per record, in order ("BOS" when there are none), every cell through
+// clean(), styled. With a non-empty out_path the file is written there (replacing it) and the
+// path is returned; without one the bytes of the .xlsx file are returned.
+// Throws std::runtime_error with a Turkish message on an invalid title or a cell the format
+// cannot carry; nothing is written at out_path then.
+std::string build_xlsx(const std::vector<sheet_values>& sheets,
+                       const std::optional<std::string>& out_path = std::nullopt);
+
+// The whole CSV file for one grid: UTF-8 BOM, ";" separators, CR LF after every line.
+std::string build_csv(const value_grid& rows);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// The few things that differ between desktops: where our files are, running programs,
+// and showing files in the file manager. Linux now; macOS behind the same functions later.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The folder holding the running program (absolute, no trailing "/").
+std::string program_dir();
+// True when the program runs from a packaged install (<prefix>/bin with
+// <prefix>/share/varneko beside it).
+bool is_packaged();
+// The resource directory: <prefix>/share/varneko when packaged, else program_dir().
+std::string resource_dir();
+// $HOME, or the password database's home folder when HOME is unset.
+std::string home_dir();
+
+// The first executable called `name` in the folders of PATH; empty when none.
+std::string find_in_path(const std::string& name);
+
+// The outcome of a child process run to its end.
+struct run_result {
+    int exit_code = -1;     // -1 when it could not be started or was killed by a signal
+    std::string out;        // its standard output
+};
+// Runs `argv` (argv[0] is the program's path) without a shell, feeds `input` on its standard
+// input, collects its standard output, drains and discards its error output, and reaps it.
+run_result run_capture(const std::vector<std::string>& argv, const std::string& input);
+
+// Starts `argv` without a shell and without waiting; leaves no zombie. Failures are ignored.
+void spawn_detached(const std::vector<std::string>& argv);
+
+// Shows a file selected in the desktop's file manager. Failures are ignored.
+void reveal_file(const std::string& path);
+// Opens a folder in the desktop's file manager. Failures are ignored.
+void open_folder(const std::string& path);
+// Opens an address in the user's default web browser. Failures are ignored.
+void open_url(const std::string& url);
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// PDF fixtures written in the tests with MuPDF, from a short description of each page.
+// Text uses an embedded DejaVu Sans, so Turkish letters survive the round trip.
+// Coordinates are points from the top-left corner of the page, y growing downwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct text {
+    double x = 0, y = 0;  // left end of the baseline
+    std::string s;        // UTF-8
+    double size = 10;
+};
+struct line {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width = 0.8;
+};
+struct box {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool filled = false;  // filled black instead of stroked
+    double width = 0.8;   // stroke width
+};
+struct image {
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string bytes;  // a JPEG or PNG file's bytes
+    std::string key;    // images with the same key share one image object
+};
+
+struct page {
+    double width = 595, height = 842;
+    int rotate = 0;  // /Rotate of the page
+    std::vector<text> texts;
+    std::vector<line> lines;
+    std::vector<box> boxes;
+    std::vector<image> images;
+    std::string raw;  // extra content-stream operators, appended as they are
+};
+
+// Writes the pages as a PDF file. Throws std::runtime_error on failure.
+void write_pdf(const std::string& path, const std::vector<page>& pages);
+
+// Adds a fully ruled table to `p`: top-left (x, y), the given column widths, rows of
+// `row_h` points; cells[r][c] is written inside its cell ("\n" makes a second line).
+void add_ruled_table(page& p, double x, double y, const std::vector<double>& col_widths,
+                     double row_h, const std::vector<std::vector<std::string>>& cells,
+                     double size = 9);
+
+// A solid-colour image of w x h pixels, as PNG or JPEG file bytes (encoded with MuPDF).
+std::string png_bytes(int w, int h, unsigned char r = 200, unsigned char g = 40,
+                      unsigned char b = 40);
+std::string jpeg_bytes(int w, int h, unsigned char r = 40, unsigned char g = 40,
+                       unsigned char b = 200);
+
+// A page that holds only a picture of `source`'s page `index` rendered at `dpi`: a scan.
+page scanned_page(const std::string& source_pdf, int index, int dpi = 200);
+
+}  // namespace fixture
