@@ -24,5 +24,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
 grid _clean_grid(const grid& rows);
 // Non-blank cells over all cells; 0.0 for no cells.
 double _fill_ratio(const grid& rows);
+// A sheet name cut to the 31 characters a title may have.
+std::string _sheet_name(const std::string& name);
 
 }  // namespace engine

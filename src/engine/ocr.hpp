@@ -38,7 +38,7 @@ grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
 void _sort_by_page(std::vector<sheet>& sheets);
 
 // Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
-// A failure inside leaves what was appended, unsorted, and is swallowed.
+// A failure propagates and leaves what was appended, unsorted.
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
               bool& ocr_used);
 

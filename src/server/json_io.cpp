@@ -1,1 +1,90 @@
-// (being written)
+#include "json_io.hpp"
+
+#include <limits>
+#include <stdexcept>
+
+namespace server {
+
+using nlohmann::json;
+
+json to_json(const engine::extraction_result& r) {
+    json sheets = json::array();
+    for (const auto& s : r.sheets) {
+        sheets.push_back({{"kind", s.kind}, {"name", s.name}, {"rows", s.rows}});
+    }
+    return {{"sheets", std::move(sheets)},
+            {"scanned", r.scanned},
+            {"ocr_used", r.ocr_used},
+            {"ocr_available", r.ocr_available},
+            {"profile", r.profile ? json(*r.profile) : json(nullptr)}};
+}
+
+json to_json(const engine::image_extraction& r) {
+    return {{"count", r.count}, {"folder", r.folder}, {"skipped", r.skipped}};
+}
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+bool is_falsy(const json* j) {
+    if (!j || j->is_null()) return true;
+    if (j->is_boolean()) return !j->get<bool>();
+    if (j->is_number_integer() || j->is_number_unsigned()) return j->get<long long>() == 0;
+    if (j->is_number_float()) return j->get<double>() == 0.0;
+    if (j->is_string() || j->is_array() || j->is_object()) return j->empty();
+    return false;
+}
+
+namespace {
+
+engine::cell_value cell_from_json(const json& c) {
+    switch (c.type()) {
+        case json::value_t::null: return std::monostate{};
+        case json::value_t::string: return c.get<std::string>();
+        case json::value_t::number_integer: return c.get<long long>();
+        case json::value_t::number_unsigned: {
+            auto u = c.get<unsigned long long>();
+            if (u <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                return static_cast<long long>(u);
+            return static_cast<double>(u);
+        }
+        case json::value_t::number_float: return c.get<double>();
+        default: throw std::runtime_error("hücre değeri metin, sayı ya da boş olmalı");
+    }
+}
+
+}  // namespace
+
+engine::value_grid grid_from_json(const json& rows) {
+    if (!rows.is_array()) throw std::runtime_error("satırlar bir liste olmalı");
+    engine::value_grid grid;
+    grid.reserve(rows.size());
+    for (const auto& r : rows) {
+        if (!r.is_array()) throw std::runtime_error("her satır bir liste olmalı");
+        engine::value_row row;
+        row.reserve(r.size());
+        for (const auto& c : r) row.push_back(cell_from_json(c));
+        grid.push_back(std::move(row));
+    }
+    return grid;
+}
+
+std::vector<engine::sheet_values> sheets_from_json(const json& sheets) {
+    if (!sheets.is_array()) throw std::runtime_error("sayfalar bir liste olmalı");
+    std::vector<engine::sheet_values> out;
+    out.reserve(sheets.size());
+    for (const auto& s : sheets) {
+        if (!s.is_object()) throw std::runtime_error("her sayfa bir kayıt olmalı");
+        engine::sheet_values v;
+        auto name = s.find("name");
+        if (name != s.end() && !is_falsy(&*name)) {
+            if (!name->is_string()) throw std::runtime_error("sayfa adı metin olmalı");
+            v.name = name->get<std::string>();
+        }
+        auto rows = s.find("rows");
+        if (rows != s.end() && !is_falsy(&*rows)) v.rows = grid_from_json(*rows);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+}  // namespace server

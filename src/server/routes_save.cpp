@@ -1,1 +1,171 @@
-// (being written)
+// Saving into Downloads (workbook or CSV) and pulling a PDF's images there.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "cells.hpp"
+#include "images.hpp"
+#include "json_io.hpp"
+#include "platform.hpp"
+#include "routes.hpp"
+#include "update.hpp"
+#include "writers.hpp"
+
+namespace server {
+
+namespace {
+
+// Drops what could lead out of the folder or that a file name cannot hold.
+std::string safe_name(const std::string& name, const std::string& fallback) {
+    std::string kept;
+    for (char c : name) {
+        if (c != '/' && c != '\\' && c != ':' && c != '\0') kept += c;
+    }
+    kept = engine::trim(kept);
+    return kept.empty() ? fallback : kept;
+}
+
+std::string candidate(const std::string& folder, const std::string& safe, const std::string& ext,
+                      int k) {
+    if (k < 2) return folder + "/" + safe + "." + ext;
+    return folder + "/" + safe + " (" + std::to_string(k) + ")." + ext;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error(std::strerror(errno));
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string text_or(const nlohmann::json& body, const char* key, const std::string& fallback) {
+    auto it = body.find(key);
+    if (it == body.end() || is_falsy(&*it)) return fallback;
+    if (!it->is_string()) throw std::runtime_error(std::string(key) + " metin olmalı");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string _unique_path(const std::string& folder, const std::string& name,
+                         const std::string& ext) {
+    const std::string safe = safe_name(name, "cikti");
+    for (int k = 1;; ++k) {
+        std::string path = candidate(folder, safe, ext, k);
+        if (!exists(path)) return path;
+    }
+}
+
+std::pair<std::string, int> _create_unique(const std::string& folder, const std::string& name,
+                                           const std::string& ext) {
+    const std::string safe = safe_name(name, "cikti");
+    for (int k = 1;; ++k) {
+        std::string path = candidate(folder, safe, ext, k);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) return {path, fd};
+        if (errno != EEXIST) {
+            throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+        }
+    }
+}
+
+void api_build(const settings& s, const httplib::Request& req, httplib::Response& res) {
+    // An unreadable body, or a format that is not text, is the generic error (outside the guard).
+    const auto body = nlohmann::json::parse(req.body);
+    if (!body.is_object()) throw std::runtime_error("body is not an object");
+    std::string format = "xlsx";
+    if (auto it = body.find("format"); it != body.end() && !is_falsy(&*it)) {
+        format = it->get<std::string>();
+    }
+    for (auto& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    std::string path;
+    try {
+        const std::string filename = text_or(body, "filename", "cikti");
+        const nlohmann::json empty = nlohmann::json::array();
+        auto sheets_it = body.find("sheets");
+        const nlohmann::json& sheets =
+            sheets_it == body.end() || is_falsy(&*sheets_it) ? empty : *sheets_it;
+        std::string bytes;
+        std::string ext;
+        if (format == "csv") {
+            engine::value_grid rows;
+            if (!sheets.is_array()) throw std::runtime_error("sayfalar bir liste olmalı");
+            if (!sheets.empty()) {
+                const auto& first = sheets.front();
+                if (!first.is_object() || !first.contains("rows")) {
+                    throw std::runtime_error("ilk sayfada satır yok");
+                }
+                rows = grid_from_json(first["rows"]);
+            }
+            bytes = engine::build_csv(rows);
+            ext = "csv";
+        } else {
+            bytes = engine::build_xlsx(sheets_from_json(sheets));
+            ext = "xlsx";
+        }
+        // The bytes are ready before the file exists: a failure leaves nothing behind.
+        auto [p, fd] = _create_unique(s.downloads, filename, ext);
+        try {
+            write_all(fd, bytes);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(p.c_str());
+            throw;
+        }
+        if (::close(fd) != 0) {
+            const std::string err = std::strerror(errno);
+            ::unlink(p.c_str());
+            throw std::runtime_error(err);
+        }
+        path = p;
+    } catch (const std::exception& e) {
+        return answer_error(res, 500, std::string("Dosya yazılamadı: ") + e.what());
+    }
+    platform::reveal_file(path);
+    answer_json(res, 200, dump({{"saved", path}, {"name", path.substr(path.rfind('/') + 1)}}));
+}
+
+void api_images(const settings& s, const httplib::Request& req, httplib::Response& res) {
+    std::string lower;
+    if (req.has_file("pdf")) lower = req.get_file_value("pdf").filename;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".pdf") != 0) {
+        return answer_error(res, 400, "PDF dosyası gerekli.");
+    }
+    const auto file = req.get_file_value("pdf");
+    const std::string tmp = _write_temp_upload(s.base, "_tmp_images_", file.content);
+    engine::image_extraction record;
+    std::string failure;
+    bool failed = false;
+    try {
+        record = engine::extract_images(tmp, s.downloads, _base_name(file.filename));
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = e.what();
+    } catch (...) {
+        failed = true;
+    }
+    ::unlink(tmp.c_str());
+    if (failed) return answer_error(res, 500, "Resimler çıkarılamadı: " + failure);
+    if (record.count > 0) platform::open_folder(record.folder);
+    answer_json(res, 200, dump(to_json(record)));
+}
+
+void api_version(const settings& s, const httplib::Request&, httplib::Response& res) {
+    answer_json(res, 200, version_record_json(check_update(s.update_url)));
+}
+
+}  // namespace server

@@ -1,1 +1,84 @@
-// (being written)
+// The service: its settings, its route table, and the guards in front of every route.
+#include "server.hpp"
+
+#include <set>
+
+#include "platform.hpp"
+#include "routes.hpp"
+#include "update.hpp"
+
+namespace server {
+
+settings settings_from_environment() {
+    return {.base = platform::resource_dir(),
+            .downloads = platform::home_dir() + "/Downloads",
+            .update_url = update_url_from_environment()};
+}
+
+namespace {
+
+const std::set<std::string> ROUTE_PATHS = {"/", "/api/version", "/api/extract",
+                                           "/api/build", "/api/images", "/api/quit"};
+
+// A page open in the user's browser could otherwise post to us (uploads, saves into
+// Downloads, quitting) or read us through DNS rebinding: only our own origin may.
+bool from_our_origin(const httplib::Request& req) {
+    const std::string port = std::to_string(PORT);
+    const std::string host = req.get_header_value("Host");
+    if (host != std::string(HOST) + ":" + port && host != "localhost:" + port) return false;
+    if (!req.has_header("Origin")) return true;
+    const std::string origin = req.get_header_value("Origin");
+    return origin == "http://" + std::string(HOST) + ":" + port ||
+           origin == "http://localhost:" + port;
+}
+
+void generic_error_page(httplib::Response& res) {
+    static const std::map<int, std::string> titles = {
+        {404, "Not Found"}, {405, "Method Not Allowed"}, {500, "Internal Server Error"}};
+    auto it = titles.find(res.status);
+    const std::string title = it == titles.end() ? "Error" : it->second;
+    res.set_content("<!doctype html>\n<title>" + std::to_string(res.status) + " " + title +
+                        "</title>\n<h1>" + title + "</h1>\n",
+                    "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+std::unique_ptr<httplib::Server> make_server(const settings& s) {
+    auto svr = std::make_unique<httplib::Server>();
+    svr->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (from_our_origin(req)) return httplib::Server::HandlerResponse::Unhandled;
+        answer_error(res, 403, "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    svr->Get("/", [s](const auto& req, auto& res) { index(s, req, res); });
+    svr->Get("/api/version", [s](const auto& req, auto& res) { api_version(s, req, res); });
+    svr->Post("/api/extract", [s](const auto& req, auto& res) { api_extract(s, req, res); });
+    svr->Post("/api/build", [s](const auto& req, auto& res) { api_build(s, req, res); });
+    svr->Post("/api/images", [s](const auto& req, auto& res) { api_images(s, req, res); });
+    svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
+
+    // The library answers 404 for a known path asked with another method: make it 405.
+    svr->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
+            res.status = 405;
+            res.set_header("Allow", req.path == "/" || req.path == "/api/version" ? "GET, HEAD" : "POST");
+        }
+        if (res.body.empty()) generic_error_page(res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // An uncaught failure is the generic, non-JSON 500, and its message stays inside.
+    svr->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.headers.clear();
+        generic_error_page(res);
+    });
+    return svr;
+}
+
+bool run_service(const settings& s) {
+    auto svr = make_server(s);
+    return svr->listen(HOST, PORT);
+}
+
+}  // namespace server

@@ -17,6 +17,7 @@ inline constexpr const char* HOST = "127.0.0.1";
 struct settings {
     std::string base;       // the resource directory
     std::string downloads;  // $HOME/Downloads
+    std::string update_url; // the update manifest's address
 };
 settings settings_from_environment();
 

@@ -1,0 +1,29 @@
+// Turning records into JSON and back, at the service's edge only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "images.hpp"
+#include "sheet.hpp"
+
+namespace server {
+
+nlohmann::json to_json(const engine::extraction_result& r);
+nlohmann::json to_json(const engine::image_extraction& r);
+
+// JSON text, with text that is not valid UTF-8 (it can come from PDFs) replaced, not refused.
+std::string dump(const nlohmann::json& j);
+
+// True for what counts as "not given": absent, null, false, 0, "", [] or {}.
+bool is_falsy(const nlohmann::json* j);
+
+// Sheet records sent back by the page. Throws std::runtime_error with a Turkish message when
+// `sheets` is not a list of records or a cell is not a text, number or null.
+std::vector<engine::sheet_values> sheets_from_json(const nlohmann::json& sheets);
+// A grid (a list of rows, each a list of cells). Throws like sheets_from_json.
+engine::value_grid grid_from_json(const nlohmann::json& rows);
+
+}  // namespace server

@@ -1,0 +1,41 @@
+// The route handlers and their helpers, shared between the service's files and its tests.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <httplib.h>
+
+#include "server.hpp"
+
+namespace server {
+
+void index(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_quit(const httplib::Request& req, httplib::Response& res);
+void api_build(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_images(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_version(const settings& s, const httplib::Request& req, httplib::Response& res);
+
+// Answers `body` as JSON with `status`.
+void answer_json(httplib::Response& res, int status, const std::string& body);
+void answer_error(httplib::Response& res, int status, const std::string& message);
+
+// The name after its last "/" without its last extension; a name whose last "." has only
+// dots before it (".pdf") has no extension.
+std::string _base_name(const std::string& filename);
+
+// A fresh, exclusively created temporary file in `folder` ("{prefix}XXXXXX.pdf"), filled with
+// `bytes`. Throws when it cannot be written.
+std::string _write_temp_upload(const std::string& folder, const std::string& prefix,
+                               const std::string& bytes);
+
+// The first free path "{safe}.{ext}", "{safe} (2).{ext}", ... in `folder`; creates nothing.
+std::string _unique_path(const std::string& folder, const std::string& name,
+                         const std::string& ext);
+// Like _unique_path, but creates the file exclusively, so that two saves never choose the
+// same path. Returns the path and the open file descriptor. Throws on failure.
+std::pair<std::string, int> _create_unique(const std::string& folder, const std::string& name,
+                                           const std::string& ext);
+
+}  // namespace server
