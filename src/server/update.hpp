@@ -1,8 +1,10 @@
 // The update check: which version runs and whether a newer one is published.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct version_record {
     std::string latest = APP_VERSION;
     bool update_available = false;
     std::string url = SITE_URL;
+    bool operator==(const version_record&) const = default;
 };
 
 // Fetches the manifest at `update_url` (plus "?v=" or "&v=" and unix seconds / 300) and
@@ -29,10 +32,33 @@ struct version_record {
 version_record check_update(const std::string& update_url,
                             const std::function<std::int64_t()>& now = {});
 
-// The version number of a version text; {0} when any piece does not read.
+// The version number of a version text; {0} when any piece does not read. A piece beyond the
+// range of long long saturates, so it still compares above every smaller piece.
 std::vector<long long> _ver_tuple(const std::string& version);
 
 // The record as the JSON text of the route's answer.
 std::string version_record_json(const version_record& r);
+
+// --- Internals of the fetch, declared for the tests. ---
+
+// An address split for the HTTP client. `target` is the path and query sent in the request
+// line ("/" when the address has none); the fragment is dropped.
+struct url_parts {
+    bool https = false;
+    std::string host;  // without the brackets of an IPv6 literal
+    int port = 0;      // 80 or 443 when the address names none
+    std::string target;
+    bool operator==(const url_parts&) const = default;
+};
+
+// Nothing when the address is unusable: empty, without "http://" or "https://", without a
+// host, with a bad port, with user information, or with spaces, control or non-ASCII bytes.
+std::optional<url_parts> _parse_url(const std::string& url);
+
+// GET of `url` with the check's headers; the body of a 2xx answer, or nothing on any failure.
+// Redirects are followed (at most 5) on the same scheme or from HTTP to HTTPS. `limit` bounds
+// the whole exchange; HTTPS certificates are verified against `ca_file`.
+std::optional<std::string> _fetch(const std::string& url, const std::string& ca_file,
+                                  std::chrono::milliseconds limit);
 
 }  // namespace server
