@@ -59,14 +59,15 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
 
     // The library answers 404 for a known path asked with another method: make it 405.
-    svr->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    svr->set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
             res.status = 405;
             res.set_header("Allow", req.path == "/" || req.path == "/api/version" ? "GET, HEAD" : "POST");
         }
         if (res.body.empty()) generic_error_page(res);
         return httplib::Server::HandlerResponse::Handled;
-    });
+    }));
     // An uncaught failure is the generic, non-JSON 500, and its message stays inside.
     svr->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
