@@ -1,0 +1,166 @@
+// The page loop of an extraction, on PDFs written by the tests.
+#include <gtest/gtest.h>
+
+#include "extract.hpp"
+#include "fixture_pdf.hpp"
+#include "temp_dir.hpp"
+
+using engine::grid;
+
+namespace {
+
+std::vector<std::vector<std::string>> filled(int rows, int cols, const std::string& tag = "h") {
+    std::vector<std::vector<std::string>> cells(rows, std::vector<std::string>(cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) cells[r][c] = tag + std::to_string(r) + std::to_string(c);
+    return cells;
+}
+
+std::vector<std::string> names(const engine::extraction_result& r) {
+    std::vector<std::string> out;
+    for (const auto& s : r.sheets) out.push_back(s.name + ":" + s.kind);
+    return out;
+}
+
+engine::extraction_result extract(const std::vector<fixture::page>& pages) {
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "a.pdf", pages);
+    return engine::extract_pdf(dir / "a.pdf");
+}
+
+}  // namespace
+
+TEST(CleanGrid, DropsBlankRowsAndColumnsAndPads) {
+    struct tcase {
+        grid in, out;
+    };
+    const std::vector<tcase> cases = {
+        {{}, {}},
+        {{{" ", ""}, {"\u00a0"}}, {}},
+        {{{"a", "", "b"}, {"", "", "c", ""}, {" ", " "}}, {{"a", "b"}, {"", "c"}}},
+        {{{"", "x"}, {"", "y"}}, {{"x"}, {"y"}}},
+        {{{"a"}, {"b", "c"}}, {{"a", ""}, {"b", "c"}}},
+        {{{" a "}}, {{" a "}}},  // texts are left as they are
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::_clean_grid(c.in), c.out);
+}
+
+TEST(FillRatio, CountsNonBlankCells) {
+    EXPECT_DOUBLE_EQ(engine::_fill_ratio({}), 0.0);
+    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{}}), 0.0);
+    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{"a", " "}, {"", "b"}}), 0.5);
+    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{"a", "b", "c"}}), 1.0);
+}
+
+TEST(Extract, OneTableIsNamedAfterItsPage) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 100, {100, 100, 100, 100}, 20, filled(3, 4));
+    const auto r = extract({p});
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1:table"});
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"h00", "h01", "h02", "h03"},
+                                      {"h10", "h11", "h12", "h13"},
+                                      {"h20", "h21", "h22", "h23"}}));
+    EXPECT_FALSE(r.scanned);
+    EXPECT_FALSE(r.profile);
+}
+
+TEST(Extract, SeveralTablesAreNumberedAndRejectedOnesCountForNothing) {
+    fixture::page first;
+    first.texts.push_back({60, 60, "Kapak"});
+    fixture::page two_tables;
+    fixture::add_ruled_table(two_tables, 60, 100, {100, 100}, 20, filled(2, 2, "a"));
+    fixture::add_ruled_table(two_tables, 60, 300, {100, 100}, 20, filled(3, 2, "b"));
+    fixture::page one_rejected;
+    fixture::add_ruled_table(one_rejected, 60, 100, {100, 100}, 20, filled(2, 2, "c"));
+    fixture::add_ruled_table(one_rejected, 60, 300, {100, 100, 100}, 20, filled(1, 3, "d"));
+    const auto r = extract({first, two_tables, one_rejected});
+    EXPECT_EQ(names(r), (std::vector<std::string>{"S1-metin:text", "S2-T1:table", "S2-T2:table",
+                                                   "S3:table"}));
+    EXPECT_EQ(r.sheets[1].rows[0][0], "a00");
+    EXPECT_EQ(r.sheets[2].rows[0][0], "b00");
+}
+
+TEST(Extract, PageTwelveWithThreeTables) {
+    std::vector<fixture::page> pages(12);
+    for (int i = 0; i < 11; ++i) pages[i].texts.push_back({60, 60, "Sayfa " + std::to_string(i + 1)});
+    for (int t = 0; t < 3; ++t)
+        fixture::add_ruled_table(pages[11], 60, 100 + 200 * t, {90, 90}, 20, filled(2, 2));
+    const auto r = extract(pages);
+    ASSERT_EQ(r.sheets.size(), 14u);
+    EXPECT_EQ(r.sheets[11].name, "S12-T1");
+    EXPECT_EQ(r.sheets[12].name, "S12-T2");
+    EXPECT_EQ(r.sheets[13].name, "S12-T3");
+}
+
+TEST(Extract, LineBreakInsideACellBecomesASpace) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 100, {120, 120}, 30, {{"Ürün", "Fiyat"}, {"İki\nsatır", "1.234,50"}});
+    const auto r = extract({p});
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün", "Fiyat"}, {"İki satır", "1.234,50"}}));
+}
+
+TEST(Extract, FillRatioBoundIsInclusive) {
+    // 5 x 5 with every row and column used: the diagonal plus 5 (ratio 0.4) or 4 (0.36) cells.
+    auto sparse = [](int extra) {
+        std::vector<std::vector<std::string>> cells(5, std::vector<std::string>(5));
+        for (int i = 0; i < 5; ++i) cells[i][i] = "d" + std::to_string(i);
+        for (int i = 0; i < extra; ++i) cells[i][(i + 1) % 5] = "e" + std::to_string(i);
+        return cells;
+    };
+    fixture::page at_bound, below;
+    fixture::add_ruled_table(at_bound, 60, 100, {80, 80, 80, 80, 80}, 20, sparse(5));
+    fixture::add_ruled_table(below, 60, 100, {80, 80, 80, 80, 80}, 20, sparse(4));
+    const auto r = extract({at_bound, below});
+    EXPECT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2-metin:text"}));
+}
+
+TEST(Extract, TextRowsSplitOnlyAtWideGaps) {
+    fixture::page p;
+    // Single spaces keep a phrase together; a wide gap starts a new cell.
+    p.texts.push_back({60, 100, "Akü Modeli"});
+    p.texts.push_back({300, 100, "1.234,50"});
+    p.texts.push_back({60, 120, "Kutup Başı Sağ"});
+    p.texts.push_back({300, 120, "99"});
+    // A line that starts further right leaves its first cell empty.
+    p.texts.push_back({300, 140, "7"});
+    const auto r = extract({p});
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"Akü Modeli", "1.234,50"}, {"Kutup Başı Sağ", "99"}, {"7", ""}}));
+}
+
+TEST(Extract, EmptyPagesAndDocumentsAreScanned) {
+    fixture::page blank;
+    const auto r = extract({blank, blank});
+    EXPECT_TRUE(r.sheets.empty());
+    EXPECT_TRUE(r.scanned);
+    EXPECT_FALSE(r.ocr_used);
+}
+
+TEST(Extract, FileThatIsNoPdfFails) {
+    testsupport::temp_dir dir;
+    testsupport::write_file(dir / "x.pdf", "this is not a pdf");
+    EXPECT_THROW(engine::extract_pdf(dir / "x.pdf"), std::exception);
+}
+
+TEST(Extract, ProfilePassReplacesSheetsOnlyWhenItNamesAProfile) {
+    testsupport::temp_dir dir;
+    fixture::page p;
+    p.texts.push_back({60, 100, "Tedarikçi  listesi"});
+    fixture::write_pdf(dir / "a.pdf", {p});
+    std::string seen;
+    const auto replaced = engine::extract_pdf(dir / "a.pdf", [&](const std::string& text, auto& sheets, auto& profile) {
+        seen = text;
+        sheets = {{"X", {{"1"}}, "profil"}};
+        profile = "X";
+    });
+    EXPECT_EQ(seen, "Tedarikçi listesi");
+    EXPECT_EQ(replaced.profile, "X");
+    ASSERT_EQ(replaced.sheets.size(), 1u);
+    const auto failing = engine::extract_pdf(dir / "a.pdf", [](const std::string&, auto& sheets, auto&) {
+        sheets.clear();
+        throw std::runtime_error("boom");
+    });
+    EXPECT_FALSE(failing.profile);
+    EXPECT_EQ(names(failing), std::vector<std::string>{"S1-metin:text"});
+}
