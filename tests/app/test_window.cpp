@@ -1,0 +1,190 @@
+// The real `varneko` program, run from a temporary copy of the build's programs on a private
+// X server (Xvfb), looked at with xdotool, xwininfo, xprop and ImageMagick's import.
+#include "app_harness.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace apptest;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+// A page of our own: a link to another site over a field of one colour that the screenshots
+// look for.
+const std::string MARKER = "2E9E5B";
+const std::string MARKER_PAGE =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Varneko</title></head>"
+    "<body style=\"margin:0;background:#" + MARKER + ";font:20px sans-serif\">"
+    "<a id=\"dis\" href=\"https://example.com/fiyat listesi?x=1\" style=\"display:block;"
+    "position:absolute;left:0;top:0;width:300px;height:200px;background:#16243F;color:#fff\">"
+    "Başka bir site</a></body></html>";
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+class window_mode : public ::testing::Test {
+protected:
+    app_copy copy;
+    void SetUp() override { write_text(copy.dir / "web/index.html", MARKER_PAGE); }
+};
+
+}  // namespace
+
+TEST_F(window_mode, opens_at_once_named_sized_and_showing_the_service_page) {
+    const auto start = clock_type::now();
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    // The service answered the first tries: no waiting out the 10 seconds.
+    EXPECT_LT(seconds_since(start), 9.0);
+
+    const auto g = geometry_of(win);
+    EXPECT_EQ(g.width, 1180);
+    EXPECT_EQ(g.height, 820);
+    const std::string props = properties_of(win);
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"varneko\", \"Varneko\""), std::string::npos) << props;
+    EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Varneko\""), std::string::npos) << props;
+    EXPECT_NE(props.find("minimum size: 820 by 560"), std::string::npos) << props;
+    EXPECT_TRUE(has_icon(win));
+
+    EXPECT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30)) << "the page never showed";
+    const auto shot = screenshot(win);
+    EXPECT_GT(shot.colours, 2) << "a blank window";
+
+    ASSERT_TRUE(request_close(win));
+    EXPECT_EQ(app.wait_exit(20), 0);
+}
+
+TEST_F(window_mode, refuses_to_become_smaller_than_820_by_560) {
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    struct row { int w, h, want_w, want_h; };
+    for (const row r : {row{400, 300, 820, 560}, row{700, 900, 820, 900}, row{1000, 500, 1000, 560},
+                        row{900, 600, 900, 600}}) {
+        run({"xdotool", "windowsize", win, std::to_string(r.w), std::to_string(r.h)});
+        geometry g;
+        for (int i = 0; i < 50; ++i) {  // the window settles after a round trip or two
+            g = geometry_of(win);
+            if (g.width == r.want_w && g.height == r.want_h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(g.width, r.want_w) << r.w << "x" << r.h;
+        EXPECT_EQ(g.height, r.want_h) << r.w << "x" << r.h;
+    }
+}
+
+TEST_F(window_mode, a_link_to_another_site_goes_to_the_browser_and_the_window_stays) {
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
+
+    run({"xdotool", "mousemove", "--window", win, "150", "100", "click", "1"});
+    ASSERT_TRUE(wait_for_file(copy.opener_log(), 20));
+    EXPECT_EQ(read_text(copy.opener_log()), "https://example.com/fiyat%20listesi?x=1\n");
+    // Still our page, not the other site (nor an error page about it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_GT(screenshot(win).share_of(MARKER), 0.5);
+}
+
+TEST_F(window_mode, closing_ends_the_process_with_0_while_a_request_is_being_served) {
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    // An upload that announces 10 MB and sends a few bytes: a request thread waits on it.
+    const int sock = connect_service();
+    ASSERT_GE(sock, 0);
+    const std::string head =
+        "POST /api/extract HTTP/1.1\r\nHost: 127.0.0.1:8799\r\n"
+        "Content-Type: multipart/form-data; boundary=sinir\r\nContent-Length: 10000000\r\n\r\n"
+        "--sinir\r\nContent-Disposition: form-data; name=\"pdf\"; filename=\"a.pdf\"\r\n\r\n%PDF-1.4\n";
+    ASSERT_EQ(write(sock, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ASSERT_TRUE(request_close(win));
+    EXPECT_EQ(app.wait_exit(20), 0);
+    char buf[64];
+    const ssize_t n = read(sock, buf, sizeof buf);
+    EXPECT_LE(n, 0) << "the cut-off request got an answer";
+    close(sock);
+}
+
+TEST_F(window_mode, without_the_page_the_window_still_opens_after_about_10_seconds) {
+    fs::remove(copy.dir / "web/index.html");
+    const auto start = clock_type::now();
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(60);
+    ASSERT_FALSE(win.empty());
+    EXPECT_GE(seconds_since(start), 9.5);
+    EXPECT_EQ(geometry_of(win).width, 1180);
+    // The service's error answer is shown: something, not a blank window.
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = screenshot(win).colours > 2;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(request_close(win));
+    EXPECT_EQ(app.wait_exit(20), 0);
+}
+
+TEST_F(window_mode, without_a_usable_icon_it_still_opens_named_varneko) {
+    for (const bool garbage : {false, true}) {
+        SCOPED_TRACE(garbage ? "icon.png is no image" : "icon.png missing");
+        fs::remove(copy.dir / "icon.png");
+        if (garbage) write_text(copy.dir / "icon.png", "kein Bild");
+        app_process app(copy, {});
+        const std::string win = app.wait_for_window(40);
+        ASSERT_FALSE(win.empty());
+        const std::string props = properties_of(win);
+        EXPECT_NE(props.find("WM_CLASS(STRING) = \"varneko\", \"Varneko\""), std::string::npos);
+        EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Varneko\""), std::string::npos);
+        EXPECT_FALSE(has_icon(win));
+        ASSERT_TRUE(request_close(win));
+        EXPECT_EQ(app.wait_exit(20), 0);
+    }
+}
+
+TEST(batch_mode, toplu_starts_neither_the_service_nor_a_window) {
+    app_copy copy;
+    // A FIFO in place of a PDF holds the conversion at its opening, so we can look around
+    // while batch mode runs.
+    const std::string fifo = (copy.dir / "bekle.pdf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    app_process app(copy, {"--toplu", fifo, "--toplu"});
+
+    int writer = -1;
+    for (int i = 0; i < 600 && writer < 0 && app.running(); ++i) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once a reader waits
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(writer, 0) << "batch mode never opened the named PDF";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(app.running());
+    const int sock = connect_service();
+    EXPECT_LT(sock, 0) << "something answers on 127.0.0.1:8799";
+    if (sock >= 0) close(sock);
+    EXPECT_EQ(app.visible_window(), "");
+
+    (void)!write(writer, "bu bir PDF değil", 17);
+    close(writer);
+    // Any later opening of the same input gets an empty file rather than a wait.
+    int status = -2;
+    for (int i = 0; i < 600 && (status = app.poll_exit()) == -2; ++i) {
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(app.output().find("bekle.pdf"), std::string::npos) << app.output();
+}
