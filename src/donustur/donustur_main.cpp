@@ -1,1 +1,6 @@
-int main() { return 0; }
+// donustur: batch mode started on its own.
+#include "donustur.hpp"
+
+int main(int argc, char** argv) {
+    return donustur::main(std::vector<std::string>(argv, argv + argc));
+}
