@@ -74,6 +74,15 @@ page_content pdf_read_page(const pdf_document& doc, int index);
 std::vector<int> pdf_page_images(const pdf_document& doc, int index);
 // The image object `xref`; nullopt when it gives nothing. Throws when extraction fails.
 std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref);
+
+// Size in pixels and file format of image object `xref` as pdf_extract_image gives them, read
+// without encoding the image; nullopt when the number names no image. Throws on a damaged one.
+struct image_info {
+    int width = 0, height = 0;
+    std::string ext;  // "jpeg", "jpx" or "png"
+    bool operator==(const image_info&) const = default;
+};
+std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref);
 // Renders page `index` at `zoom` (1 = 72 dpi) into RGB without alpha.
 pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom);
 

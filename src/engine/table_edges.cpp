@@ -1,1 +1,145 @@
-// (being written)
+// Table finder, first half: painted segments to merged edges to intersections.
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "table_stages.hpp"
+
+namespace engine::tables {
+
+namespace {
+
+// How far from level (or plumb) a segment's ends may be and it still counts as a rule.
+constexpr double slack = 1.0;
+
+bool finite(const segment& s) {
+    return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
+}
+
+// Clips an edge to [lo, hi] across and along; false when nothing is left.
+bool clip(edge& e, double pos_lo, double pos_hi, double lo, double hi) {
+    if (e.pos < pos_lo || e.pos > pos_hi) return false;
+    e.start = std::max(e.start, lo);
+    e.end = std::min(e.end, hi);
+    return e.start <= e.end;
+}
+
+void snap(std::vector<edge>& edges) {
+    std::sort(edges.begin(), edges.end(), [](const edge& a, const edge& b) { return a.pos < b.pos; });
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        double sum = 0;
+        while (j < edges.size() && edges[j].pos - edges[i].pos <= tolerance) sum += edges[j++].pos;
+        double mean = sum / static_cast<double>(j - i);
+        for (size_t k = i; k < j; ++k) edges[k].pos = mean;
+        i = j;
+    }
+}
+
+std::vector<edge> join_and_trim(std::vector<edge> edges) {
+    std::sort(edges.begin(), edges.end(), [](const edge& a, const edge& b) {
+        return std::tie(a.pos, a.start) < std::tie(b.pos, b.start);
+    });
+    std::vector<edge> joined;
+    for (const edge& e : edges) {
+        if (!joined.empty() && joined.back().pos == e.pos && e.start <= joined.back().end + tolerance)
+            joined.back().end = std::max(joined.back().end, e.end);
+        else
+            joined.push_back(e);
+    }
+    std::erase_if(joined, [](const edge& e) { return e.end - e.start < tolerance; });
+    return joined;
+}
+
+}  // namespace
+
+std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const rect& page) {
+    std::vector<edge> out;
+    const double x_lo = page.x0 - tolerance, x_hi = page.x1 + tolerance;
+    const double y_lo = page.y0 - tolerance, y_hi = page.y1 + tolerance;
+    for (const segment& s : segments) {
+        if (!finite(s)) continue;
+        double dx = std::fabs(s.x1 - s.x0), dy = std::fabs(s.y1 - s.y0);
+        edge e;
+        if (dy <= slack && dx >= dy) {
+            e = {orientation::horizontal, (s.y0 + s.y1) / 2, std::min(s.x0, s.x1), std::max(s.x0, s.x1)};
+            if (clip(e, y_lo, y_hi, x_lo, x_hi)) out.push_back(e);
+        } else if (dx <= slack) {
+            e = {orientation::vertical, (s.x0 + s.x1) / 2, std::min(s.y0, s.y1), std::max(s.y0, s.y1)};
+            if (clip(e, x_lo, x_hi, y_lo, y_hi)) out.push_back(e);
+        }
+    }
+    return out;
+}
+
+std::vector<edge> merge_edges(std::vector<edge> edges) {
+    std::vector<edge> horizontal, vertical;
+    for (const edge& e : edges) (e.dir == orientation::horizontal ? horizontal : vertical).push_back(e);
+    snap(horizontal);
+    snap(vertical);
+    std::vector<edge> out = join_and_trim(std::move(horizontal));
+    std::vector<edge> v = join_and_trim(std::move(vertical));
+    out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges) {
+    // Vertical edges grouped by position, each group sorted by start, with the running maximum
+    // of the ends so that the pieces reaching down to a given y are found by binary search.
+    struct piece {
+        double start, end, reach;
+        int id;
+    };
+    struct column {
+        double x;
+        std::vector<piece> pieces;
+    };
+    std::vector<int> vertical_ids;
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].dir == orientation::vertical) vertical_ids.push_back(static_cast<int>(i));
+    std::sort(vertical_ids.begin(), vertical_ids.end(), [&](int a, int b) {
+        return std::tie(edges[a].pos, edges[a].start) < std::tie(edges[b].pos, edges[b].start);
+    });
+    std::vector<column> columns;
+    for (int id : vertical_ids) {
+        const edge& v = edges[id];
+        if (columns.empty() || columns.back().x != v.pos) columns.push_back({v.pos, {}});
+        auto& pieces = columns.back().pieces;
+        double reach = pieces.empty() ? v.end : std::max(pieces.back().reach, v.end);
+        pieces.push_back({v.start, v.end, reach, id});
+    }
+
+    struct crossing {
+        double y, x;
+        int h, v;
+    };
+    std::vector<crossing> found;
+    for (size_t hi = 0; hi < edges.size(); ++hi) {
+        const edge& h = edges[hi];
+        if (h.dir != orientation::horizontal) continue;
+        auto first = std::lower_bound(columns.begin(), columns.end(), h.start - tolerance,
+                                      [](const column& c, double x) { return c.x < x; });
+        for (auto c = first; c != columns.end() && c->x <= h.end + tolerance; ++c) {
+            auto p = std::lower_bound(c->pieces.begin(), c->pieces.end(), h.pos - tolerance,
+                                      [](const piece& pc, double y) { return pc.reach < y; });
+            for (; p != c->pieces.end() && p->start - tolerance <= h.pos; ++p)
+                if (p->end + tolerance >= h.pos) found.push_back({h.pos, c->x, static_cast<int>(hi), p->id});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const crossing& a, const crossing& b) {
+        return std::tie(a.y, a.x, a.h, a.v) < std::tie(b.y, b.x, b.h, b.v);
+    });
+
+    std::vector<intersection> out;
+    for (const crossing& c : found) {
+        if (out.empty() || out.back().x != c.x || out.back().y != c.y) out.push_back({c.x, c.y, {}, {}});
+        auto& pt = out.back();
+        if (pt.h.empty() || pt.h.back() != c.h) pt.h.push_back(c.h);
+        if (std::find(pt.v.begin(), pt.v.end(), c.v) == pt.v.end()) pt.v.push_back(c.v);
+    }
+    for (auto& pt : out) std::sort(pt.v.begin(), pt.v.end());
+    return out;
+}
+
+}  // namespace engine::tables

@@ -1,1 +1,150 @@
-// (being written)
+// Characters to words and lines, and the two text forms of a page. Pure: no MuPDF here.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "pdf.hpp"
+
+namespace engine {
+
+namespace {
+
+// Words break at gaps wider than this; characters share a line when their tops are this close.
+constexpr double tolerance = 3.0;
+// Width in points of one column of the layout text.
+constexpr double column_width = 7.25;
+// No word is placed further right than this column, whatever its coordinates say.
+constexpr long max_column = 10'000;
+
+void append_utf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Unicode white space: it separates words and is never part of one.
+bool is_space(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C ||
+           c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool finite_box(const rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+rect unite(const rect& a, const rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+size_t utf8_length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Splits one line's glyphs (sorted left to right) into words.
+void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& order,
+                   text_line& line) {
+    word current;
+    const glyph* previous = nullptr;
+    auto finish = [&] {
+        if (!current.text.empty()) {
+            line.box = line.words.empty() ? current.box : unite(line.box, current.box);
+            line.words.push_back(std::move(current));
+        }
+        current = word{};
+        previous = nullptr;
+    };
+    for (size_t i : order) {
+        const glyph& g = glyphs[i];
+        if (is_space(g.c)) {
+            finish();
+            continue;
+        }
+        if (previous && g.box.x0 - previous->box.x1 > tolerance) finish();
+        current.box = previous ? unite(current.box, g.box) : g.box;
+        append_utf8(current.text, g.c);
+        previous = &g;
+    }
+    finish();
+}
+
+}  // namespace
+
+std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs) {
+    std::vector<size_t> order;
+    order.reserve(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (finite_box(glyphs[i].box)) order.push_back(i);
+    // Top to bottom; the stable sort keeps content order among equal tops.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return glyphs[a].box.y0 < glyphs[b].box.y0; });
+
+    std::vector<text_line> lines;
+    std::vector<size_t> members;
+    auto by_left = [&](size_t a, size_t b) { return glyphs[a].box.x0 < glyphs[b].box.x0; };
+    auto flush = [&] {
+        std::stable_sort(members.begin(), members.end(), by_left);
+        text_line line;
+        line_to_words(glyphs, members, line);
+        if (!line.words.empty()) lines.push_back(std::move(line));
+        members.clear();
+    };
+    double line_top = 0;
+    for (size_t i : order) {
+        double top = glyphs[i].box.y0;
+        // A line's tops stay within the tolerance of its first (highest) one: no chaining down
+        // a page of slightly staggered text.
+        if (!members.empty() && top - line_top > tolerance) flush();
+        if (members.empty()) line_top = top;
+        members.push_back(i);
+    }
+    if (!members.empty()) flush();
+    return lines;
+}
+
+std::string plain_text(const std::vector<text_line>& lines) {
+    std::string out;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (l) out += '\n';
+        for (size_t w = 0; w < lines[l].words.size(); ++w) {
+            if (w) out += ' ';
+            out += lines[l].words[w].text;
+        }
+    }
+    return out;
+}
+
+std::string layout_text(const std::vector<text_line>& lines) {
+    std::string out;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (l) out += '\n';
+        long column = 0;  // characters written on this line so far
+        for (size_t w = 0; w < lines[l].words.size(); ++w) {
+            const word& wd = lines[l].words[w];
+            double wanted = std::round(wd.box.x0 / column_width);
+            long start = wanted > 0 ? static_cast<long>(std::min<double>(wanted, max_column)) : 0;
+            if (w) start = std::max(start, column + 1);
+            out.append(static_cast<size_t>(start - column), ' ');
+            out += wd.text;
+            column = start + static_cast<long>(utf8_length(wd.text));
+        }
+    }
+    return out;
+}
+
+}  // namespace engine

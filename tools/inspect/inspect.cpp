@@ -1,1 +1,79 @@
-int main() { return 0; }
+// varneko-inspect FILE.pdf: what the reader finds on every page, as one JSON object on stdout.
+// {"pages": [{"tables": [[[cell|null, ...], ...], ...], "text": "...", "layout": "...",
+//             "images": [{"xref": n, "width": w, "height": h, "ext": "png"}, ...]}, ...]}
+// Exit status 1 with the reader's message on stderr when the file cannot be read.
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "pdf.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+json tables_json(const std::vector<engine::table_cells>& tables) {
+    json out = json::array();
+    for (const auto& t : tables) {
+        json rows = json::array();
+        for (const auto& row : t) {
+            json cells = json::array();
+            for (const auto& cell : row) cells.push_back(cell ? json(*cell) : json(nullptr));
+            rows.push_back(std::move(cells));
+        }
+        out.push_back(std::move(rows));
+    }
+    return out;
+}
+
+json inspect(const std::string& path) {
+    engine::pdf_document doc = engine::pdf_open(path);
+    std::map<int, json> image_cache;  // an image used on many pages is read once
+    json pages = json::array();
+    const int count = engine::pdf_page_count(doc);
+    for (int i = 0; i < count; ++i) {
+        engine::page_content content = engine::pdf_read_page(doc, i);
+        auto lines = engine::glyphs_to_lines(content.glyphs);
+        json images = json::array();
+        for (int xref : engine::pdf_page_images(doc, i)) {
+            auto [it, fresh] = image_cache.emplace(xref, json());
+            if (fresh) {
+                // A damaged image is listed without a format rather than failing the file.
+                std::optional<engine::image_info> info;
+                try {
+                    info = engine::pdf_image_info(doc, xref);
+                } catch (const engine::pdf_error&) {
+                }
+                it->second = info ? json{{"xref", xref}, {"width", info->width},
+                                         {"height", info->height}, {"ext", info->ext}}
+                                  : json{{"xref", xref}, {"width", 0}, {"height", 0}, {"ext", nullptr}};
+            }
+            images.push_back(it->second);
+        }
+        pages.push_back({{"tables", tables_json(engine::find_tables(content))},
+                         {"text", engine::plain_text(lines)},
+                         {"layout", engine::layout_text(lines)},
+                         {"images", std::move(images)}});
+    }
+    return {{"pages", std::move(pages)}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "Kullanım: varneko-inspect DOSYA.pdf\n";
+        return 2;
+    }
+    try {
+        std::string out = inspect(argv[1]).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
