@@ -15,9 +15,9 @@ struct profile {
     std::string name;
     const pattern* signature = nullptr;  // searched anywhere in the document text
     std::vector<std::string> headers;
-    const pattern* data = nullptr;       // matched at the start of the key text
+    const pattern* data = nullptr;  // matched at the start of the key text
     int data_col = 0;
-    const pattern* section = nullptr;    // optional
+    const pattern* section = nullptr;  // optional
 };
 
 // The known suppliers, in detection order. Built once; adding a supplier is one more entry.

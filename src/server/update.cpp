@@ -76,11 +76,10 @@ std::string real_text(double d) {
     if (sci.find_first_of("ni") != std::string::npos) return sci;  // inf, nan: not from JSON
     const std::size_t e = sci.find('e');
     const int exp = std::atoi(sci.c_str() + e + 1);
-    std::string sign, digits;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (sci[i] == '-') sign = "-";
-        else if (sci[i] != '.') digits += sci[i];
-    }
+    const std::string sign = sci[0] == '-' ? "-" : "";
+    std::string digits;
+    for (char c : sci.substr(sign.size(), e - sign.size()))
+        if (c != '.') digits += c;
     if (exp < -4 || exp >= 16) {
         std::string m = digits.substr(0, 1);
         if (digits.size() > 1) m += "." + digits.substr(1);
@@ -89,7 +88,8 @@ std::string real_text(double d) {
     }
     if (exp < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
     const auto point = static_cast<std::size_t>(exp) + 1;
-    if (digits.size() <= point) return sign + digits + std::string(point - digits.size(), '0') + ".0";
+    if (digits.size() <= point)
+        return sign + digits + std::string(point - digits.size(), '0') + ".0";
     return sign + digits.substr(0, point) + "." + digits.substr(point);
 }
 
@@ -140,7 +140,7 @@ std::optional<long long> read_piece(const std::string& piece) {
 // Stops the client's exchange when the deadline passes first, so a server that trickles its
 // answer cannot hold the check beyond the limit that the socket time-outs give per read.
 class deadline_guard {
-public:
+  public:
     deadline_guard(httplib::ClientImpl& client, steady::time_point deadline)
         : watcher_([this, &client, deadline] {
               std::unique_lock lock(mutex_);
@@ -157,7 +157,7 @@ public:
     deadline_guard(const deadline_guard&) = delete;
     deadline_guard& operator=(const deadline_guard&) = delete;
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable done_cv_;
     bool done_ = false;
@@ -180,9 +180,10 @@ std::optional<url_parts> resolve(const url_parts& from, const std::string& locat
     if (location.rfind("//", 0) == 0) return _parse_url(scheme + location);
     if (location.empty()) return std::nullopt;
     const std::string path = from.target.substr(0, from.target.find('?'));
-    const std::string target = location[0] == '/'   ? location
-                               : location[0] == '?' ? path + location
-                                                    : path.substr(0, path.rfind('/') + 1) + location;
+    const std::string target = location[0] == '/' ? location
+                               : location[0] == '?'
+                                   ? path + location
+                                   : path.substr(0, path.rfind('/') + 1) + location;
     // Parsed under a stand-in host only to check and tidy the target.
     auto r = _parse_url(scheme + "//h" + target);
     if (r) {
@@ -248,7 +249,8 @@ std::optional<std::string> _fetch(const std::string& url, const std::string& ca_
     const auto deadline = steady::now() + limit;
     auto where = _parse_url(url);
     for (int hop = 0; where && hop <= MAX_REDIRECTS; ++hop) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - steady::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - steady::now());
         if (left.count() <= 0) return std::nullopt;
         auto client = make_client(*where, ca_file);
         client->set_connection_timeout(left);
@@ -295,7 +297,8 @@ std::vector<long long> _ver_tuple(const std::string& version) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = t.find('.', start);
-        const auto piece = read_piece(t.substr(start, dot == std::string::npos ? dot : dot - start));
+        const auto piece =
+            read_piece(t.substr(start, dot == std::string::npos ? dot : dot - start));
         if (!piece) return {0};
         parts.push_back(*piece);
         if (dot == std::string::npos) break;

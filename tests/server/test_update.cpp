@@ -1,6 +1,4 @@
 // The update check against manifest servers started here on loopback.
-#include "update.hpp"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -17,10 +15,10 @@
 #include <mutex>
 #include <thread>
 
+#include "update.hpp"
+
 namespace server {
-void PrintTo(const version_record& r, std::ostream* os) {
-    *os << version_record_json(r);
-}
+void PrintTo(const version_record& r, std::ostream* os) { *os << version_record_json(r); }
 void PrintTo(const url_parts& u, std::ostream* os) {
     *os << (u.https ? "https " : "http ") << u.host << " " << u.port << " " << u.target;
 }
@@ -160,9 +158,9 @@ TEST(CheckUpdate, ComparesTheManifestVersionWithTheRunningOne) {
 TEST(CheckUpdate, AnEmptyVersionKeepsEveryDefaultWhateverTheUrlSays) {
     manifest_server srv;
     for (const char* m : {R"({"url": "https://example.test/indir"})",
-                                R"({"version": "", "url": "https://example.test/indir"})",
-                                R"({"version": " \t ", "url": "https://example.test/indir"})",
-                                R"({"version": null, "url": "https://example.test/indir"})"}) {
+                          R"({"version": "", "url": "https://example.test/indir"})",
+                          R"({"version": " \t ", "url": "https://example.test/indir"})",
+                          R"({"version": null, "url": "https://example.test/indir"})"}) {
         srv.serve(m);
         EXPECT_EQ(check_update(srv.url(), at(T0)), version_record{}) << m;
     }
@@ -204,9 +202,10 @@ TEST(CheckUpdate, SendsTheHeadersAndTheCacheBustingNumber) {
     EXPECT_EQ(srv.last().target, "/latest.json?kanal=beta&v=5666666");
 
     // The number steps at multiples of 300 seconds and holds within a window.
-    const std::pair<std::int64_t, std::string> clock[] = {
-        {1'700'000'099, "5666666"}, {1'700'000'100, "5666667"}, {1'700'000'399, "5666667"},
-        {1'700'000'400, "5666668"}};
+    const std::pair<std::int64_t, std::string> clock[] = {{1'700'000'099, "5666666"},
+                                                          {1'700'000'100, "5666667"},
+                                                          {1'700'000'399, "5666667"},
+                                                          {1'700'000'400, "5666668"}};
     for (const auto& [t, v] : clock) {
         check_update(srv.url("/m"), at(t));
         EXPECT_EQ(srv.last().target, "/m?v=" + v) << t;
@@ -239,10 +238,10 @@ TEST(CheckUpdate, FailuresGiveTheRecordOfDefaults) {
     EXPECT_EQ(check_update(srv.url(), at(T0)).latest, "9.9");
 
     const std::string closed = "http://127.0.0.1:" + std::to_string(silent_listener{}.port) + "/m";
-    for (const std::string& url : {std::string(), std::string("127.0.0.1/m"),
-                                  "ftp://127.0.0.1:" + std::to_string(srv.port) + "/m",
-                                  std::string("http://"), closed,
-                                  std::string("https://name.invalid/latest.json")}) {
+    for (const std::string& url :
+         {std::string(), std::string("127.0.0.1/m"),
+          "ftp://127.0.0.1:" + std::to_string(srv.port) + "/m", std::string("http://"), closed,
+          std::string("https://name.invalid/latest.json")}) {
         EXPECT_EQ(check_update(url, at(T0)), version_record{}) << url;
     }
 }
@@ -389,8 +388,8 @@ TEST(VersionRecordJson, AnswersTheFourKeys) {
     EXPECT_EQ(server::version_record_json(version_record{}),
               R"({"current":"1.0.0","latest":"1.0.0","update_available":false,)"
               R"("url":"https://varneko.com.tr"})");
-    EXPECT_EQ(server::version_record_json({.latest = "1.2.0", .update_available = true,
-                                           .url = "https://example.test/ü"}),
+    EXPECT_EQ(server::version_record_json(
+                  {.latest = "1.2.0", .update_available = true, .url = "https://example.test/ü"}),
               R"({"current":"1.0.0","latest":"1.2.0","update_available":true,)"
               R"("url":"https://example.test/ü"})");
 }
