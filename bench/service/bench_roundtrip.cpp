@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     server::settings s{.base = base.string(), .downloads = (base / "Downloads").string(), .update_url = ""};
     auto svr = server::make_server(s);
     std::thread t([&] { svr->listen(server::HOST, server::PORT); });
-    svr->wait_until_ready();
+    while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     httplib::Client c(server::HOST, server::PORT);
     c.set_read_timeout(600, 0);
 

@@ -1,6 +1,7 @@
 // The service: its settings, its route table, and the guards in front of every route.
 #include "server.hpp"
 
+#include <csignal>
 #include <set>
 
 #include "platform.hpp"
@@ -78,6 +79,8 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
 }
 
 bool run_service(const settings& s) {
+    // A client that goes away mid-answer must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     auto svr = make_server(s);
     return svr->listen(HOST, PORT);
 }

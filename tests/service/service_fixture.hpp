@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -33,10 +34,11 @@ struct running_service {
         fs::permissions(dir.path / "bin/gdbus", fs::perms::owner_all);
         fs::permissions(dir.path / "bin/xdg-open", fs::perms::owner_all);
         setenv("PATH", (dir.path.string() + "/bin:/usr/bin:/bin").c_str(), 1);
+        std::signal(SIGPIPE, SIG_IGN);
         settings = {.base = dir / "res", .downloads = dir / "home/Downloads", .update_url = update_url};
         svr = server::make_server(settings);
         thread = std::thread([this] { svr->listen(server::HOST, server::PORT); });
-        svr->wait_until_ready();
+        while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~running_service() {
         svr->stop();
