@@ -74,12 +74,14 @@ TEST(OcrColumns, ClustersChainByNeighbourStep) {
 }
 
 TEST(OcrColumns, HalfwayGoesLeftAndNeighboursJoinWithASpace) {
-    // Centres 0 and 100 (tolerance 28 at height 20); a cell at 50 is halfway: left column.
+    // Gap 28 (height 20): starts 44 | 100 128 156 184 212 cluster to centres 44 and 156.
+    // "X" at 100 lies 56 from both, so it goes left and joins "L" in one cell.
     const grid g = engine::_rows_from_words({
-        w(1, 0, 0, 10, 20, "A"), w(1, 100, 0, 10, 20, "B"),
-        w(2, 0, 40, 10, 20, "C"), w(2, 50, 40, 10, 20, "D"), w(2, 100, 40, 10, 20, "E"),
+        w(1, 44, 0, 10, 20, "L"), w(1, 100, 0, 10, 20, "X"),
+        w(2, 128, 30, 10, 20, "p"), w(3, 156, 60, 10, 20, "q"), w(4, 184, 90, 10, 20, "r"),
+        w(5, 44, 120, 10, 20, "m"), w(5, 212, 120, 10, 20, "n"),
     });
-    EXPECT_EQ(g, (grid{{"A", "B"}, {"C D", "E"}}));
+    EXPECT_EQ(g, (grid{{"L X", ""}, {"", "p"}, {"", "q"}, {"", "r"}, {"m", "n"}}));
 }
 
 TEST(OcrColumns, ColumnsNeverFilledSideBySideMerge) {
