@@ -141,9 +141,13 @@ pdf_document pdf_open(const std::string& path) {
             locked = 1;
     });
     if (locked) throw pdf_error("PDF parola korumalı; parola olmadan açılamıyor.");
-    int pages = 0;
-    guarded(ctx, "PDF dosyası bozuk; sayfaları okunamadı.",
-            [&] { pages = pdf_count_pages(ctx, d->doc); });
+    int pages = 0, repaired = 0;
+    guarded(ctx, "PDF dosyası bozuk; sayfaları okunamadı.", [&] {
+        pages = pdf_count_pages(ctx, d->doc);
+        repaired = pdf_was_repaired(ctx, d->doc);
+    });
+    // A file that had to be rebuilt from its pieces and still shows no page is damaged, not empty.
+    if (pages <= 0 && repaired) throw pdf_error("PDF dosyası bozuk; sayfaları okunamadı.");
     d->pages = pages < 0 ? 0 : pages;
     return d;
 }
@@ -497,7 +501,8 @@ obj_ptr load_image_object(const pdf_document& doc, int xref) {
     const std::string failed = "Resim " + std::to_string(xref) + " okunamadı.";
     guarded(ctx, failed, [&] {
         if (xref > 0 && xref < pdf_xref_len(ctx, doc->doc)) {
-            obj.reset(pdf_load_object(ctx, doc->doc, xref));
+            // An indirect reference: pdf_is_stream and pdf_load_image need the object number.
+            obj.reset(pdf_new_indirect(ctx, doc->doc, xref, 0));
             is_image = pdf_is_stream(ctx, obj.get()) &&
                        pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)),
                                    PDF_NAME(Image));

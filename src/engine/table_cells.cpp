@@ -143,15 +143,20 @@ table_cells table_text(const table_frame& table, const std::vector<glyph>& glyph
 
     auto centre_x = [&](size_t i) { return (glyphs[i].box.x0 + glyphs[i].box.x1) / 2; };
     table_cells grid(tops.size(), std::vector<std::optional<std::string>>(lefts.size()));
+    std::vector<size_t> chosen;
     std::vector<glyph> members;
     for (const rect& c : table.cells) {
-        members.clear();
+        chosen.clear();
         auto first = std::lower_bound(glyph_order.begin(), glyph_order.end(), c.x0,
                                       [&](size_t i, double x) { return centre_x(i) < x; });
         for (auto it = first; it != glyph_order.end() && centre_x(*it) < c.x1; ++it) {
             const glyph& g = glyphs[*it];
-            if (inside((g.box.y0 + g.box.y1) / 2, c.y0, c.y1)) members.push_back(g);
+            if (inside((g.box.y0 + g.box.y1) / 2, c.y0, c.y1)) chosen.push_back(*it);
         }
+        // Content order, as the page has them: the line grouping relies on it for ligatures.
+        std::sort(chosen.begin(), chosen.end());
+        members.clear();
+        for (size_t i : chosen) members.push_back(glyphs[i]);
         size_t row = static_cast<size_t>(std::lower_bound(tops.begin(), tops.end(), c.y0) - tops.begin());
         size_t col = static_cast<size_t>(std::lower_bound(lefts.begin(), lefts.end(), c.x0) - lefts.begin());
         grid[row][col] = plain_text(glyphs_to_lines(members));

@@ -83,6 +83,20 @@ void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& 
     finish();
 }
 
+// For each glyph, the glyph it hangs on. MuPDF gives the later letters of an expanded ligature
+// (ﬁ -> f, i) no width, at the pen position after their base, where the next character may
+// start a hair to the left; they keep to their base when a line is sorted left to right.
+std::vector<size_t> anchors(const std::vector<glyph>& glyphs) {
+    std::vector<size_t> out(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const rect& b = glyphs[i].box;
+        bool hangs = i > 0 && b.x1 - b.x0 <= 1e-3 && !is_space(glyphs[i - 1].c) &&
+                     std::fabs(b.y0 - glyphs[i - 1].box.y0) <= tolerance;
+        out[i] = hangs ? out[i - 1] : i;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs) {
@@ -96,9 +110,16 @@ std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs) {
 
     std::vector<text_line> lines;
     std::vector<size_t> members;
-    auto by_left = [&](size_t a, size_t b) { return glyphs[a].box.x0 < glyphs[b].box.x0; };
+    const std::vector<size_t> anchor = anchors(glyphs);
+    // Left to right by the anchor's left edge; a ligature's letters stay together, in order.
+    auto by_left = [&](size_t a, size_t b) {
+        size_t pa = anchor[a], pb = anchor[b];
+        double xa = glyphs[pa].box.x0, xb = glyphs[pb].box.x0;
+        if (xa != xb) return xa < xb;
+        return pa != pb ? pa < pb : a < b;
+    };
     auto flush = [&] {
-        std::stable_sort(members.begin(), members.end(), by_left);
+        std::sort(members.begin(), members.end(), by_left);
         text_line line;
         line_to_words(glyphs, members, line);
         if (!line.words.empty()) lines.push_back(std::move(line));

@@ -1,0 +1,179 @@
+// The table finder's stages, fed with hand-made geometry.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+#include "table_stages.hpp"
+
+namespace {
+
+using namespace engine;
+using namespace engine::tables;
+using cells = std::vector<std::vector<std::optional<std::string>>>;
+constexpr auto H = orientation::horizontal;
+constexpr auto V = orientation::vertical;
+const rect a4{0, 0, 595, 842};
+
+// Every line of a grid: horizontals at `ys` across all `xs`, verticals at `xs` down all `ys`.
+std::vector<segment> grid(const std::vector<double>& xs, const std::vector<double>& ys) {
+    std::vector<segment> out;
+    for (double y : ys) out.push_back({xs.front(), y, xs.back(), y});
+    for (double x : xs) out.push_back({x, ys.front(), x, ys.back()});
+    return out;
+}
+
+// One word's characters, 5 pt apart, 8 pt high, with its top-left at (x, y).
+void write(std::vector<glyph>& out, const std::string& s, double x, double y) {
+    for (char c : s) {
+        out.push_back({static_cast<char32_t>(c), {x, y, x + 5, y + 8}, 8});
+        x += 5;
+    }
+}
+
+std::vector<rect> cells_of(const std::vector<segment>& s) {
+    return intersections_to_cells(edges_to_intersections(merge_edges(segments_to_edges(s, a4))));
+}
+
+TEST(PdfTables, SegmentsBecomeEdgesWhenLevelOrPlumb) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct row {
+        segment s;
+        std::vector<edge> edges;
+    };
+    const row rows[] = {
+        {{0, 10, 100, 10}, {{H, 10, 0, 100}}},
+        {{100, 10, 0, 10.8}, {{H, 10.4, 0, 100}}},
+        {{5, 100, 5, 0}, {{V, 5, 0, 100}}},
+        {{0, 0, 100, 50}, {}},
+        {{0, nan, 100, 10}, {}},
+        {{-1e30, 10, 1e30, 10}, {{H, 10, -3, 598}}},
+        {{0, 5000, 100, 5000}, {}},
+    };
+    for (const row& r : rows) EXPECT_EQ(segments_to_edges({r.s}, a4), r.edges) << r.s.x0 << "," << r.s.y0;
+}
+
+TEST(PdfTables, MergingSnapsJoinsAndDropsShortEdges) {
+    // Positions within 3 pt of the first of a run take their mean.
+    auto snapped = merge_edges({{H, 10, 0, 50}, {H, 11, 60, 100}, {H, 12.5, 200, 300}, {H, 14, 400, 500}});
+    const double mean = (10 + 11 + 12.5) / 3;
+    EXPECT_EQ(snapped, (std::vector<edge>{{H, mean, 0, 50}, {H, mean, 60, 100}, {H, mean, 200, 300},
+                                          {H, 14, 400, 500}}));
+    // Collinear pieces join across gaps of up to 3 pt; shorter than 3 pt is dropped.
+    EXPECT_EQ(merge_edges({{V, 5, 12, 20}, {V, 5, 0, 9}, {V, 5, 23.5, 40}, {V, 9, 0, 2.9}, {V, 20, 0, 3}}),
+              (std::vector<edge>{{V, 5, 0, 20}, {V, 5, 23.5, 40}, {V, 20, 0, 3}}));
+}
+
+TEST(PdfTables, IntersectionsAllowThreePointsOfSlack) {
+    struct row {
+        edge h, v;
+        bool meet;
+    };
+    const row rows[] = {
+        {{H, 10, 0, 100}, {V, 50, 0, 100}, true},
+        {{H, 10, 0, 100}, {V, 50, 13, 100}, true},
+        {{H, 10, 0, 100}, {V, 50, 13.5, 100}, false},
+        {{H, 10, 0, 47}, {V, 50, 0, 100}, true},
+        {{H, 10, 0, 46.5}, {V, 50, 0, 100}, false},
+    };
+    for (const row& r : rows) {
+        auto points = edges_to_intersections({r.h, r.v});
+        if (!r.meet) {
+            EXPECT_TRUE(points.empty());
+            continue;
+        }
+        EXPECT_EQ(points, (std::vector<intersection>{{50, 10, {0}, {1}}}));
+    }
+}
+
+TEST(PdfTables, CellsAreTheSmallestClosedRectangles) {
+    EXPECT_EQ(cells_of(grid({10, 60, 110}, {10, 30, 50})),
+              (std::vector<rect>{{10, 10, 60, 30}, {60, 10, 110, 30}, {10, 30, 60, 50}, {60, 30, 110, 50}}));
+    // Without the upper half of the middle rule the top row is one cell across two columns.
+    std::vector<segment> spanned = grid({10, 110}, {10, 30, 50});
+    spanned.push_back({60, 30, 60, 50});
+    EXPECT_EQ(cells_of(spanned),
+              (std::vector<rect>{{10, 10, 110, 30}, {10, 30, 60, 50}, {60, 30, 110, 50}}));
+    // Rules that cross without closing a rectangle make no cell.
+    EXPECT_TRUE(cells_of({{0, 10, 100, 10}, {50, 0, 50, 100}}).empty());
+}
+
+TEST(PdfTables, TablesAreCellsThatShareCornersInPageOrder) {
+    std::vector<rect> found = cells_of(grid({300, 400, 500}, {100, 120}));     // right, top
+    auto lower = cells_of(grid({10, 60}, {400, 420, 440}));                      // lower
+    auto left = cells_of(grid({10, 60, 110}, {101, 121}));                      // left, a point lower
+    found.insert(found.end(), lower.begin(), lower.end());
+    found.insert(found.end(), left.begin(), left.end());
+    auto tables = cells_to_tables(found);
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_EQ(tables[0].box, (rect{300, 100, 500, 120}));
+    EXPECT_EQ(tables[1].box, (rect{10, 101, 110, 121}));
+    EXPECT_EQ(tables[2].box, (rect{10, 400, 60, 440}));
+    EXPECT_EQ(tables[0].cells, (std::vector<rect>{{300, 100, 400, 120}, {400, 100, 500, 120}}));
+}
+
+TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
+    page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
+    const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"}, {"A1", "Kalem", "12,50", "3"}, {"B2", "Defter", "40,00", "1"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) write(page.glyphs, words[r][c], 52 + 100 * c, 104 + 20 * r);
+    write(page.glyphs, "Dipnot", 50, 300);  // outside: in no cell
+    auto tables = find_tables(page);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0], (cells{{"Kod", "Ad", "Fiyat", "Adet"}, {"A1", "Kalem", "12,50", "3"},
+                                {"B2", "Defter", "40,00", "1"}}));
+}
+
+TEST(PdfTables, SpannedPositionsAreNullAndCellsKeepTheirLines) {
+    page_content page{595, 842, {}, grid({10, 110}, {10, 50, 70})};
+    page.segments.push_back({60, 50, 60, 70});
+    write(page.glyphs, "Toplam", 12, 14);
+    write(page.glyphs, "tutar", 12, 30);
+    write(page.glyphs, "a", 12, 54);
+    write(page.glyphs, "b", 62, 54);
+    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"Toplam\ntutar", std::nullopt}, {"a", "b"}}}));
+}
+
+TEST(PdfTables, EmptyCellsAreEmptyTextNotNull) {
+    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 30})};
+    write(page.glyphs, "x", 12, 14);
+    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", ""}}}));
+}
+
+TEST(PdfTables, AbsurdGeometryGivesASaneResult) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 30})};
+    page.segments.push_back({nan, 0, 100, 0});
+    page.segments.push_back({0, inf, 0, -inf});
+    page.segments.push_back({-1e300, 500, 1e300, 500});
+    page.glyphs.push_back({'q', {nan, nan, nan, nan}, 8});
+    write(page.glyphs, "x", 12, 14);
+    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", ""}}}));
+
+    // 100,000 tiny strokes (a hatched drawing) and 100,000 long random rules (a dense mesh):
+    // whatever snapping makes of them, the answer comes in bounded time and memory.
+    page_content dust{595, 842, {}, {}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> x(0, 595), y(0, 842), d(-1, 1);
+    for (int i = 0; i < 100'000; ++i) {
+        double x0 = x(rng), y0 = y(rng);
+        dust.segments.push_back({x0, y0, x0 + d(rng), y0 + d(rng)});
+    }
+    size_t dust_cells = 0;
+    for (const auto& t : find_tables(dust)) dust_cells += t.size() * t.front().size();
+    EXPECT_LT(dust_cells, 1'000'000u);
+
+    page_content mesh{595, 842, {}, {}};
+    std::uniform_real_distribution<double> len(5, 600);
+    for (int i = 0; i < 50'000; ++i) {
+        double x0 = x(rng), y0 = y(rng);
+        mesh.segments.push_back({x0, y0, x0 + len(rng), y0});
+        mesh.segments.push_back({x0, y0, x0, y0 + len(rng)});
+    }
+    auto tables = find_tables(mesh);
+    EXPECT_FALSE(tables.empty());
+}
+
+}  // namespace
