@@ -91,7 +91,7 @@ std::string cell_text(const std::string& s, const std::string& title, cell_pos a
                             std::isxdigit(static_cast<unsigned char>(s[i + 3])) &&
                             std::isxdigit(static_cast<unsigned char>(s[i + 4])) &&
                             std::isxdigit(static_cast<unsigned char>(s[i + 5]));
-        out += escape ? std::string("_x005F") : std::string(1, s[i]);
+        out += escape ? std::string("_x005F_") : std::string(1, s[i]);
     }
     return out;
 }

@@ -20,8 +20,8 @@ namespace engine {
 struct font_style {
     bool bold = false;
     bool italic = false;
-    std::optional<std::uint32_t> color;  // the theme's text colour when absent
-    std::optional<double> size;          // points; the workbook's default (11) when absent
+    std::optional<std::uint32_t> color{};  // the theme's text colour when absent
+    std::optional<double> size{};          // points; the workbook's default (11) when absent
     bool operator==(const font_style&) const = default;
 };
 struct fill_style {  // a fill of pattern "solid"
@@ -55,8 +55,8 @@ struct cell_pos {
 };
 
 struct cell_font {
-    cell_pos at;
-    font_style font;  // replaces the cell's font (also the header font)
+    cell_pos at{};
+    font_style font{};  // replaces the cell's font (also the header font)
 };
 
 // One worksheet. Its rows are not owned: they must outlive write_workbook.
