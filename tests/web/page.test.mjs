@@ -1,0 +1,445 @@
+// The page in real Chromium against the real service: choosing, reading, reviewing, editing,
+// saving, images, version and quitting. Screenshots of the main states go to artifacts/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, renameSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import {
+  startWorld, openPage, shot, dropFiles, upload, cell, tabs, readXlsx, readBytes,
+} from './harness.mjs';
+import { PAGE, policyFor, currentPolicy } from './csp.mjs';
+
+const require = createRequire(import.meta.url);
+let W;
+
+before(async () => { W = await startWorld(); });
+after(async () => { if (W) await W.stop(); });
+
+const pdf = (name) => path.join(W.fixtures, name);
+const noProblems = (page) => assert.deepEqual(page.problems, []);
+
+async function loadPrices(page) {
+  await upload(page, pdf('fiyat.pdf'));
+  await page.locator('#tabs [role=tab]').first().waitFor();
+}
+
+async function axe(page, label) {
+  const source = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  const found = result.violations.map((v) => `${label}: ${v.id} (${v.nodes.length}) ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(found, []);
+}
+
+test('the page is one self-contained file under a strict policy', () => {
+  const html = readFileSync(PAGE, 'utf8');
+  assert.equal(currentPolicy(html), policyFor(html), 'run `node csp.mjs` after editing the page');
+  assert.doesNotMatch(html, /<(script|link|img|iframe)[^>]+(src|href)="(?!data:)/i);
+  assert.doesNotMatch(html.replaceAll('http://www.w3.org/2000/svg', ''), /https?:\/\//);
+  assert.doesNotMatch(html, /\sstyle="/);
+});
+
+test('version and update notice from the manifest; only web addresses become links', async () => {
+  const page = await openPage(W);
+  await assert.doesNotReject(page.locator('#version', { hasText: 'Sürüm 1.0.0' }).waitFor());
+  const link = page.locator('#update a');
+  await link.waitFor();
+  assert.match(await link.textContent(), /Yeni sürüm: 9\.9\.9/);
+  assert.equal(await link.getAttribute('href'), 'https://example.com/varneko/indir');
+  assert.equal(await link.getAttribute('target'), '_blank');
+  assert.ok(W.manifest.hits.some((u) => /^\/apps\/varneko\/latest\.json\?v=\d+$/.test(u)));
+  await shot(page, '01-welcome-1180x820');
+  await page.setViewportSize({ width: 820, height: 560 });
+  await shot(page, '02-welcome-820x560');
+  await axe(page, 'welcome');
+  noProblems(page);
+  await page.close();
+
+  W.manifest.body = { version: '9.9.9', url: 'javascript:alert(1)' };
+  const page2 = await openPage(W);
+  await page2.locator('#update .pill').waitFor();
+  assert.equal(await page2.locator('#update a').count(), 0);
+  await page2.close();
+
+  W.manifest.body = { version: '1.0.0', url: 'https://example.com/' };
+  const page3 = await openPage(W);
+  assert.equal(await page3.locator('#update').isHidden(), true);
+  await page3.close();
+  W.manifest.body = { version: '9.9.9', url: 'https://example.com/varneko/indir' };
+});
+
+test('a file that is no PDF is refused in the page and never sent', async () => {
+  const page = await openPage(W);
+  await dropFiles(page, [{ name: 'liste.xlsx', bytes: 'PK\x03\x04' }]);
+  const err = page.locator('.notice-error');
+  await err.waitFor();
+  assert.match(await err.textContent(), /“liste\.xlsx” bir PDF dosyası değil/);
+  await upload(page, { name: 'fiyat.docx', mimeType: 'application/octet-stream', buffer: Buffer.from('x') });
+  await page.locator('.notice-error', { hasText: 'fiyat.docx' }).waitFor();
+  assert.equal(page.requestsTo('/api/extract'), 0);
+  await shot(page, '03-refused-file');
+  noProblems(page);
+  await page.close();
+});
+
+test('a dropped PDF shows one tab per sheet with its kind and size, cells as the workbook stores them', async () => {
+  const page = await openPage(W);
+  await dropFiles(page, [{ name: 'fiyat.pdf', type: 'application/pdf', bytes: readFileSync(pdf('fiyat.pdf')) }]);
+  await tabs(page).first().waitFor();
+  assert.equal(await page.locator('#fileName').textContent(), 'fiyat.pdf');
+  assert.match(await page.locator('#fileSize').textContent(), /KB$/);
+  const names = await tabs(page).locator('.tname').allTextContents();
+  assert.deepEqual(names, ['S1', 'S2', 'S3-metin']);
+  assert.deepEqual(await tabs(page).locator('.kind').allTextContents(), ['Tablo', 'Tablo', 'Metin']);
+  assert.deepEqual(await tabs(page).locator('.tsize').allTextContents(), ['5×4', '4×4', '2×2']);
+  assert.equal(await page.locator('#saveName').inputValue(), 'fiyat');
+  // "1.250" is 1250 in the Turkish notation: a number, right-aligned; names stay texts.
+  assert.equal(await cell(page, 1, 2).textContent(), '1250');
+  assert.match(await cell(page, 1, 2).getAttribute('class'), /\bnum\b/);
+  assert.equal(await cell(page, 4, 3).textContent(), '1245');
+  assert.doesNotMatch(await cell(page, 1, 1).getAttribute('class'), /\bnum\b/);
+  assert.equal(await page.locator('#ghead .hrow [data-c="0"]').textContent(), 'Ürün Kodu');
+  await cell(page, 4, 3).click();
+  assert.equal(await page.locator('#fx').inputValue(), '1.245,00');
+  assert.match(await page.locator('#store').textContent(), /sayı: 1245/);
+  await shot(page, '04-result-1180x820');
+  await axe(page, 'result');
+  await page.setViewportSize({ width: 820, height: 560 });
+  await shot(page, '05-result-820x560');
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await shot(page, '06-result-1920x1080');
+  noProblems(page);
+  await page.close();
+});
+
+test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the saved workbook', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  const grid = page.locator('#grid');
+
+  // Type to replace.
+  await cell(page, 1, 1).click();
+  await page.keyboard.type('Paslanmaz vida');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 1, 1).textContent(), 'Paslanmaz vida');
+  assert.equal(await page.locator('#cellRef').textContent(), 'B3');
+
+  // F2 edits in place; Escape leaves the cell as it was.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 2, 3).textContent(), '0,15');
+  await page.keyboard.press('F2');
+  await page.keyboard.type('999');
+  await page.keyboard.press('Escape');
+  assert.equal(await cell(page, 3, 3).textContent(), '89,9');
+
+  // Double-click edits; Tab commits and moves right.
+  await cell(page, 3, 0).dblclick();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('B-201');
+  await page.keyboard.press('Tab');
+  assert.equal(await cell(page, 3, 0).textContent(), 'B-201');
+  assert.equal(await page.locator('#cellRef').textContent(), 'B4');
+
+  // Delete clears the selection.
+  await page.keyboard.press('Shift+ArrowRight');
+  await page.keyboard.press('Delete');
+  assert.equal(await cell(page, 3, 1).textContent(), '');
+  assert.equal(await cell(page, 3, 2).textContent(), '');
+  await page.keyboard.press('Control+z');
+  assert.equal(await cell(page, 3, 1).textContent(), 'Şerit metre 5 m');
+
+  // Rename: forbidden characters are refused as they are typed.
+  await tabs(page).first().dblclick();
+  const nameBox = page.locator('#tabs input');
+  await nameBox.press('Control+a');
+  await nameBox.pressSequentially('Fiyat/Liste');
+  assert.equal(await nameBox.inputValue(), 'FiyatListe');
+  const bubble = page.locator('#bubble');
+  assert.match(await bubble.textContent(), /kullanılamaz: \\ \* \? : \/ \[ \]/);
+  await shot(page, '07-rename-refused');
+  await nameBox.pressSequentially(' Mart 2024 Çok Uzun Bir Sayfa Adı');
+  assert.equal([...(await nameBox.inputValue())].length, 31);
+  assert.match(await bubble.textContent(), /en fazla 31 karakter/);
+  await nameBox.press('Control+a');
+  await nameBox.pressSequentially('S2');
+  await nameBox.press('Enter');
+  assert.match(await bubble.textContent(), /“S2” adında bir sayfa zaten var/);
+  await nameBox.press('Control+a');
+  await nameBox.pressSequentially('Fiyat Listesi');
+  await nameBox.press('Enter');
+  assert.equal(await tabs(page).first().locator('.tname').textContent(), 'Fiyat Listesi');
+
+  // Delete a row through its header, undo it, redo it.
+  await page.locator('#grid [data-r="2"] > .rn').click();
+  await page.locator('#btnDelRow').click();
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '4×4');
+  assert.equal(await cell(page, 2, 0).textContent(), 'B-201');
+  await grid.press('Control+z');
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '5×4');
+  assert.equal(await cell(page, 2, 0).textContent(), 'A-101');
+  await grid.press('Control+y');
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '4×4');
+
+  // Insert a column left of D, then remove it again with undo.
+  await cell(page, 1, 3).click();
+  await page.locator('#btnInsCol').click();
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '4×5');
+  await grid.press('Control+z');
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '4×4');
+
+  // Copy a block as tab-separated text and paste it below the table, which grows to hold it.
+  let copied = null;
+  await page.exposeFunction('__copied', (t) => { copied = t; });
+  await page.evaluate(() => window.addEventListener('copy', (e) => window.__copied(e.clipboardData.getData('text/plain'))));
+  await cell(page, 1, 0).click();
+  await page.keyboard.press('Shift+ArrowRight');
+  await page.keyboard.press('Shift+ArrowDown');
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(() => document.activeElement.id === 'grid');
+  await page.waitForTimeout(50);
+  assert.equal(copied, 'A-100\tPaslanmaz vida\r\nB-201\tŞerit metre 5 m\r\n');
+  // A row below C-310 through the context menu, then a block from Excel pasted into it.
+  await cell(page, 3, 0).click({ button: 'right' });
+  await page.locator('#menu [role=menuitem]', { hasText: 'Alta satır ekle' }).click();
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '5×4');
+  assert.equal(await page.locator('#cellRef').textContent(), 'A5');
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', 'D-400\t"Kablo\r\nbağı"\t25\t2,50\r\nD-401\tSilikon\t1.000\t45\r\n');
+    document.getElementById('grid').dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  });
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '6×4');
+  assert.equal(await cell(page, 4, 1).textContent(), 'Kablo bağı');
+  assert.equal(await cell(page, 5, 2).textContent(), '1000');
+  assert.equal(await page.locator('#cellRef').textContent(), 'A5:D6');
+  await shot(page, '08-edited');
+
+  assert.match(await page.locator('#saveMsg').textContent(), /Kaydedilmemiş değişiklikler var/);
+  await page.locator('#saveName').fill('duzeltilmis');
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor();
+  assert.match(await page.locator('#saveMsg').textContent(), new RegExp(`Kaydedildi: duzeltilmis\\.xlsx · Klasör: ${W.downloads}`));
+  assert.doesNotMatch(await page.locator('#saveMsg').textContent(), /[{}]/);
+  await shot(page, '09-saved');
+
+  const book = readXlsx(path.join(W.downloads, 'duzeltilmis.xlsx'));
+  assert.deepEqual(book.names, ['Fiyat Listesi', 'S2', 'S3-metin']);
+  assert.deepEqual(book.sheets['Fiyat Listesi'], [
+    ['Ürün Kodu', 'Ürün Adı', 'Adet', 'Birim Fiyat'],
+    ['A-100', 'Paslanmaz vida', 1250, 0.85],
+    ['B-201', 'Şerit metre 5 m', 12, 89.9],
+    ['C-310', 'Matkap ucu seti', 4, 1245],
+    ['D-400', 'Kablo bağı', 25, 2.5],
+    ['D-401', 'Silikon', 1000, 45],
+  ]);
+  noProblems(page);
+  await page.close();
+});
+
+test('CSV of the sheet in view, with its exact bytes', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await tabs(page).nth(1).click();
+  await page.locator('label', { hasText: 'CSV' }).click();
+  assert.equal(await page.locator('#saveExt').textContent(), '.csv');
+  await page.locator('#saveName').fill('ekstre');
+  await page.keyboard.press('Enter');
+  await page.locator('#saveMsg.ok').waitFor();
+  assert.match(await page.locator('#saveMsg').textContent(), /Kaydedildi: ekstre\.csv/);
+  const bytes = readBytes(path.join(W.downloads, 'ekstre.csv'));
+  const want = '\uFEFFTarih;Açıklama;Borç;Alacak\r\n01.03.2024;Devir;;12.500,00\r\n'
+    + '05.03.2024;"Fatura; Mart";4.250,75;\r\n12.03.2024;"Havale ""EFT""";;2.000,00\r\n';
+  assert.equal(bytes.toString('utf8'), want);
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  noProblems(page);
+  await page.close();
+});
+
+test('service errors are shown in words, never as raw answers', async () => {
+  const page = await openPage(W);
+  await upload(page, { name: 'bozuk.pdf', mimeType: 'application/pdf', buffer: Buffer.from('bu bir PDF değil') });
+  const err = page.locator('.notice-error');
+  await err.waitFor();
+  assert.match(await err.textContent(), /^PDF okunamadı: /);
+  assert.doesNotMatch(await err.textContent(), /[{}"]/);
+  await shot(page, '10-read-error');
+
+  await loadPrices(page);
+  const away = W.downloads + '.away';
+  renameSync(W.downloads, away);
+  try {
+    await page.locator('#btnSave').click();
+    await page.locator('#saveMsg.err').waitFor();
+    assert.match(await page.locator('#saveMsg').textContent(), /^Dosya yazılamadı: /);
+  } finally {
+    renameSync(away, W.downloads);
+  }
+  await shot(page, '11-save-error');
+
+  await page.route('**/api/build', (route) => route.fulfill({ status: 500, contentType: 'text/plain', body: '500 Internal Server Error' }));
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.err', { hasText: 'HTTP 500' }).waitFor();
+  assert.doesNotMatch(await page.locator('#saveMsg').textContent(), /Internal/);
+  noProblems(page);
+  await page.close();
+});
+
+test('images of the current PDF go to Downloads, with count, skipped and folder', async () => {
+  const page = await openPage(W);
+  assert.equal(await page.locator('#btnImages').isDisabled(), true);
+  await upload(page, pdf('resimli.pdf'));
+  await tabs(page).first().waitFor();
+  await page.locator('#btnImages').click();
+  const ok = page.locator('.notice-ok');
+  await ok.waitFor();
+  const folder = path.join(W.downloads, 'resimli_resimler');
+  const text = await ok.textContent();
+  assert.match(text, /2 resim çıkarıldı/);
+  assert.match(text, /1 küçük resim atlandı/);
+  assert.ok(text.includes(folder));
+  assert.equal(readdirSync(folder).length, 2);
+  assert.equal(page.requestsTo('/api/images'), 1);
+  await shot(page, '12-images');
+  noProblems(page);
+  await page.close();
+});
+
+test('a scanned PDF is read by OCR while the page stays usable and refuses a second upload', async () => {
+  const page = await openPage(W);
+  await upload(page, pdf('tarama.pdf'));
+  await page.locator('#busy').waitFor();
+  await page.locator('#busyTitle', { hasText: 'PDF okunuyor' }).waitFor();
+  assert.equal(await page.locator('#btnOpen').isDisabled(), true);
+  await dropFiles(page, [{ name: 'fiyat.pdf', bytes: readFileSync(pdf('fiyat.pdf')) }]);
+  await page.locator('.notice-warn', { hasText: 'hâlâ okunuyor' }).waitFor();
+  await page.locator('#busyDetail', { hasText: /tarama\.pdf · [1-9]\d* sn/ }).waitFor();
+  await shot(page, '13-working');
+  await tabs(page).first().waitFor({ timeout: 120000 });
+  assert.equal(page.requestsTo('/api/extract'), 1);
+  assert.equal(await tabs(page).first().locator('.kind').textContent(), 'OCR');
+  assert.match(await page.locator('.notice-info').textContent(), /OCR kullanıldı/);
+  await shot(page, '14-ocr');
+  noProblems(page);
+  await page.close();
+});
+
+test('notices for a scan without OCR, and for a recognised supplier', async () => {
+  const page = await openPage(W);
+  const answer = { filename: 'tarama', ocr_available: false, ocr_used: false, profile: null, scanned: true, sheets: [] };
+  await page.route('**/api/extract', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await upload(page, pdf('fiyat.pdf'));
+  await page.locator('#nothing').waitFor();
+  assert.match(await page.locator('.notice-warn').textContent(), /OCR \(Tesseract\) bu bilgisayarda kurulu değil/);
+  await shot(page, '15-scanned-no-ocr');
+
+  Object.assign(answer, { ocr_available: true, scanned: false, profile: 'AutoPower', sheets: [{ kind: 'profil', name: 'AutoPower', rows: [['Kod', 'Fiyat'], ['X1', '1.234,50']] }] });
+  await upload(page, pdf('fiyat.pdf'));
+  await page.locator('.notice-ok', { hasText: 'Tanınan tedarikçi: AutoPower' }).waitFor();
+  assert.equal(await tabs(page).first().locator('.kind').textContent(), 'Profil');
+  assert.equal(await page.locator('.notice-warn').count(), 0);
+  noProblems(page);
+  await page.close();
+});
+
+test('20,000 rows scroll and edit with only the rows in view in the page, and save whole', async () => {
+  const page = await openPage(W, { width: 1920, height: 1080 });
+  const rows = [['Sıra', 'Kod', 'Ürün', 'Fiyat']];
+  for (let i = 1; i <= 20000; i++) rows.push([String(i), 'K' + (10000 + i), 'Ürün ' + i, (i * 1.25).toFixed(2).replace('.', ',')]);
+  const answer = { filename: 'buyuk', ocr_available: true, ocr_used: false, profile: null, scanned: false, sheets: [{ kind: 'table', name: 'S1', rows }] };
+  await page.route('**/api/extract', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await upload(page, pdf('fiyat.pdf'));
+  await tabs(page).first().waitFor();
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '20001×4');
+  const inPage = () => page.locator('#gbody .grow-r').count();
+  assert.ok(await inPage() < 100);
+
+  await page.locator('#grid').focus();
+  await page.keyboard.press('Control+End');
+  assert.equal(await page.locator('#cellRef').textContent(), 'D20001');
+  await page.keyboard.type('7,5');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 20000, 3).textContent(), '7,5');
+  await page.mouse.move(900, 600);
+  for (let i = 0; i < 20; i++) await page.mouse.wheel(0, -4000);
+  await page.waitForFunction(() => +document.querySelector('#gbody .grow-r').dataset.r < 19000);
+  assert.ok(await inPage() < 100);
+  await page.keyboard.press('Control+Home');
+  await cell(page, 1, 0).waitFor();
+  for (let i = 0; i < 3; i++) await page.keyboard.press('PageDown');
+  assert.match(await page.locator('#cellRef').textContent(), /^A\d\d+$/);
+  await shot(page, '16-20000-rows');
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor({ timeout: 60000 });
+  const book = readXlsx(path.join(W.downloads, 'buyuk.xlsx'));
+  const sheet = book.sheets.S1;
+  assert.equal(sheet.length, 20001);
+  assert.deepEqual(sheet[20000], [20000, 'K30000', 'Ürün 20000', 7.5]);
+  assert.deepEqual(sheet[1], [1, 'K10001', 'Ürün 1', 1.25]);
+  noProblems(page);
+  await page.close();
+});
+
+test('keyboard alone: open, move, edit, leave the table, save', async () => {
+  const page = await openPage(W, { width: 820, height: 560 });
+  await loadPrices(page);
+  // The table has focus after reading; arrows, typing and Enter edit like a spreadsheet.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'grid');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.type('Klavye');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 2, 1).textContent(), 'Klavye');
+  // Tab on the last column leaves the table, so the keyboard is never trapped.
+  await page.keyboard.press('End');
+  await page.keyboard.press('Tab');
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'grid');
+  // F6 walks the regions: tabs, table, save field.
+  await page.locator('#grid').focus();
+  await page.keyboard.press('F6');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'saveName');
+  await page.keyboard.press('Shift+F6');
+  await page.keyboard.press('Shift+F6');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'tab');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.locator('#tabs [aria-selected=true] .tname').textContent(), 'S2');
+  await page.keyboard.press('F2');
+  await page.keyboard.type('Ekstre');
+  await page.keyboard.press('Enter');
+  assert.equal(await tabs(page).nth(1).locator('.tname').textContent(), 'Ekstre');
+  await page.keyboard.press('Control+s');
+  await page.locator('#saveMsg.ok').waitFor();
+  assert.deepEqual(readXlsx(path.join(W.downloads, 'fiyat.xlsx')).names, ['S1', 'Ekstre', 'S3-metin']);
+  await shot(page, '17-keyboard-820x560');
+  noProblems(page);
+  await page.close();
+});
+
+test('quitting asks first when there are unsaved edits, then ends the service', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await cell(page, 1, 1).click();
+  await page.keyboard.type('Değişti');
+  await page.keyboard.press('Enter');
+  await page.locator('#btnQuit').click();
+  const dlg = page.locator('#dlg');
+  await dlg.waitFor();
+  assert.match(await dlg.textContent(), /Kaydedilmemiş değişiklikler var/);
+  await shot(page, '18-quit-confirm');
+  await page.locator('#dlgCancel').click();
+  assert.equal(await dlg.isVisible(), false);
+  assert.equal(W.server.exitCode, null);
+  await page.locator('#btnQuit').click();
+  await page.locator('#dlgOk').click();
+  const { code } = await W.exited;
+  assert.equal(code, 0);
+  await page.locator('.closed', { hasText: 'Varneko kapandı' }).waitFor();
+  noProblems(page);
+  await page.close();
+});
