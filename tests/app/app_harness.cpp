@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -106,6 +107,15 @@ void make_script(const fs::path& path, const std::string& body) {
     chmod(path.c_str(), 0755);
 }
 
+void make_standins(const app_copy& copy) {
+    fs::create_directories(copy.standin);
+    fs::create_directories(copy.home / "Downloads");
+    const std::string log = copy.opener_log();
+    make_script(copy.standin / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
+                                               ".part'\nmv '" + log + ".part' '" + log + "'\n");
+    make_script(copy.standin / "gdbus", "exit 1\n");
+}
+
 }  // namespace
 
 app_copy::app_copy() {
@@ -114,16 +124,23 @@ app_copy::app_copy() {
     standin = root / "standin";
     home = root / "home";
     fs::create_directories(dir / "web");
-    fs::create_directories(standin);
-    fs::create_directories(home / "Downloads");
     const fs::path built = VARNEKO_BIN_DIR;
     fs::copy_file(built / "varneko", dir / "varneko");
     fs::copy(built / "web", dir / "web", fs::copy_options::recursive);
     fs::copy_file(built / "icon.png", dir / "icon.png");
-    const std::string log = opener_log();
-    make_script(standin / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
-                                          ".part'\nmv '" + log + ".part' '" + log + "'\n");
-    make_script(standin / "gdbus", "exit 1\n");
+    make_standins(*this);
+}
+
+app_copy::app_copy(installed_t) {
+    root = temp_root();
+    dir = root / "usr/bin";
+    standin = root / "standin";
+    home = root / "home";
+    const auto result = platform::run_capture(
+        {VARNEKO_CMAKE, "--install", VARNEKO_BUILD_DIR, "--prefix", (root / "usr").string()}, "");
+    ok = result.exit_code == 0;
+    install_log = result.out;
+    make_standins(*this);
 }
 
 app_copy::~app_copy() {
@@ -185,6 +202,29 @@ std::string app_process::wait_for_window(double seconds) {
 }
 
 std::string app_process::output() const { return read_text(log_); }
+
+bool app_process::listens_on(int port) const {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    // /proc/net/tcp: "sl local_address rem_address st ... inode", addresses as HEX_IP:HEX_PORT.
+    std::istringstream table(read_text("/proc/" + std::to_string(pid_) + "/net/tcp"));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state, skip, inode;
+        fields >> sl >> local >> remote >> state;
+        for (int i = 0; i < 5; ++i) fields >> skip;  // tx:rx tr:when retrnsmt uid timeout
+        fields >> inode;
+        const int local_port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+        if (state == "0A" && local_port == port && inodes.count(inode)) return true;
+    }
+    return false;
+}
 
 geometry geometry_of(const std::string& win) {
     geometry g;

@@ -15,6 +15,12 @@ namespace apptest {
 struct app_copy {
     std::filesystem::path root, dir, standin, home;
     app_copy();
+    // The packaged form instead: `cmake --install` of the build into <root>/usr; `dir` is
+    // then <root>/usr/bin. `ok` tells whether the install ran.
+    struct installed_t {};
+    explicit app_copy(installed_t);
+    bool ok = true;
+    std::string install_log;
     ~app_copy();
     app_copy(const app_copy&) = delete;
     app_copy& operator=(const app_copy&) = delete;
@@ -38,6 +44,8 @@ public:
     std::string wait_for_window(double seconds);
     std::string visible_window();
     std::string output() const;
+    // True when one of its own sockets listens on `port` (others' servers do not count).
+    bool listens_on(int port) const;
 
 private:
     pid_t pid_ = -1;

@@ -3,11 +3,9 @@
 #include "app_harness.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <thread>
 
@@ -31,10 +29,21 @@ double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
+// Our service must be the only one on the port: the library binds with SO_REUSEPORT, so a
+// server left running elsewhere on this machine would take a share of the connections.
+bool port_taken() {
+    const int sock = connect_service();
+    if (sock >= 0) close(sock);
+    return sock >= 0;
+}
+
 class window_mode : public ::testing::Test {
 protected:
     app_copy copy;
-    void SetUp() override { write_text(copy.dir / "web/index.html", MARKER_PAGE); }
+    void SetUp() override {
+        if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
+        write_text(copy.dir / "web/index.html", MARKER_PAGE);
+    }
 };
 
 }  // namespace
@@ -46,6 +55,7 @@ TEST_F(window_mode, opens_at_once_named_sized_and_showing_the_service_page) {
     ASSERT_FALSE(win.empty());
     // The service answered the first tries: no waiting out the 10 seconds.
     EXPECT_LT(seconds_since(start), 9.0);
+    EXPECT_TRUE(app.listens_on(8799)) << "the service runs inside the app";
 
     const auto g = geometry_of(win);
     EXPECT_EQ(g.width, 1180);
@@ -157,34 +167,51 @@ TEST_F(window_mode, without_a_usable_icon_it_still_opens_named_varneko) {
 
 TEST(batch_mode, toplu_starts_neither_the_service_nor_a_window) {
     app_copy copy;
-    // A FIFO in place of a PDF holds the conversion at its opening, so we can look around
-    // while batch mode runs.
-    const std::string fifo = (copy.dir / "bekle.pdf").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    app_process app(copy, {"--toplu", fifo, "--toplu"});
+    // Six real conversions keep batch mode busy for a few seconds while we look around.
+    const std::string pdf = std::string(VARNEKO_CORPUS_DIR) + "/tabula/schools.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    std::vector<std::string> args = {"--toplu"};
+    for (int i = 0; i < 6; ++i) args.push_back(pdf);
+    args.push_back("--toplu");
+    app_process app(copy, args);
 
-    int writer = -1;
-    for (int i = 0; i < 600 && writer < 0 && app.running(); ++i) {
-        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once a reader waits
-        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int looks = 0, listening = 0, windows = 0;
+    while (app.running() && looks < 3000) {
+        ++looks;
+        listening += app.listens_on(8799);
+        if (!app.visible_window().empty()) ++windows;
     }
-    ASSERT_GE(writer, 0) << "batch mode never opened the named PDF";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(app.running());
-    const int sock = connect_service();
-    EXPECT_LT(sock, 0) << "something answers on 127.0.0.1:8799";
-    if (sock >= 0) close(sock);
-    EXPECT_EQ(app.visible_window(), "");
+    EXPECT_GT(looks, 1) << "batch mode ended too soon to look at it";
+    EXPECT_EQ(listening, 0) << "batch mode listens on 127.0.0.1:8799";
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(app.wait_exit(120), 0);
+    EXPECT_NE(app.output().find("  6 PDF bulundu. Başlıyorum..."), std::string::npos) << app.output();
+    EXPECT_EQ(fs::exists(copy.dir / "Excel ciktilar/schools (6).xlsx"), true);
+}
 
-    (void)!write(writer, "bu bir PDF değil", 17);
-    close(writer);
-    // Any later opening of the same input gets an empty file rather than a wait.
-    int status = -2;
-    for (int i = 0; i < 600 && (status = app.poll_exit()) == -2; ++i) {
-        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(app.output().find("bekle.pdf"), std::string::npos) << app.output();
+TEST(packaged, install_lays_out_programs_library_page_icon_and_desktop_entry) {
+    app_copy inst{app_copy::installed_t{}};
+    ASSERT_TRUE(inst.ok) << inst.install_log;
+    const fs::path usr = inst.root / "usr";
+    for (const char* file : {"bin/varneko", "bin/varneko-server", "bin/donustur",
+                             "lib/varneko/libvarneko_pdf.so", "share/varneko/web/index.html",
+                             "share/varneko/icon.png", "share/applications/varneko.desktop",
+                             "share/icons/hicolor/256x256/apps/varneko.png"})
+        EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
+    const std::string entry = read_text(usr / "share/applications/varneko.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + (usr / "bin/varneko").string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=varneko\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nStartupWMClass=Varneko\n"), std::string::npos);
+
+    // Run from there, the program finds its library through its own folder and its page in
+    // share/varneko.
+    if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
+    write_text(usr / "share/varneko/web/index.html", MARKER_PAGE);
+    app_process app(inst, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty()) << app.output();
+    EXPECT_TRUE(has_icon(win));
+    EXPECT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
+    ASSERT_TRUE(request_close(win));
+    EXPECT_EQ(app.wait_exit(20), 0);
 }
