@@ -23,7 +23,10 @@ const std::string MARKER_PAGE =
     "<body style=\"margin:0;background:#" + MARKER + ";font:20px sans-serif\">"
     "<a id=\"dis\" href=\"https://example.com/fiyat listesi?x=1\" style=\"display:block;"
     "position:absolute;left:0;top:0;width:300px;height:200px;background:#16243F;color:#fff\">"
-    "Başka bir site</a></body></html>";
+    "Başka bir site</a>"
+    "<a href=\"https://example.org/surum\" target=\"_blank\" rel=\"noopener\" style=\"display:block;"
+    "position:absolute;left:0;top:240px;width:300px;height:200px;background:#16243F;color:#fff\">"
+    "Yeni pencerede</a></body></html>";
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -99,12 +102,17 @@ TEST_F(window_mode, a_link_to_another_site_goes_to_the_browser_and_the_window_st
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
 
-    run({"xdotool", "mousemove", "--window", win, "150", "100", "click", "1"});
-    ASSERT_TRUE(wait_for_file(copy.opener_log(), 20));
-    EXPECT_EQ(read_text(copy.opener_log()), "https://example.com/fiyat%20listesi?x=1\n");
-    // Still our page, not the other site (nor an error page about it).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_GT(screenshot(win).share_of(MARKER), 0.5);
+    struct row { const char* y; std::string url; };
+    for (const row r : {row{"100", "https://example.com/fiyat%20listesi?x=1"},
+                        row{"340", "https://example.org/surum"}}) {  // a link to a new window
+        fs::remove(copy.opener_log());
+        run({"xdotool", "mousemove", "--window", win, "150", r.y, "click", "1"});
+        ASSERT_TRUE(wait_for_file(copy.opener_log(), 20)) << r.url;
+        EXPECT_EQ(read_text(copy.opener_log()), r.url + "\n");
+        // Still our page, not the other site (nor an error page about it).
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_GT(screenshot(win).share_of(MARKER), 0.5) << r.url;
+    }
 }
 
 TEST_F(window_mode, closing_ends_the_process_with_0_while_a_request_is_being_served) {
