@@ -156,7 +156,7 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
 
   // Rename: forbidden characters are refused as they are typed.
   await tabs(page).first().dblclick();
-  const nameBox = page.locator('#tabs input');
+  const nameBox = page.locator('input.tedit');
   await nameBox.press('Control+a');
   await nameBox.pressSequentially('Fiyat/Liste');
   assert.equal(await nameBox.inputValue(), 'FiyatListe');
