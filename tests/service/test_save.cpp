@@ -110,7 +110,7 @@ TEST(BuildRoute, FailuresLeaveNothingBehind) {
     }
 
     fs::remove(svc.downloads());
-    auto missing = build(c, {});
+    auto missing = build(c, json::object());
     EXPECT_EQ(missing->status, 500);
     const std::string message = json::parse(missing->body)["error"];
     EXPECT_EQ(message.rfind("Dosya yazılamadı: No such file or directory", 0), 0u) << message;
