@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cell_view.hpp"
 #include "utf8.hpp"
 #include "xlsx_plan.hpp"
 
@@ -63,12 +64,21 @@ void check_title(const std::string& title, std::set<std::string>& used) {
     }
 }
 
-// Refuses what a cell of the format cannot hold; returns the text as the file must carry it.
-std::string cell_text(const std::string& s, const std::string& title, cell_pos at) {
+// Refuses what a cell of the format cannot hold. Returns the text as the file must carry it
+// when that differs from `s`, else nothing.
+std::optional<std::string> checked_text(std::string_view s, const std::string& title,
+                                        cell_pos at) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x20 && b < 0x80) {
+            ++i;
+            continue;
+        }
         const auto d = utf8::decode(s, i);
-        if (d.cp == utf8::INVALID) fail(where(title, at) + " geçerli UTF-8 olmayan bir metin içeriyor.");
+        if (d.cp == utf8::INVALID) {
+            fail(where(title, at) + " geçerli UTF-8 olmayan bir metin içeriyor.");
+        }
         const bool control = d.cp < 0x20 && d.cp != '\t' && d.cp != '\n' && d.cp != '\r';
         if (control || d.cp == 0xFFFE || d.cp == 0xFFFF) {
             fail(where(title, at) + " Excel dosyasının taşıyamadığı bir denetim karakteri (" +
@@ -82,7 +92,7 @@ std::string cell_text(const std::string& s, const std::string& title, cell_pos a
     }
     // The format reads "_xHHHH_" as an escaped character: a literal one is written with its
     // underscore escaped, so that Excel shows the text as it was.
-    if (s.find("_x") == std::string::npos) return s;
+    if (s.find("_x") == std::string_view::npos) return std::nullopt;
     std::string out;
     out.reserve(s.size() + 16);
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -220,14 +230,15 @@ void check(lxw_error err, const std::string& title, cell_pos at) {
     if (err != LXW_NO_ERROR) fail(where(title, at) + " yazılamadı: " + lxw_strerror(err));
 }
 
-void write_value(lxw_worksheet* ws, const cell_value& v, lxw_format* fmt, const std::string& title,
+void write_value(lxw_worksheet* ws, const cell_view& v, lxw_format* fmt, const std::string& title,
                  cell_pos at) {
     const auto row = static_cast<lxw_row_t>(at.row);
     const auto col = static_cast<lxw_col_t>(at.col);
-    if (auto s = std::get_if<std::string>(&v); s && !s->empty()) {
+    if (auto s = std::get_if<std::string_view>(&v); s && !s->empty()) {
         // Always a text cell: a text that starts with "=" is not a formula.
-        check(worksheet_write_string(ws, row, col, cell_text(*s, title, at).c_str(), fmt), title,
-              at);
+        const auto escaped = checked_text(*s, title, at);
+        check(worksheet_write_string(ws, row, col, escaped ? escaped->c_str() : s->data(), fmt),
+              title, at);
     } else if (auto i = std::get_if<long long>(&v)) {
         check(worksheet_write_number(ws, row, col, static_cast<double>(*i), fmt), title, at);
     } else if (auto d = std::get_if<double>(&v)) {
@@ -261,6 +272,7 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
     // Rows go out in order with their final formats: the constant-memory mode needs both.
     const std::size_t nrows =
         std::max({plan.rows.size(), plan.border_rows, plan.header_cols > 0 ? 1 : std::size_t{0}});
+    std::string scratch;
     for (std::size_t r = 0; r < nrows; ++r) {
         static const value_row no_values;
         const value_row& values = r < plan.rows.size() ? plan.rows[r] : no_values;
@@ -272,11 +284,11 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
             const font_style* font = plan.fonts.empty() ? nullptr : font_at(plan, at);
             lxw_format* fmt = formats.get(c < headed, c < bordered, font);
             if (c >= values.size()) {
-                write_value(ws, cell_value{}, fmt, plan.title, at);
+                write_value(ws, cell_view{}, fmt, plan.title, at);
             } else if (plan.clean_on_write) {
-                write_value(ws, clean(values[c]), fmt, plan.title, at);
+                write_value(ws, clean_view(values[c], scratch), fmt, plan.title, at);
             } else {
-                write_value(ws, values[c], fmt, plan.title, at);
+                write_value(ws, as_view(values[c]), fmt, plan.title, at);
             }
         }
     }

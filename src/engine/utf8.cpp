@@ -111,8 +111,9 @@ int decimal_digit(char32_t c) {
 }
 
 std::size_t length(std::string_view s) {
+    // Every byte but a continuation byte starts a code point (or is an ill-formed one).
     std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += decode(s, i).len) ++n;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 

@@ -30,7 +30,7 @@ bool is_white_space(char32_t cp);
 // The value 0-9 of a character of category Nd (decimal digit), or -1.
 int decimal_digit(char32_t cp);
 
-// Number of code points; an ill-formed byte counts as one.
+// Number of code points in well-formed UTF-8 (every byte that is not a continuation byte).
 std::size_t length(std::string_view s);
 
 // True when the whole text is well-formed UTF-8.

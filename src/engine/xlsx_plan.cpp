@@ -1,6 +1,7 @@
 // The pure decisions of the workbook plan: titles, widths, header, borders.
 #include <algorithm>
 
+#include "cell_view.hpp"
 #include "utf8.hpp"
 #include "xlsx_plan.hpp"
 
@@ -12,13 +13,25 @@ std::string sheet_title(const std::optional<std::string>& name, std::set<std::st
     std::string title = base;
     // Excel wants titles to differ regardless of letter case, so the comparison folds case.
     for (long long k = 2; used.contains(utf8::fold_case(title)); ++k) {
-        const std::string suffix = "_" + std::to_string(k);
+        std::string suffix = "_";
+        suffix += std::to_string(k);
         const std::size_t stem = std::min<std::size_t>(28, MAX_TITLE_LENGTH - suffix.size());
         title = std::string(utf8::prefix(base, stem)) + suffix;
     }
     used.insert(utf8::fold_case(title));
     return title;
 }
+
+namespace {
+
+std::size_t view_length(const cell_view& v) {
+    if (auto t = std::get_if<std::string_view>(&v)) return utf8::length(*t);
+    if (auto i = std::get_if<long long>(&v)) return text_form(*i).size();
+    if (auto d = std::get_if<double>(&v)) return text_form(*d).size();
+    return 0;
+}
+
+}  // namespace
 
 std::size_t text_length(const cell_value& normalised) {
     if (auto s = std::get_if<std::string>(&normalised)) return utf8::length(*s);
@@ -42,11 +55,12 @@ std::size_t used_row_count(std::span<const value_row> rows) {
 std::vector<double> column_widths(std::span<const value_row> rows, std::size_t ncols,
                                   bool clean_first) {
     std::vector<std::size_t> longest(ncols, 0);
+    std::string scratch;
     for (const auto& row : rows) {
         const std::size_t n = std::min(row.size(), ncols);
         for (std::size_t c = 0; c < n; ++c) {
-            const std::size_t len = clean_first ? text_length(clean(row[c])) : text_length(row[c]);
-            longest[c] = std::max(longest[c], len);
+            const cell_view v = clean_first ? clean_view(row[c], scratch) : as_view(row[c]);
+            longest[c] = std::max(longest[c], view_length(v));
         }
     }
     std::vector<double> widths(ncols);
