@@ -123,10 +123,10 @@ TEST(Batch, TablesAreNormalisedAndStyledTextStaysText) {
     const json& s1 = wb["sheets"][0];
     EXPECT_EQ(s1["cells"]["B2"]["value"], 1234.5);
     EXPECT_EQ(s1["cells"]["B2"]["type"], "n");
-    EXPECT_EQ(s1["cells"]["A1"]["fill"]["fg"], "0016243F");
+    EXPECT_EQ(s1["cells"]["A1"]["fill"]["fg"], "FF16243F");
     EXPECT_EQ(s1["cells"]["A1"]["font"]["bold"], true);
     EXPECT_EQ(s1["freeze"], "A2");
-    EXPECT_EQ(s1["cells"]["B2"]["border"]["left"]["color"], "00D0D0D0");
+    EXPECT_EQ(s1["cells"]["B2"]["border"]["left"]["color"], "FFD0D0D0");
 
     const json& s2 = wb["sheets"][1];
     EXPECT_TRUE(s2["freeze"].is_null());
@@ -135,7 +135,7 @@ TEST(Batch, TablesAreNormalisedAndStyledTextStaysText) {
     const json& text = wb["sheets"][3];
     EXPECT_EQ(text["cells"]["A1"]["value"], "Sayfa 3 — metin (tablo bulunamadı)");
     EXPECT_EQ(text["cells"]["A1"]["font"]["italic"], true);
-    EXPECT_EQ(text["cells"]["A1"]["font"]["color"], "00888888");
+    EXPECT_EQ(text["cells"]["A1"]["font"]["color"], "FF888888");
     EXPECT_EQ(text["cells"]["A2"]["value"], "1.234,5");
     EXPECT_EQ(text["cells"]["A2"]["type"], "s");
     EXPECT_EQ(text["cells"]["A3"]["value"], "Toplam tutar");
