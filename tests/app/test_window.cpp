@@ -103,7 +103,7 @@ TEST_F(window_mode, a_link_to_another_site_goes_to_the_browser_and_the_window_st
     ASSERT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
 
     struct row { const char* y; std::string url; };
-    for (const row r : {row{"100", "https://example.com/fiyat%20listesi?x=1"},
+    for (const row& r : {row{"100", "https://example.com/fiyat%20listesi?x=1"},
                         row{"340", "https://example.org/surum"}}) {  // a link to a new window
         fs::remove(copy.opener_log());
         run({"xdotool", "mousemove", "--window", win, "150", r.y, "click", "1"});
