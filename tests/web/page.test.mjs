@@ -224,7 +224,8 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
   await page.locator('#saveName').fill('duzeltilmis');
   await page.locator('#btnSave').click();
   await page.locator('#saveMsg.ok').waitFor();
-  assert.match(await page.locator('#saveMsg').textContent(), new RegExp(`Kaydedildi: duzeltilmis\\.xlsx · Klasör: ${W.downloads}`));
+  assert.equal(await page.locator('#saveMsg .sm-line').first().textContent(), 'Kaydedildi: duzeltilmis.xlsx');
+  assert.equal(await page.locator('#saveMsg .folder').textContent(), 'Klasör: ' + W.downloads);
   assert.doesNotMatch(await page.locator('#saveMsg').textContent(), /[{}]/);
   await shot(page, '09-saved');
 
@@ -435,10 +436,13 @@ test('quitting asks first when there are unsaved edits, then ends the service', 
   await page.locator('#dlgCancel').click();
   assert.equal(await dlg.isVisible(), false);
   assert.equal(W.server.exitCode, null);
+  // "Kaydet ve kapat" saves the workbook first, then ends the service.
   await page.locator('#btnQuit').click();
-  await page.locator('#dlgOk').click();
+  await page.locator('#dlgAlt', { hasText: 'Kaydet ve kapat' }).click();
   const { code } = await W.exited;
   assert.equal(code, 0);
+  const book = readXlsx(path.join(W.downloads, 'fiyat (2).xlsx'));
+  assert.equal(book.sheets.S1[1][1], 'Değişti');
   await page.locator('.closed', { hasText: 'Varneko kapandı' }).waitFor();
   noProblems(page);
   await page.close();
