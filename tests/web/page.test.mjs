@@ -243,6 +243,44 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
   await page.close();
 });
 
+// The page's reading of a cell (number right-aligned, or text) against what the writer stores.
+const CELLS = [
+  '1.234', '12.345', '0.500', '1.234.567', '1.234,5', '-1.234,5', '1,5', '1,234', '12.5', '1234.567',
+  '123', '-7', '00123', '12 345', '600 123 456', '- 5', '12\n345', '1 234,56', '1,234.56', '1.234.5',
+  '+5', '5%', '1e5', '1.', ',5', '1.234 TL', '12\u00a0345', ' Kutu\nTipi ', '=SUM(A1:A3)', '٣٤٥', '28873,50',
+];
+const tsvField = (v) => (/[\t\n\r"]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v);
+
+test('every cell shows what the workbook stores: numbers right-aligned as Excel shows them, texts as they are', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await tabs(page).nth(2).click();
+  await page.locator('#btnDelCol').click();
+  await page.locator('#btnDelCol').click();
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', text);
+    document.getElementById('grid').dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, CELLS.map(tsvField).join('\r\n') + '\r\n');
+  assert.equal(await tabs(page).nth(2).locator('.tsize').textContent(), `${CELLS.length}×1`);
+  const shown = [];
+  for (let r = 0; r < CELLS.length; r++) {
+    await page.locator('#grid').evaluate((g, y) => { g.scrollTop = y; }, Math.max(0, (r - 3) * 28));
+    const c = cell(page, r, 0);
+    shown.push({ text: await c.textContent(), num: /\bnum\b/.test(await c.getAttribute('class')) });
+  }
+  await page.locator('#saveName').fill('hucreler');
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor();
+  const stored = readXlsx(path.join(W.downloads, 'hucreler.xlsx')).sheets['S3-metin'].map((row) => row[0]);
+  const asShown = (v) => (typeof v === 'number' ? String(v).replace('.', ',') : v);
+  CELLS.forEach((input, i) => {
+    assert.deepEqual(shown[i], { text: asShown(stored[i]), num: typeof stored[i] === 'number' }, `cell ${JSON.stringify(input)}`);
+  });
+  noProblems(page);
+  await page.close();
+});
+
 test('CSV of the sheet in view, with its exact bytes', async () => {
   const page = await openPage(W);
   await loadPrices(page);
