@@ -56,6 +56,15 @@ size_t utf8_length(const std::string& s) {
     return n;
 }
 
+// The same character drawn again almost on top of the last one: a bold face faked by printing
+// twice, slightly shifted. It is one letter on the page.
+bool duplicate(const glyph& a, const glyph& b) {
+    if (a.c != b.c) return false;
+    double w = std::max(a.box.x1 - a.box.x0, b.box.x1 - b.box.x0);
+    double h = std::max(a.box.y1 - a.box.y0, b.box.y1 - b.box.y0);
+    return w > 0 && std::fabs(a.box.x0 - b.box.x0) <= 0.3 * w && std::fabs(a.box.y0 - b.box.y0) <= 0.3 * h;
+}
+
 // Splits one line's glyphs (sorted left to right) into words.
 void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& order,
                    text_line& line) {
@@ -75,6 +84,7 @@ void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& 
             finish();
             continue;
         }
+        if (previous && duplicate(*previous, g)) continue;
         if (previous && g.box.x0 - previous->box.x1 > tolerance) finish();
         current.box = previous ? unite(current.box, g.box) : g.box;
         append_utf8(current.text, g.c);

@@ -279,3 +279,41 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
+    // Huge coordinates, 100,000 tiny strokes, and a page of a million characters.
+    fixture::page huge;
+    huge.raw = "0.5 w 100000000000000000000 400 m -100000000000000000000 400 l S "
+               "300 99999999999999999999 m 300 -99999999999999999999 l S "
+               "1 0 0 1 99999999999999999999 0 cm 0 0 m 10 10 l S\n";
+    fixture::page dust;
+    for (int i = 0; i < 100'000; ++i) {
+        char op[64];
+        std::snprintf(op, sizeof op, "%d %d m %d %d l S\n", i % 590, (i / 590) * 5 % 840, i % 590 + 1,
+                      (i / 590) * 5 % 840);
+        dust.raw += op;
+    }
+    fixture::page crowded;
+    const std::string row(1000, 'x');
+    for (int line = 0; line < 1000; ++line) crowded.texts.push_back({1, 1 + line * 0.8, row, 0.5});
+    std::string path = write({huge, dust, crowded});
+    engine::pdf_document doc = engine::pdf_open(path);
+
+    engine::page_content c = engine::pdf_read_page(doc, 0);
+    EXPECT_TRUE(engine::find_tables(c).empty());
+
+    c = engine::pdf_read_page(doc, 1);
+    EXPECT_EQ(c.segments.size(), 100'000u);
+    engine::find_tables(c);
+
+    c = engine::pdf_read_page(doc, 2);
+    EXPECT_EQ(c.glyphs.size(), 1'000'000u);
+    auto lines = engine::glyphs_to_lines(c.glyphs);
+    EXPECT_GT(lines.size(), 100u);
+    EXPECT_EQ(engine::plain_text(lines).size() - (lines.size() - 1), 1'000'000u - 0)
+        << "every character once, lines joined by line feeds";
+}
+
+}  // namespace

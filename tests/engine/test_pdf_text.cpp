@@ -123,3 +123,15 @@ TEST(PdfText, AMillionCharactersAreGrouped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdfText, LettersPrintedTwiceForBoldCountOnce) {
+    // Each letter again 0.4 pt to the right: a faked bold face.
+    auto bold = run("Toplam", 0, 0) + run("Toplam", 0.4, 0.2);
+    EXPECT_EQ(plain(bold), "Toplam");
+    // Real double letters stand a whole letter apart.
+    EXPECT_EQ(plain(run("Ahmet Bey: 1100", 0, 0)), "Ahmet Bey: 1100");
+}
+
+}  // namespace
