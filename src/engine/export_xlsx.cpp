@@ -50,11 +50,13 @@ void check_title(const std::string& title, std::set<std::string>& used) {
     if (utf8::length(title) > MAX_TITLE_LENGTH) {
         fail("Sayfa adı 31 karakterden uzun olamaz: " + quoted(title));
     }
-    for (unsigned char c : title) {
-        if (std::string_view("\\*?:/[]").find(static_cast<char>(c)) != std::string_view::npos) {
+    for (char c : title) {
+        if (std::string_view("\\*?:/[]").find(c) != std::string_view::npos) {
             fail("Sayfa adında \\ * ? : / [ ] karakterleri kullanılamaz: " + quoted(title));
         }
-        if (c < 0x20) fail("Sayfa adında denetim karakteri olamaz: " + quoted(title));
+        if (static_cast<unsigned char>(c) < 0x20) {
+            fail("Sayfa adında denetim karakteri olamaz: " + quoted(title));
+        }
     }
     if (title.front() == '\'' || title.back() == '\'') {
         fail("Sayfa adı kesme işaretiyle (') başlayamaz ya da bitemez: " + quoted(title));
