@@ -3,10 +3,10 @@
 // the same formats. Each measurement runs in a child process of its own so that its peak
 // memory (maxrss) is its own; the best of three rounds is reported.
 #include <stdio.h>
-#include <time.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -23,7 +23,6 @@ namespace {
 
 using engine::cell_value;
 using engine::value_grid;
-using engine::value_row;
 
 // The raw cell text of (r, c): a mix of Turkish numbers, plain numbers and texts.
 std::string raw_cell(std::size_t r, std::size_t c) {
@@ -33,8 +32,8 @@ std::string raw_cell(std::size_t r, std::size_t c) {
     const std::size_t k = r * 10 + c;
     switch (c % 5) {
         case 0: return words[k % 8];
-        case 1: return std::to_string(k % 9000 + 1) + "." + std::to_string(100 + k % 900) + "," +
-                       std::to_string(k % 100);  // 1.234,56
+        case 1: return std::to_string(k % 999 + 1) + "." + std::to_string(100 + k % 900) + "," +
+                       std::to_string(k % 100);  // 123.456,78
         case 2: return std::to_string(k % 100000);  // 12345
         case 3: return std::to_string(k % 1000) + "." + std::to_string(k % 97 + 1);  // 12.5
         default: return words[(k / 3) % 8] + std::string(" ") + std::to_string(k % 1000);
