@@ -26,17 +26,22 @@ using engine::value_grid;
 
 // The raw cell text of (r, c): a mix of Turkish numbers, plain numbers and texts.
 std::string raw_cell(std::size_t r, std::size_t c) {
-    static const char* const words[] = {"Kalem", "Defter", "Silgi", "Kırmızı kutu", "Çay",
-                                        "Şişe 1 L", "Ürün kodu", "Gözlük"};
+    static const char* const words[] = {"Kalem", "Defter",   "Silgi",     "Kırmızı kutu",
+                                        "Çay",   "Şişe 1 L", "Ürün kodu", "Gözlük"};
     if (r == 0) return "Sütun " + std::to_string(c + 1);
     const std::size_t k = r * 10 + c;
     switch (c % 5) {
-        case 0: return words[k % 8];
-        case 1: return std::to_string(k % 999 + 1) + "." + std::to_string(100 + k % 900) + "," +
-                       std::to_string(k % 100);  // 123.456,78
-        case 2: return std::to_string(k % 100000);  // 12345
-        case 3: return std::to_string(k % 1000) + "." + std::to_string(k % 97 + 1);  // 12.5
-        default: return words[(k / 3) % 8] + std::string(" ") + std::to_string(k % 1000);
+        case 0:
+            return words[k % 8];
+        case 1:
+            return std::to_string(k % 999 + 1) + "." + std::to_string(100 + k % 900) + "," +
+                   std::to_string(k % 100);  // 123.456,78
+        case 2:
+            return std::to_string(k % 100000);  // 12345
+        case 3:
+            return std::to_string(k % 1000) + "." + std::to_string(k % 97 + 1);  // 12.5
+        default:
+            return words[(k / 3) % 8] + std::string(" ") + std::to_string(k % 1000);
     }
 }
 
@@ -161,7 +166,7 @@ measurement measure(const std::string& mode, std::size_t nrows, const std::strin
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const timing t = mode == "varneko" ? run_varneko(nrows, path)
+        const timing t = mode == "varneko"  ? run_varneko(nrows, path)
                          : mode == "direct" ? run_direct(nrows, path)
                                             : run_data(nrows);
         if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
@@ -186,7 +191,8 @@ measurement measure(const std::string& mode, std::size_t nrows, const std::strin
 
 int main(int argc, char** argv) {
     const std::size_t nrows = argc > 1 ? std::stoul(argv[1]) : 200000;
-    const auto dir = std::filesystem::temp_directory_path() / ("bench_xlsx_" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("bench_xlsx_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "bench.xlsx").string();
 
@@ -208,12 +214,14 @@ int main(int argc, char** argv) {
 
     printf("rows x cells          %zu x 10 (file %.1f MB), best of 3\n", nrows,
            static_cast<double>(file_size) / 1e6);
-    printf("build_xlsx            wall %.2f s  cpu %.2f s  maxrss %.1f MB (%.1f MB above the input)\n",
-           best_v.t.wall, best_v.t.cpu, static_cast<double>(best_v.maxrss_kb) / 1024,
-           static_cast<double>(added_v) / 1024);
-    printf("libxlsxwriter direct  wall %.2f s  cpu %.2f s  maxrss %.1f MB (%.1f MB above the input)\n",
-           best_d.t.wall, best_d.t.cpu, static_cast<double>(best_d.maxrss_kb) / 1024,
-           static_cast<double>(added_d) / 1024);
+    printf(
+        "build_xlsx            wall %.2f s  cpu %.2f s  maxrss %.1f MB (%.1f MB above the input)\n",
+        best_v.t.wall, best_v.t.cpu, static_cast<double>(best_v.maxrss_kb) / 1024,
+        static_cast<double>(added_v) / 1024);
+    printf(
+        "libxlsxwriter direct  wall %.2f s  cpu %.2f s  maxrss %.1f MB (%.1f MB above the input)\n",
+        best_d.t.wall, best_d.t.cpu, static_cast<double>(best_d.maxrss_kb) / 1024,
+        static_cast<double>(added_d) / 1024);
     printf("input data alone                               maxrss %.1f MB\n",
            static_cast<double>(data.maxrss_kb) / 1024);
     printf("time ratio            wall %.2f  cpu %.2f\n", best_v.t.wall / best_d.t.wall,

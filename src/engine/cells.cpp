@@ -265,10 +265,14 @@ cell_view clean_view(const cell_value& v, std::string& scratch) {
 
 cell_view as_view(const cell_value& normalised) {
     switch (normalised.index()) {
-        case 1: return std::get<long long>(normalised);
-        case 2: return std::get<double>(normalised);
-        case 3: return std::string_view(std::get<std::string>(normalised));
-        default: return std::string_view{};
+        case 1:
+            return std::get<long long>(normalised);
+        case 2:
+            return std::get<double>(normalised);
+        case 3:
+            return std::string_view(std::get<std::string>(normalised));
+        default:
+            return std::string_view{};
     }
 }
 

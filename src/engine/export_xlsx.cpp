@@ -68,8 +68,7 @@ void check_title(const std::string& title, std::set<std::string>& used) {
 
 // Refuses what a cell of the format cannot hold. Returns the text as the file must carry it
 // when that differs from `s`, else nothing.
-std::optional<std::string> checked_text(std::string_view s, const std::string& title,
-                                        cell_pos at) {
+std::optional<std::string> checked_text(std::string_view s, const std::string& title, cell_pos at) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -171,7 +170,7 @@ std::string read_all(const std::string& path) {
 
 // The formats of one workbook, made on first use.
 class format_cache {
-public:
+  public:
     explicit format_cache(lxw_workbook* wb) : wb_(wb) {}
 
     lxw_format* get(bool header, bool border, const font_style* font) {
@@ -188,7 +187,7 @@ public:
         return fmt;
     }
 
-private:
+  private:
     struct cache_key {
         bool header, border;
         font_style font;

@@ -41,8 +41,8 @@ char32_t fold(char32_t c) {
     if (c == 0x3C2) return 0x3C3;
     if (c >= 0x400 && c <= 0x40F) return c + 0x50;
     if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x460 && c <= 0x4FF && c != 0x4C0 && c % 2 == 0 &&
-        !(c >= 0x482 && c <= 0x489) && !(c >= 0x4C1 && c <= 0x4CE)) {
+    if (c >= 0x460 && c <= 0x4FF && c != 0x4C0 && c % 2 == 0 && !(c >= 0x482 && c <= 0x489) &&
+        !(c >= 0x4C1 && c <= 0x4CE)) {
         return c + 1;
     }
     if (c >= 0x4C1 && c <= 0x4CE && c % 2 == 1) return c + 1;
@@ -98,8 +98,8 @@ void append(std::string& out, char32_t cp) {
 
 bool is_white_space(char32_t c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 int decimal_digit(char32_t c) {

@@ -13,9 +13,8 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
     for (const auto& record : sheets) {
         // The rows are cleaned twice (measured, then written) rather than copied: a large sheet
         // then costs no more memory than the records themselves.
-        sheet_plan ws{.title = sheet_title(record.name, used),
-                      .rows = record.rows,
-                      .clean_on_write = true};
+        sheet_plan ws{
+            .title = sheet_title(record.name, used), .rows = record.rows, .clean_on_write = true};
         _style(ws);
         plan.sheets.push_back(std::move(ws));
     }

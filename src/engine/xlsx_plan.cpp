@@ -1,9 +1,10 @@
 // The pure decisions of the workbook plan: titles, widths, header, borders.
+#include "xlsx_plan.hpp"
+
 #include <algorithm>
 
 #include "cell_view.hpp"
 #include "utf8.hpp"
-#include "xlsx_plan.hpp"
 
 namespace engine {
 

@@ -62,11 +62,11 @@ struct cell_font {
 // One worksheet. Its rows are not owned: they must outlive write_workbook.
 struct sheet_plan {
     std::string title{};
-    std::span<const value_row> rows{};  // row i, value j goes to cell (i, j)
-    bool clean_on_write = false;      // pass every value through clean() while writing it
-    std::map<std::size_t, double> widths{}; // column index -> width in character units
-    std::size_t header_cols = 0;            // row 1, columns [0, header_cols) take the header style
-    std::optional<cell_pos> freeze{};       // top-left cell of the scrolling pane ({1, 0} is A2)
+    std::span<const value_row> rows{};       // row i, value j goes to cell (i, j)
+    bool clean_on_write = false;             // pass every value through clean() while writing it
+    std::map<std::size_t, double> widths{};  // column index -> width in character units
+    std::size_t header_cols = 0;       // row 1, columns [0, header_cols) take the header style
+    std::optional<cell_pos> freeze{};  // top-left cell of the scrolling pane ({1, 0} is A2)
     std::size_t border_rows = 0, border_cols = 0;  // the rectangle from A1 that gets BORDER
     std::vector<cell_font> fonts{};
 };

@@ -16,10 +16,14 @@ cell_value real(double v) { return cell_value{v}; }
 
 std::string describe(const cell_value& v) {
     switch (v.index()) {
-        case 0: return "null";
-        case 1: return "integer " + std::to_string(std::get<long long>(v));
-        case 2: return "real " + engine::text_form(v);
-        default: return "text \"" + std::get<std::string>(v) + "\"";
+        case 0:
+            return "null";
+        case 1:
+            return "integer " + std::to_string(std::get<long long>(v));
+        case 2:
+            return "real " + engine::text_form(v);
+        default:
+            return "text \"" + std::get<std::string>(v) + "\"";
     }
 }
 
@@ -78,14 +82,14 @@ TEST(Clean, WorkedExamples) {
 
 TEST(Clean, UnicodeDigitsCountByTheirValue) {
     expect_clean({
-        {text("١٢٣"), integer(123)},            // Arabic-Indic
-        {text("-١.٢٣٤,٥"), real(-1234.5)},      // Arabic-Indic in Turkish notation
-        {text("۱۲.۵"), real(12.5)},             // Extended Arabic-Indic
-        {text("१२३४"), integer(1234)},          // Devanagari
-        {text("１２３"), integer(123)},          // fullwidth
-        {text("١٬٢٣٤"), text("١٬٢٣٤")},        // the Arabic thousands sign is no "."
-        {text("²"), text("²")},                 // a superscript is not a decimal digit
-        {text("Ⅻ"), text("Ⅻ")},                 // nor is a Roman numeral
+        {text("١٢٣"), integer(123)},        // Arabic-Indic
+        {text("-١.٢٣٤,٥"), real(-1234.5)},  // Arabic-Indic in Turkish notation
+        {text("۱۲.۵"), real(12.5)},         // Extended Arabic-Indic
+        {text("१२३४"), integer(1234)},      // Devanagari
+        {text("１２３"), integer(123)},     // fullwidth
+        {text("١٬٢٣٤"), text("١٬٢٣٤")},     // the Arabic thousands sign is no "."
+        {text("²"), text("²")},             // a superscript is not a decimal digit
+        {text("Ⅻ"), text("Ⅻ")},             // nor is a Roman numeral
     });
 }
 

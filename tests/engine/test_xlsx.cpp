@@ -23,10 +23,10 @@ namespace {
 const cell_value NUL{};
 
 const json THIN_SIDE = {{"style", "thin"}, {"color", "FFD0D0D0"}};
-const json BORDERED = {{"left", THIN_SIDE}, {"right", THIN_SIDE}, {"top", THIN_SIDE},
-                       {"bottom", THIN_SIDE}};
-const json NO_BORDER = {{"left", nullptr}, {"right", nullptr}, {"top", nullptr},
-                        {"bottom", nullptr}};
+const json BORDERED = {
+    {"left", THIN_SIDE}, {"right", THIN_SIDE}, {"top", THIN_SIDE}, {"bottom", THIN_SIDE}};
+const json NO_BORDER = {
+    {"left", nullptr}, {"right", nullptr}, {"top", nullptr}, {"bottom", nullptr}};
 
 const json& sheet(const json& book, const std::string& title) {
     for (const auto& s : book["sheets"]) {
@@ -53,8 +53,8 @@ void expect_header(const json& cell) {
     EXPECT_EQ(cell["font"]["bold"], true);
     EXPECT_EQ(cell["font"]["color"], "FFFFFFFF");
     EXPECT_EQ(cell["font"]["size"], 11.0);
-    EXPECT_EQ(cell["alignment"], (json{{"vertical", "center"}, {"wrap", true},
-                                       {"horizontal", nullptr}}));
+    EXPECT_EQ(cell["alignment"],
+              (json{{"vertical", "center"}, {"wrap", true}, {"horizontal", nullptr}}));
     EXPECT_EQ(cell["border"], BORDERED);
 }
 
@@ -153,7 +153,7 @@ TEST(BuildXlsx, NoRecordsGiveTheEmptySheetBos) {
 }
 
 TEST(BuildXlsx, TitlesUniqueRegardlessOfCase) {
-    const std::vector<sheet_values> records = {{"S1", {}}, {"S1", {}},  {"s1", {}},
+    const std::vector<sheet_values> records = {{"S1", {}},  {"S1", {}},  {"s1", {}},
                                                {"ÇAY", {}}, {"çay", {}}, {"", {}}};
     const json book = testsupport::read_workbook_bytes(engine::build_xlsx(records));
     EXPECT_EQ(titles(book),
@@ -229,17 +229,16 @@ TEST(BuildXlsx, ConcurrentCallsAgree) {
 // A workbook as the batch converter describes it: a text sheet with its own heading font and
 // a wide column A, a table sheet styled over a given column count, and a plain sheet.
 TEST(WriteWorkbook, PlanWithFontsWidthsAndPlainSheets) {
-    const value_grid text_rows = {{"Sayfa 1 — metin (tablo bulunamadı)"},
-                                  {"  1.234 girinti "},
-                                  {"_x0041_"}};
+    const value_grid text_rows = {
+        {"Sayfa 1 — metin (tablo bulunamadı)"}, {"  1.234 girinti "}, {"_x0041_"}};
     const value_grid table_rows = {{"Ürün", "Fiyat"}, {"Kalem", 1234.5, "fazla"}};
     const value_grid bos_rows = {{"Bu PDF'ten metin/tablo okunamadi."}};
     engine::workbook_plan plan;
-    plan.sheets.push_back({.title = "S1-metin",
-                           .rows = text_rows,
-                           .widths = {{0, 100}},
-                           .fonts = {{.at = {0, 0},
-                                      .font = {.bold = true, .italic = true, .color = 0x888888}}}});
+    plan.sheets.push_back(
+        {.title = "S1-metin",
+         .rows = text_rows,
+         .widths = {{0, 100}},
+         .fonts = {{.at = {0, 0}, .font = {.bold = true, .italic = true, .color = 0x888888}}}});
     engine::sheet_plan table{.title = "S2", .rows = table_rows};
     engine::style_sheet(table, 2, engine::header_row(table_rows[0]));
     plan.sheets.push_back(table);

@@ -69,10 +69,10 @@ TEST(ColumnWidths, FromTheTextFormOfNormalisedValues) {
         {{{std::string(70, 'x')}}, {60}},
         {{{"1", "22"}, {"333"}, {}}, {10, 10}},
         {{{cell_value{}, "abcdefghijkl"}}, {10, 14}},
-        {{{"Çalışma Kitabı Özeti"}}, {22}},       // counted in characters, not bytes
-        {{{"  a\nbcdefghijk  "}}, {14}},           // trimmed, line feed as a space
+        {{{"Çalışma Kitabı Özeti"}}, {22}},  // counted in characters, not bytes
+        {{{"  a\nbcdefghijk  "}}, {14}},     // trimmed, line feed as a space
         {{{cell_value{0LL}}, {"   "}}, {10}},
-        {{{cell_value{1e16}}}, {10}},              // the text 1e+16
+        {{{cell_value{1e16}}}, {10}},  // the text 1e+16
         {{{cell_value{1234567.5}}}, {11}},
     };
     for (const auto& c : cases) {
@@ -96,8 +96,8 @@ TEST(Style, HeaderAndRectangle) {
         {{{cell_value{}, "12"}}, 0, 1, 2},
         {{{}, {"a"}}, 0, 2, 1},
         {{{"Başlık"}, {"a", "b", "c"}}, 3, 2, 3},  // header across the whole width
-        {{{"a"}, {}, {"b"}}, 1, 3, 1},              // an empty row inside the rectangle
-        {{{"a"}, {""}, {}, {}}, 1, 2, 1},           // trailing empty rows outside it
+        {{{"a"}, {}, {"b"}}, 1, 3, 1},             // an empty row inside the rectangle
+        {{{"a"}, {""}, {}, {}}, 1, 2, 1},          // trailing empty rows outside it
         {{}, 0, 0, 0},
         {{{}, {}}, 0, 0, 0},
     };
@@ -140,8 +140,13 @@ TEST(Plan, UsedRowsColumnsAndCellNames) {
     EXPECT_TRUE(engine::header_row({cell_value{}, cell_value{1LL}, cell_value{std::string("x")}}));
     EXPECT_FALSE(engine::header_row({cell_value{std::string()}, cell_value{2.5}}));
     const std::vector<std::pair<engine::cell_pos, std::string>> names = {
-        {{0, 0}, "A1"}, {{2, 1}, "B3"}, {{0, 25}, "Z1"}, {{0, 26}, "AA1"},
-        {{9, 701}, "ZZ10"}, {{0, 702}, "AAA1"}, {{1048575, 16383}, "XFD1048576"},
+        {{0, 0}, "A1"},
+        {{2, 1}, "B3"},
+        {{0, 25}, "Z1"},
+        {{0, 26}, "AA1"},
+        {{9, 701}, "ZZ10"},
+        {{0, 702}, "AAA1"},
+        {{1048575, 16383}, "XFD1048576"},
     };
     for (const auto& [at, name] : names) EXPECT_EQ(engine::cell_name(at), name);
 }

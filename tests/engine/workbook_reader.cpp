@@ -10,8 +10,7 @@
 namespace testsupport {
 
 nlohmann::json read_workbook(const std::string& path) {
-    const std::string command =
-        "/usr/bin/python3 '" DUMP_WORKBOOK "' '" + path + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" DUMP_WORKBOOK "' '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot start the workbook reader");
     std::string out;
