@@ -175,6 +175,15 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
   await nameBox.press('Enter');
   assert.equal(await tabs(page).first().locator('.tname').textContent(), 'Fiyat Listesi');
 
+  // Deleting a sheet says so and offers to take it back.
+  await tabs(page).nth(2).click();
+  await page.locator('#btnDelSheet').click();
+  assert.equal(await tabs(page).count(), 2);
+  assert.match(await page.locator('#toast').textContent(), /“S3-metin” sayfası silindi/);
+  await page.locator('#toastUndo').click();
+  assert.deepEqual(await tabs(page).locator('.tname').allTextContents(), ['Fiyat Listesi', 'S2', 'S3-metin']);
+  await tabs(page).first().click();
+
   // Delete a row through its header, undo it, redo it.
   await page.locator('#grid [data-r="2"] > .rn').click();
   await page.locator('#btnDelRow').click();
@@ -287,7 +296,7 @@ test('CSV of the sheet in view, with its exact bytes', async () => {
   await tabs(page).nth(1).click();
   await page.locator('label', { hasText: 'CSV' }).click();
   assert.equal(await page.locator('#saveExt').textContent(), '.csv');
-  await page.locator('#saveName').fill('ekstre');
+  await page.locator('#saveName').fill('ekstre.CSV');
   await page.keyboard.press('Enter');
   await page.locator('#saveMsg.ok').waitFor();
   assert.match(await page.locator('#saveMsg').textContent(), /Kaydedildi: ekstre\.csv/);
