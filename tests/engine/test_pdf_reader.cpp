@@ -317,3 +317,59 @@ TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PDF written out by hand: numbered objects, then a cross-reference table that points at them.
+std::string hand_made_pdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+TEST_F(reader_test, ImagesInsideFormsAreListedOnceEach) {
+    const std::string pixel = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "A");
+    // The page uses image 5 and form 4; the form uses image 6, image 5 again, and itself.
+    std::string pdf = hand_made_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R "
+        "/Resources << /XObject << /Im1 5 0 R /Fm1 4 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
+               "/Resources << /XObject << /Im2 6 0 R /Im1 5 0 R /Fm1 4 0 R >> >>",
+               "q 10 0 0 10 0 0 cm /Im2 Do Q"),
+        pixel,
+        pixel,
+        stream("", "q 20 0 0 20 50 50 cm /Im1 Do Q /Fm1 Do"),
+    });
+    std::string path = dir / "forms.pdf";
+    testsupport::write_file(path, pdf);
+    engine::pdf_document doc = engine::pdf_open(path);
+    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{5, 6}));
+    auto image = engine::pdf_extract_image(doc, 6);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ext, "png");
+    EXPECT_EQ(image->width, 1);
+    // A form is no image.
+    EXPECT_FALSE(engine::pdf_extract_image(doc, 4));
+    EXPECT_EQ(read(doc, 0).text, "");
+}
+
+}  // namespace
