@@ -372,4 +372,29 @@ TEST_F(reader_test, ImagesInsideFormsAreListedOnceEach) {
     EXPECT_EQ(read(doc, 0).text, "");
 }
 
+TEST_F(reader_test, JpegTwoThousandImagesComeOutAsStored) {
+    std::string jp2_path = dir / "red.jp2";
+    ASSERT_EQ(std::system(("convert -size 40x30 xc:red '" + jp2_path + "'").c_str()), 0);
+    std::string jp2 = testsupport::read_file(jp2_path);
+    std::string pdf = hand_made_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+        "/Resources << /XObject << /Im1 4 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Image /Width 40 /Height 30 /Filter /JPXDecode", jp2),
+        stream("", "q 40 0 0 30 10 10 cm /Im1 Do Q"),
+    });
+    std::string path = dir / "jpx.pdf";
+    testsupport::write_file(path, pdf);
+    engine::pdf_document doc = engine::pdf_open(path);
+    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{4}));
+    auto image = engine::pdf_extract_image(doc, 4);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ext, "jpx");
+    EXPECT_EQ(image->bytes, jp2);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(image->height, 30);
+    EXPECT_EQ(engine::pdf_image_info(doc, 4), (engine::image_info{40, 30, "jpx"}));
+}
+
 }  // namespace
