@@ -73,7 +73,7 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
         return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     }
     // Each request has an upload file of its own, so overlapping extractions stay apart.
-    const std::string tmp = _write_temp_upload(s.base, "_tmp_upload_", file.content);
+    const std::string tmp = _write_temp_upload(s.uploads.empty() ? s.base : s.uploads, "_tmp_upload_", file.content);
     engine::extraction_result result;
     std::string failure;
     bool failed = false;

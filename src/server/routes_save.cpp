@@ -146,7 +146,7 @@ void api_images(const settings& s, const httplib::Request& req, httplib::Respons
         return answer_error(res, 400, "PDF dosyası gerekli.");
     }
     const auto file = req.get_file_value("pdf");
-    const std::string tmp = _write_temp_upload(s.base, "_tmp_images_", file.content);
+    const std::string tmp = _write_temp_upload(s.uploads.empty() ? s.base : s.uploads, "_tmp_images_", file.content);
     engine::image_extraction record;
     std::string failure;
     bool failed = false;

@@ -1,7 +1,11 @@
 // The service: its settings, its route table, and the guards in front of every route.
 #include "server.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #include <set>
 
 #include "platform.hpp"
@@ -11,9 +15,16 @@
 namespace server {
 
 settings settings_from_environment() {
-    return {.base = platform::resource_dir(),
-            .downloads = platform::home_dir() + "/Downloads",
-            .update_url = update_url_from_environment()};
+    settings s{.base = platform::resource_dir(),
+               .downloads = platform::home_dir() + "/Downloads",
+               .update_url = update_url_from_environment()};
+    // An installed copy's resource folder is not ours to write: uploads wait in the
+    // temporary folder instead (under fresh, exclusively created names).
+    if (::access(s.base.c_str(), W_OK) != 0) {
+        std::error_code ec;
+        s.uploads = std::filesystem::temp_directory_path(ec).string();
+    }
+    return s;
 }
 
 namespace {
@@ -47,6 +58,12 @@ void generic_error_page(httplib::Response& res) {
 
 std::unique_ptr<httplib::Server> make_server(const settings& s) {
     auto svr = std::make_unique<httplib::Server>();
+    // The library's default shares the port (SO_REUSEPORT): a second copy would then start
+    // and take some of the first one's requests. Binding must fail instead.
+    svr->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     svr->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         if (from_our_origin(req)) return httplib::Server::HandlerResponse::Unhandled;
         answer_error(res, 403, "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");

@@ -18,6 +18,7 @@ struct settings {
     std::string base;       // the resource directory
     std::string downloads;  // $HOME/Downloads
     std::string update_url; // the update manifest's address
+    std::string uploads;    // where uploads wait while they are read (empty: `base`)
 };
 settings settings_from_environment();
 

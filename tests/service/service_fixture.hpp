@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@ struct running_service {
     server::settings settings;
     std::unique_ptr<httplib::Server> svr;
     std::thread thread;
+    std::atomic<bool> stopped{false};
 
     explicit running_service(const std::string& update_url = "http://127.0.0.1:1/none") {
         namespace fs = std::filesystem;
@@ -37,8 +39,15 @@ struct running_service {
         std::signal(SIGPIPE, SIG_IGN);
         settings = {.base = dir / "res", .downloads = dir / "home/Downloads", .update_url = update_url};
         svr = server::make_server(settings);
-        thread = std::thread([this] { svr->listen(server::HOST, server::PORT); });
-        while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        thread = std::thread([this] {
+            svr->listen(server::HOST, server::PORT);
+            stopped = true;
+        });
+        while (!svr->is_running() && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (stopped) {
+            thread.join();
+            throw std::runtime_error("port 8799 is taken by another program");
+        }
     }
     ~running_service() {
         svr->stop();

@@ -157,3 +157,9 @@ TEST(Standalone, PrintsItsLineAndQuitsWithStatusZero) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "Pelmora çalışıyor: http://127.0.0.1:8799/\n");
 }
+
+TEST(Standalone, PortInUseIsAFailureNotASharedPort) {
+    servicetest::running_service svc;
+    const auto r = platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko-server"}, "");
+    EXPECT_NE(r.exit_code, 0);
+}
