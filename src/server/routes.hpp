@@ -11,10 +11,12 @@
 namespace server {
 
 void index(const settings& s, const httplib::Request& req, httplib::Response& res);
-void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res,
+                 const httplib::ContentReader& body);
 void api_quit(const httplib::Request& req, httplib::Response& res);
 void api_build(const settings& s, const httplib::Request& req, httplib::Response& res);
-void api_images(const settings& s, const httplib::Request& req, httplib::Response& res);
+void api_images(const settings& s, const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& body);
 void api_version(const settings& s, const httplib::Request& req, httplib::Response& res);
 
 // Answers `body` as JSON with `status`.
@@ -25,10 +27,18 @@ void answer_error(httplib::Response& res, int status, const std::string& message
 // dots before it (".pdf") has no extension.
 std::string _base_name(const std::string& filename);
 
-// A fresh, exclusively created temporary file in `folder` ("{prefix}XXXXXX.pdf"), filled with
-// `bytes`. Throws when it cannot be written.
-std::string _write_temp_upload(const std::string& folder, const std::string& prefix,
-                               const std::string& bytes);
+// The form's first file part "pdf". Its bytes are streamed into a fresh, exclusively created
+// temporary file ("{prefix}XXXXXX.pdf" in the settings' upload folder) only when its name ends
+// in ".pdf" (any letter case); the caller removes `temp_path`.
+struct upload {
+    bool found = false;     // a part "pdf" with a file name came
+    std::string filename;   // as the client sent it
+    std::string temp_path;  // empty when nothing was written
+};
+// Throws when the temporary file cannot be written (it is removed again then).
+upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
+                       const httplib::ContentReader& body);
+bool _has_pdf_extension(const std::string& filename);
 
 // The first free path "{safe}.{ext}", "{safe} (2).{ext}", ... in `folder`; creates nothing.
 std::string _unique_path(const std::string& folder, const std::string& name,

@@ -32,24 +32,59 @@ std::string _base_name(const std::string& filename) {
     return name.substr(0, dot);
 }
 
-std::string _write_temp_upload(const std::string& folder, const std::string& prefix,
-                               const std::string& bytes) {
-    std::string path = folder + "/" + prefix + "XXXXXX.pdf";
-    const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string err = std::strerror(errno);
-            ::close(fd);
-            throw std::runtime_error(err);
-        }
-        done += static_cast<size_t>(n);
+bool _has_pdf_extension(const std::string& filename) {
+    if (filename.size() < 4) return false;
+    std::string ext = filename.substr(filename.size() - 4);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pdf";
+}
+
+upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
+                       const httplib::ContentReader& body) {
+    upload up;
+    if (!req.is_multipart_form_data()) {
+        body([](const char*, size_t) { return true; });  // read and forget
+        return up;
     }
-    if (::close(fd) != 0) throw std::runtime_error(std::strerror(errno));
-    return path;
+    int fd = -1;
+    bool writing = false;
+    std::string error;
+    auto fail = [&](const std::string& message) {
+        error = message;
+        return false;
+    };
+    body(
+        [&](const httplib::MultipartFormData& part) {
+            writing = false;
+            if (up.found || part.name != "pdf" || part.filename.empty()) return true;
+            up.found = true;
+            up.filename = part.filename;
+            if (!_has_pdf_extension(part.filename)) return true;
+            // Each request has an upload file of its own, so overlapping requests stay apart.
+            std::string path = (s.uploads.empty() ? s.base : s.uploads) + "/" + prefix + "XXXXXX.pdf";
+            fd = mkostemps(path.data(), 4, O_CLOEXEC);
+            if (fd < 0) return fail(std::strerror(errno));
+            up.temp_path = path;
+            writing = true;
+            return true;
+        },
+        [&](const char* data, size_t len) {
+            if (!writing) return true;
+            while (len > 0) {
+                const ssize_t n = ::write(fd, data, len);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return fail(std::strerror(errno));
+                data += n;
+                len -= static_cast<size_t>(n);
+            }
+            return true;
+        });
+    if (fd >= 0 && ::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (!error.empty()) {
+        if (!up.temp_path.empty()) ::unlink(up.temp_path.c_str());
+        throw std::runtime_error(error);
+    }
+    return up;
 }
 
 void index(const settings& s, const httplib::Request&, httplib::Response& res) {
@@ -62,33 +97,26 @@ void index(const settings& s, const httplib::Request&, httplib::Response& res) {
     res.set_content(body.str(), "text/html; charset=utf-8");
 }
 
-void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_file("pdf") || req.get_file_value("pdf").filename.empty()) {
-        return answer_error(res, 400, "Dosya gelmedi.");
-    }
-    const auto file = req.get_file_value("pdf");
-    std::string lower = file.filename;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".pdf") != 0) {
-        return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
-    }
-    // Each request has an upload file of its own, so overlapping extractions stay apart.
-    const std::string tmp = _write_temp_upload(s.uploads.empty() ? s.base : s.uploads, "_tmp_upload_", file.content);
+void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res,
+                 const httplib::ContentReader& body) {
+    const upload up = _receive_upload(s, "_tmp_upload_", req, body);
+    if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
+    if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     engine::extraction_result result;
     std::string failure;
     bool failed = false;
     try {
-        result = engine::extract_pdf(tmp, profiles::profile_pass);
+        result = engine::extract_pdf(up.temp_path, profiles::profile_pass);
     } catch (const std::exception& e) {
         failed = true;
         failure = e.what();
     } catch (...) {
         failed = true;
     }
-    ::unlink(tmp.c_str());
+    ::unlink(up.temp_path.c_str());
     if (failed) return answer_error(res, 500, "PDF okunamadı: " + failure);
     auto j = to_json(result);
-    j["filename"] = _base_name(file.filename);
+    j["filename"] = _base_name(up.filename);
     answer_json(res, 200, dump(j));
 }
 

@@ -138,27 +138,22 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
     answer_json(res, 200, dump({{"saved", path}, {"name", path.substr(path.rfind('/') + 1)}}));
 }
 
-void api_images(const settings& s, const httplib::Request& req, httplib::Response& res) {
-    std::string lower;
-    if (req.has_file("pdf")) lower = req.get_file_value("pdf").filename;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".pdf") != 0) {
-        return answer_error(res, 400, "PDF dosyası gerekli.");
-    }
-    const auto file = req.get_file_value("pdf");
-    const std::string tmp = _write_temp_upload(s.uploads.empty() ? s.base : s.uploads, "_tmp_images_", file.content);
+void api_images(const settings& s, const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& body) {
+    const upload up = _receive_upload(s, "_tmp_images_", req, body);
+    if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
     engine::image_extraction record;
     std::string failure;
     bool failed = false;
     try {
-        record = engine::extract_images(tmp, s.downloads, _base_name(file.filename));
+        record = engine::extract_images(up.temp_path, s.downloads, _base_name(up.filename));
     } catch (const std::exception& e) {
         failed = true;
         failure = e.what();
     } catch (...) {
         failed = true;
     }
-    ::unlink(tmp.c_str());
+    ::unlink(up.temp_path.c_str());
     if (failed) return answer_error(res, 500, "Resimler çıkarılamadı: " + failure);
     if (record.count > 0) platform::open_folder(record.folder);
     answer_json(res, 200, dump(to_json(record)));

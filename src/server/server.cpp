@@ -71,9 +71,12 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     });
     svr->Get("/", [s](const auto& req, auto& res) { index(s, req, res); });
     svr->Get("/api/version", [s](const auto& req, auto& res) { api_version(s, req, res); });
-    svr->Post("/api/extract", [s](const auto& req, auto& res) { api_extract(s, req, res); });
+    // Uploads are streamed to their temporary file as they arrive, never held whole.
+    svr->Post("/api/extract", [s](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& body) { api_extract(s, req, res, body); });
     svr->Post("/api/build", [s](const auto& req, auto& res) { api_build(s, req, res); });
-    svr->Post("/api/images", [s](const auto& req, auto& res) { api_images(s, req, res); });
+    svr->Post("/api/images", [s](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& body) { api_images(s, req, res, body); });
     svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
 
     // The library answers 404 for a known path asked with another method: make it 405.
