@@ -295,9 +295,16 @@ TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
                       (i / 590) * 5 % 840);
         dust.raw += op;
     }
+    // Under AddressSanitizer every realloc copies, and MuPDF grows a text span step by step: a
+    // tenth of the characters keeps that build's run short.
+#if defined(__SANITIZE_ADDRESS__)
+    const int rows = 100;
+#else
+    const int rows = 1000;
+#endif
     fixture::page crowded;
     const std::string row(1000, 'x');
-    for (int line = 0; line < 1000; ++line) crowded.texts.push_back({1, 1 + line * 0.8, row, 0.5});
+    for (int line = 0; line < rows; ++line) crowded.texts.push_back({1, 1 + line * 0.8, row, 0.5});
     std::string path = write({huge, dust, crowded});
     engine::pdf_document doc = engine::pdf_open(path);
 
@@ -309,10 +316,10 @@ TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
     engine::find_tables(c);
 
     c = engine::pdf_read_page(doc, 2);
-    EXPECT_EQ(c.glyphs.size(), 1'000'000u);
+    EXPECT_EQ(c.glyphs.size(), rows * 1000u);
     auto lines = engine::glyphs_to_lines(c.glyphs);
-    EXPECT_GT(lines.size(), 100u);
-    EXPECT_EQ(engine::plain_text(lines).size() - (lines.size() - 1), 1'000'000u - 0)
+    EXPECT_GT(lines.size(), rows / 10u);
+    EXPECT_EQ(engine::plain_text(lines).size() - (lines.size() - 1), rows * 1000u)
         << "every character once, lines joined by line feeds";
 }
 
