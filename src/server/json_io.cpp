@@ -30,7 +30,8 @@ bool is_falsy(const json* j) {
     if (j->is_boolean()) return !j->get<bool>();
     if (j->is_number_integer() || j->is_number_unsigned()) return j->get<long long>() == 0;
     if (j->is_number_float()) return j->get<double>() == 0.0;
-    if (j->is_string() || j->is_array() || j->is_object()) return j->empty();
+    if (j->is_string()) return j->get_ref<const std::string&>().empty();
+    if (j->is_array() || j->is_object()) return j->empty();
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The route handlers and their helpers, shared between the service's files and its tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,20 @@ struct upload {
 upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
                        const httplib::ContentReader& body);
 bool _has_pdf_extension(const std::string& filename);
+
+// Runs a route's work under its guard: nullopt when it succeeded, else the failure's own
+// message (possibly empty).
+template <class F>
+std::optional<std::string> _guarded(F&& work) {
+    try {
+        work();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string();
+    }
+}
 
 // The first free path "{safe}.{ext}", "{safe} (2).{ext}", ... in `folder`; creates nothing.
 std::string _unique_path(const std::string& folder, const std::string& name,

@@ -103,18 +103,10 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     engine::extraction_result result;
-    std::string failure;
-    bool failed = false;
-    try {
-        result = engine::extract_pdf(up.temp_path, profiles::profile_pass);
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = e.what();
-    } catch (...) {
-        failed = true;
-    }
+    const auto failure =
+        _guarded([&] { result = engine::extract_pdf(up.temp_path, profiles::profile_pass); });
     ::unlink(up.temp_path.c_str());
-    if (failed) return answer_error(res, 500, "PDF okunamadı: " + failure);
+    if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
     auto j = to_json(result);
     j["filename"] = _base_name(up.filename);
     answer_json(res, 200, dump(j));

@@ -143,18 +143,10 @@ void api_images(const settings& s, const httplib::Request& req, httplib::Respons
     const upload up = _receive_upload(s, "_tmp_images_", req, body);
     if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
     engine::image_extraction record;
-    std::string failure;
-    bool failed = false;
-    try {
-        record = engine::extract_images(up.temp_path, s.downloads, _base_name(up.filename));
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = e.what();
-    } catch (...) {
-        failed = true;
-    }
+    const auto failure = _guarded(
+        [&] { record = engine::extract_images(up.temp_path, s.downloads, _base_name(up.filename)); });
     ::unlink(up.temp_path.c_str());
-    if (failed) return answer_error(res, 500, "Resimler çıkarılamadı: " + failure);
+    if (failure) return answer_error(res, 500, "Resimler çıkarılamadı: " + *failure);
     if (record.count > 0) platform::open_folder(record.folder);
     answer_json(res, 200, dump(to_json(record)));
 }

@@ -16,6 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "cells.hpp"
+#include "json_io.hpp"
+
 namespace server {
 
 namespace {
@@ -30,87 +33,14 @@ constexpr std::chrono::seconds CHECK_LIMIT{6};
 constexpr std::size_t MAX_BODY = 1 << 20;
 constexpr int MAX_REDIRECTS = 5;
 
-// Length of the Unicode white-space character that starts at s[i], or 0. Covers the
-// characters that Python-style trimming removes, so version texts trim as their authors expect.
-std::size_t space_at(const std::string& s, std::size_t i) {
-    auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    const unsigned c = b(i);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
-    if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
-    if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3;  // U+1680
-    if (c == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3;  // U+3000
-    if (c == 0xE2 && b(i + 1) == 0x80) {
-        const unsigned t = b(i + 2);
-        if ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) return 3;
-    }
-    if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3;  // U+205F
-    return 0;
-}
-
-std::string trim(const std::string& s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        const std::size_t n = space_at(s, begin);
-        if (n == 0) break;
-        begin += n;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        // Step back to the start of the last character and test it.
-        std::size_t k = end - 1;
-        while (k > begin && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-        const std::size_t n = space_at(s, k);
-        if (n == 0 || k + n != end) break;
-        end = k;
-    }
-    return s.substr(begin, end - begin);
-}
-
-// The shortest text that reads back as `d`: fixed notation with ".0" after a whole value,
-// the exponent form below 1e-4 and from 1e16 on (2.0 -> "2.0", 1e16 -> "1e+16").
-std::string real_text(double d) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    if (ec != std::errc{}) return json(d).dump();
-    const std::string sci(buf, p);
-    if (sci.find_first_of("ni") != std::string::npos) return sci;  // inf, nan: not from JSON
-    const std::size_t e = sci.find('e');
-    const int exp = std::atoi(sci.c_str() + e + 1);
-    const std::string sign = sci[0] == '-' ? "-" : "";
-    std::string digits;
-    for (char c : sci.substr(sign.size(), e - sign.size()))
-        if (c != '.') digits += c;
-    if (exp < -4 || exp >= 16) {
-        std::string m = digits.substr(0, 1);
-        if (digits.size() > 1) m += "." + digits.substr(1);
-        const int a = exp < 0 ? -exp : exp;
-        return sign + m + "e" + (exp < 0 ? "-" : "+") + (a < 10 ? "0" : "") + std::to_string(a);
-    }
-    if (exp < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
-    const auto point = static_cast<std::size_t>(exp) + 1;
-    if (digits.size() <= point)
-        return sign + digits + std::string(point - digits.size(), '0') + ".0";
-    return sign + digits.substr(0, point) + "." + digits.substr(point);
-}
-
 // The manifest's version as text. Texts pass unchanged and numbers in their decimal form;
 // null counts as absent; true, false, lists and objects become their JSON text, which never
 // reads as a version number.
 std::string version_text(const json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_null()) return "";
-    if (v.is_number_float()) return real_text(v.get<double>());
+    if (v.is_number_float()) return engine::text_form(v.get<double>());
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// Empty in the loose sense of a manifest: null, false, 0, "", [] or {}.
-bool is_empty_value(const json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return !v.get<bool>();
-    if (v.is_number()) return v.get<double>() == 0.0;
-    if (v.is_string()) return v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return v.empty();
-    return false;
 }
 
 bool ieq_prefix(const std::string& s, const char* prefix) {
@@ -123,7 +53,7 @@ bool ieq_prefix(const std::string& s, const char* prefix) {
 
 // Reads a decimal integer with optional sign, white space allowed around it; saturates.
 std::optional<long long> read_piece(const std::string& piece) {
-    const std::string t = trim(piece);
+    const std::string t = engine::trim(piece);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
@@ -292,7 +222,7 @@ std::optional<std::string> _fetch(const std::string& url, const std::string& ca_
 }
 
 std::vector<long long> _ver_tuple(const std::string& version) {
-    const std::string t = trim(version);
+    const std::string t = engine::trim(version);
     std::vector<long long> parts;
     std::size_t start = 0;
     while (true) {
@@ -328,10 +258,10 @@ version_record check_update(const std::string& update_url,
         const json manifest = json::parse(*body);
         if (!manifest.is_object()) return record;
 
-        const std::string latest = trim(version_text(manifest.value("version", json())));
+        const std::string latest = engine::trim(version_text(manifest.value("version", json())));
         if (latest.empty()) return record;
         std::string url = record.url;
-        if (auto it = manifest.find("url"); it != manifest.end() && !is_empty_value(*it))
+        if (auto it = manifest.find("url"); it != manifest.end() && !is_falsy(&*it))
             url = it->is_string() ? it->get<std::string>() : version_text(*it);
         const bool newer = _ver_tuple(latest) > _ver_tuple(APP_VERSION);
 

@@ -33,9 +33,10 @@ TEST(BuildRoute, NamesFilesWithoutEverReplacingOne) {
     };
     const std::vector<tcase> cases = {
         {"Fiyat/Liste:Mart", "FiyatListeMart.xlsx"},
-        {"   ", "cikti.xlsx"},
-        {"/:/", "cikti (2).xlsx"},
-        {nullptr, "cikti (3).xlsx"},
+        {"", "cikti.xlsx"},
+        {"   ", "cikti (2).xlsx"},
+        {"/:/", "cikti (3).xlsx"},
+        {nullptr, "cikti (4).xlsx"},
         {"rapor.xlsx", "rapor.xlsx.xlsx"},
         {"..\\../x", "....x.xlsx"},
         {std::string("a\0b", 3), "ab.xlsx"},
@@ -99,7 +100,8 @@ TEST(BuildRoute, FailuresLeaveNothingBehind) {
     auto not_list = build(c, {{"sheets", "S1"}});
     EXPECT_EQ(not_list->status, 500);
     EXPECT_TRUE(fs::is_empty(svc.downloads()));
-    EXPECT_EQ(svc.opened(300), "");
+    // (An earlier test's reveal may still land in this log, naming its own folder.)
+    EXPECT_EQ(svc.opened(300).find(svc.downloads()), std::string::npos);
 
     // Unreadable bodies are the server's generic error, not JSON.
     for (const std::string& body : {std::string(""), std::string("[1]"), std::string("{nope"),
@@ -189,7 +191,7 @@ TEST(ImagesRoute, RefusalsAndFailures) {
     EXPECT_EQ(broken->status, 500);
     EXPECT_EQ(json::parse(broken->body)["error"].get<std::string>().rfind("Resimler çıkarılamadı: ", 0), 0u);
     EXPECT_TRUE(fs::is_directory(svc.downloads() + "/bozuk_resimler"));
-    EXPECT_EQ(svc.opened(300), "");
+    EXPECT_EQ(svc.opened(300).find(svc.downloads()), std::string::npos);
     for (const auto& e : fs::directory_iterator(svc.base()))
         EXPECT_NE(e.path().filename().string().rfind("_tmp_", 0), 0u);
 }
