@@ -14,7 +14,7 @@ pkgs=(
   libgtest-dev googletest
   python3 python3-openpyxl fonts-dejavu-core ca-certificates
   xvfb xdotool x11-utils imagemagick
-  chromium nodejs npm
+  chromium
 )
 
 missing=()
@@ -23,6 +23,10 @@ for p in "${pkgs[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Node.js may come from elsewhere than Debian (with its own npm): only the commands matter.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Kuruluyor: ${missing[*]}"
