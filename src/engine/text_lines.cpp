@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "pdf.hpp"
+#include "utf8.hpp"
 
 namespace engine {
 
@@ -17,30 +18,8 @@ constexpr double column_width = 7.25;
 // No word is placed further right than this column, whatever its coordinates say.
 constexpr long max_column = 10'000;
 
-void append_utf8(std::string& s, char32_t c) {
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Unicode white space: it separates words and is never part of one.
-bool is_space(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C ||
-           c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+bool is_space(char32_t c) { return utf8::is_white_space(c); }
 
 bool finite_box(const rect& r) {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
@@ -87,7 +66,7 @@ void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& 
         if (previous && duplicate(*previous, g)) continue;
         if (previous && g.box.x0 - previous->box.x1 > tolerance) finish();
         current.box = previous ? unite(current.box, g.box) : g.box;
-        append_utf8(current.text, g.c);
+        utf8::append(current.text, g.c);
         previous = &g;
     }
     finish();
