@@ -40,6 +40,7 @@ void draw_page(fz_context* ctx, fz_device* dev, fz_font* font, const page& p) {
         fz_buffer* buf = fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(im.bytes.data()), im.bytes.size());
         fz_image* img = nullptr;
+        fz_var(img);
         fz_try(ctx) img = fz_new_image_from_buffer(ctx, buf);
         fz_always(ctx) fz_drop_buffer(ctx, buf);
         fz_catch(ctx) fz_rethrow(ctx);
@@ -135,6 +136,7 @@ void finish_pages(const std::string& path, const std::vector<page>& pages) {
                         ctx, reinterpret_cast<const unsigned char*>(im.bytes.data()),
                         im.bytes.size());
                     fz_image* img = nullptr;
+                    fz_var(img);
                     fz_try(ctx) {
                         img = fz_new_image_from_buffer(ctx, buf);
                         ref = pdf_add_image(ctx, doc, img);
