@@ -107,6 +107,7 @@ grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi) {
     std::string ppm;
     {
         pixmap pix = pdf_render_rgb(doc, idx, static_cast<double>(dpi) / 72.0);
+        _erase_rules(pix, dpi);
         ppm = "P6\n" + std::to_string(pix.width) + " " + std::to_string(pix.height) + "\n255\n";
         ppm.append(reinterpret_cast<const char*>(pix.rgb.data()), pix.rgb.size());
     }  // the pixmap goes before recognition: one page image in memory at a time

@@ -32,6 +32,8 @@ struct ocr_cell {
 grid _rows_from_words(const std::vector<ocr_word>& words);
 std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
 grid _merge_exclusive_cols(const grid& rows);
+// Paints thin ruling lines (dark runs of half an inch or more) white, in place.
+void _erase_rules(pixmap& pix, int dpi);
 // Renders page idx, recognises it and rebuilds its grid (empty when recognition fails).
 grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).

@@ -184,3 +184,42 @@ TEST(OcrFallback, SecondAttemptUsesEnglishAlone) {
     EXPECT_NE(calls.find("-l tur+eng"), std::string::npos);
     EXPECT_NE(calls.find("-l eng"), std::string::npos);
 }
+
+TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
+    engine::pixmap pix{.width = 400, .height = 300, .rgb = std::vector<unsigned char>(400 * 300 * 3, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3 + c] = v;
+    };
+    auto at = [&](int x, int y) { return pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3]; };
+    paint(10, 20, 390, 23, 0);     // a horizontal rule, with a grey edge below
+    paint(10, 23, 390, 24, 180);
+    paint(20, 30, 23, 290, 0);     // a vertical rule
+    paint(100, 100, 300, 160, 0);  // a dark heading band
+    paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
+    engine::_erase_rules(pix, 300);
+    EXPECT_EQ(at(200, 21), 255);
+    EXPECT_EQ(at(200, 23), 255);
+    EXPECT_EQ(at(21, 150), 255);
+    EXPECT_EQ(at(200, 130), 0);
+    EXPECT_EQ(at(61, 230), 0);
+}
+
+TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    fixture::page src;
+    fixture::add_ruled_table(src, 60, 100, {110, 170, 70, 90}, 24,
+                             {{"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
+                              {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
+                              {"B-200", "Şerit metre 5 m", "12", "89,90"}},
+                             11);
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {fixture::scanned_page(dir / "src.pdf", 0, 200)});
+    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
+                                      {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
+                                      {"B-200", "Şerit metre 5 m", "12", "89,90"}}));
+}
