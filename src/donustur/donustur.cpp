@@ -2,19 +2,16 @@
 // page's plain text), one workbook per PDF, and a console report a person can follow.
 #include "donustur.hpp"
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
+#include "files.hpp"
+#include "names.hpp"
 #include "pdf.hpp"
 #include "platform.hpp"
 #include "utf8.hpp"
@@ -31,14 +28,6 @@ constexpr double TEXT_COLUMN_WIDTH = 100;
 std::string file_name(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Without its last extension, unless only dots stand before that dot (".pdf" stays whole).
-std::string base_name(const std::string& path) {
-    std::string name = file_name(path);
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || name.find_first_not_of('.') >= dot) return name;
-    return name.substr(0, dot);
 }
 
 std::string lower(std::string s) {
@@ -64,38 +53,6 @@ std::vector<std::string> folder_inputs(const std::string& in_dir) {
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-// Creates "{name}.xlsx" or "{name} ({k}).xlsx" exclusively, so that two runs at the same time
-// never replace each other's workbook, and writes the bytes into it.
-std::string write_new_workbook(const std::string& out_dir, const std::string& name,
-                               const std::string& bytes) {
-    for (int k = 1;; ++k) {
-        std::string path = out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
-        }
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string err = std::strerror(errno);
-                ::close(fd);
-                ::unlink(path.c_str());
-                throw std::runtime_error(err + ": '" + path + "'");
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (::close(fd) != 0) {
-            const std::string err = std::strerror(errno);
-            ::unlink(path.c_str());
-            throw std::runtime_error(err + ": '" + path + "'");
-        }
-        return path;
-    }
 }
 
 std::string tag(const conversion& c) {
@@ -184,7 +141,12 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
         plan.sheets.push_back({.title = "BOS", .rows = rows});
     }
     const std::string bytes = engine::write_workbook(plan);
-    result.path = write_new_workbook(out_dir, base_name(pdf_path), bytes);
+    // The free name is taken in one step with creating the file, so two runs at the same
+    // time never replace each other's workbook.
+    const std::string name = engine::base_name(pdf_path);
+    result.path = platform::write_new_file(
+        [&](int k) { return out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx"; },
+        bytes);
     return result;
 }
 

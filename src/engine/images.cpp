@@ -1,7 +1,6 @@
 // Copying a PDF's embedded images, each image object once, into a new folder.
 #include "images.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,25 +11,16 @@
 #include <set>
 #include <stdexcept>
 
-#include "cells.hpp"
+#include "files.hpp"
+#include "names.hpp"
 #include "pdf.hpp"
 
 namespace engine {
 
 namespace {
 
-std::string safe_folder_word(const std::string& base_name) {
-    std::string kept;
-    for (char c : base_name) {
-        if (c != '/' && c != '\\' && c != ':' && c != '\0') kept += c;
-    }
-    kept = trim(kept);
-    return kept.empty() ? "pdf" : kept;
-}
-
-[[noreturn]] void fail_errno(const std::string& what, const std::string& path) {
-    throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'" +
-                             (what.empty() ? "" : " (" + what + ")"));
+[[noreturn]] void fail_errno(const std::string& path) {
+    throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
 }
 
 // Chooses and creates the folder in one step: a folder that appears meanwhile is skipped, so
@@ -45,26 +35,8 @@ std::string make_image_folder(const std::string& out_dir, const std::string& saf
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0) continue;
         if (::mkdir(path.c_str(), 0755) == 0) return path;
-        if (errno != EEXIST) fail_errno("", path);
+        if (errno != EEXIST) fail_errno(path);
     }
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail_errno("", path);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            fail_errno("", path);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) fail_errno("", path);
 }
 
 std::string file_name(int page, int count, const std::string& ext) {
@@ -78,7 +50,7 @@ std::string file_name(int page, int count, const std::string& ext) {
 image_extraction extract_images(const std::string& path, const std::string& out_dir,
                                 const std::string& base_name, int min_px) {
     image_extraction result;
-    result.folder = make_image_folder(out_dir, safe_folder_word(base_name));
+    result.folder = make_image_folder(out_dir, safe_name(base_name, "pdf"));
     {
         const pdf_document doc = pdf_open(path);
         std::set<int> met;
@@ -100,7 +72,7 @@ image_extraction extract_images(const std::string& path, const std::string& out_
                 }
                 ++result.count;
                 const std::string ext = img->ext.empty() ? "png" : img->ext;
-                write_bytes(result.folder + "/" + file_name(pi + 1, result.count, ext), img->bytes);
+                platform::write_file(result.folder + "/" + file_name(pi + 1, result.count, ext), img->bytes);
             }
         }
     }

@@ -24,10 +24,6 @@ void api_version(const settings& s, const httplib::Request& req, httplib::Respon
 void answer_json(httplib::Response& res, int status, const std::string& body);
 void answer_error(httplib::Response& res, int status, const std::string& message);
 
-// The name after its last "/" without its last extension; a name whose last "." has only
-// dots before it (".pdf") has no extension.
-std::string _base_name(const std::string& filename);
-
 // The form's first file part "pdf". Its bytes are streamed into a fresh, exclusively created
 // temporary file ("{prefix}XXXXXX.pdf" in the settings' upload folder) only when its name ends
 // in ".pdf" (any letter case); the caller removes `temp_path`.
@@ -58,9 +54,4 @@ std::optional<std::string> _guarded(F&& work) {
 // The first free path "{safe}.{ext}", "{safe} (2).{ext}", ... in `folder`; creates nothing.
 std::string _unique_path(const std::string& folder, const std::string& name,
                          const std::string& ext);
-// Like _unique_path, but creates the file exclusively, so that two saves never choose the
-// same path. Returns the path and the open file descriptor. Throws on failure.
-std::pair<std::string, int> _create_unique(const std::string& folder, const std::string& name,
-                                           const std::string& ext);
-
 }  // namespace server

@@ -10,6 +10,7 @@
 
 #include "extract.hpp"
 #include "json_io.hpp"
+#include "names.hpp"
 #include "profiles.hpp"
 #include "routes.hpp"
 
@@ -22,14 +23,6 @@ void answer_json(httplib::Response& res, int status, const std::string& body) {
 
 void answer_error(httplib::Response& res, int status, const std::string& message) {
     answer_json(res, status, dump({{"error", message}}));
-}
-
-std::string _base_name(const std::string& filename) {
-    std::string name = filename.substr(filename.rfind('/') == std::string::npos ? 0 : filename.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return name;
-    if (name.find_first_not_of('.') >= dot) return name;  // only dots before it: no extension
-    return name.substr(0, dot);
 }
 
 bool _has_pdf_extension(const std::string& filename) {
@@ -108,7 +101,7 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     ::unlink(up.temp_path.c_str());
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
     auto j = to_json(result);
-    j["filename"] = _base_name(up.filename);
+    j["filename"] = engine::base_name(up.filename);
     answer_json(res, 200, dump(j));
 }
 

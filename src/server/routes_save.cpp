@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 #include "cells.hpp"
+#include "files.hpp"
 #include "images.hpp"
 #include "json_io.hpp"
+#include "names.hpp"
 #include "platform.hpp"
 #include "routes.hpp"
 #include "update.hpp"
@@ -18,16 +20,6 @@
 namespace server {
 
 namespace {
-
-// Drops what could lead out of the folder or that a file name cannot hold.
-std::string safe_name(const std::string& name, const std::string& fallback) {
-    std::string kept;
-    for (char c : name) {
-        if (c != '/' && c != '\\' && c != ':' && c != '\0') kept += c;
-    }
-    kept = engine::trim(kept);
-    return kept.empty() ? fallback : kept;
-}
 
 std::string candidate(const std::string& folder, const std::string& safe, const std::string& ext,
                       int k) {
@@ -38,16 +30,6 @@ std::string candidate(const std::string& folder, const std::string& safe, const 
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-void write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error(std::strerror(errno));
-        done += static_cast<size_t>(n);
-    }
 }
 
 std::string text_or(const nlohmann::json& body, const char* key, const std::string& fallback) {
@@ -61,23 +43,10 @@ std::string text_or(const nlohmann::json& body, const char* key, const std::stri
 
 std::string _unique_path(const std::string& folder, const std::string& name,
                          const std::string& ext) {
-    const std::string safe = safe_name(name, "cikti");
+    const std::string safe = engine::safe_name(name, "cikti");
     for (int k = 1;; ++k) {
         std::string path = candidate(folder, safe, ext, k);
         if (!exists(path)) return path;
-    }
-}
-
-std::pair<std::string, int> _create_unique(const std::string& folder, const std::string& name,
-                                           const std::string& ext) {
-    const std::string safe = safe_name(name, "cikti");
-    for (int k = 1;; ++k) {
-        std::string path = candidate(folder, safe, ext, k);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) return {path, fd};
-        if (errno != EEXIST) {
-            throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
-        }
     }
 }
 
@@ -117,20 +86,9 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
             ext = "xlsx";
         }
         // The bytes are ready before the file exists: a failure leaves nothing behind.
-        auto [p, fd] = _create_unique(s.downloads, filename, ext);
-        try {
-            write_all(fd, bytes);
-        } catch (...) {
-            ::close(fd);
-            ::unlink(p.c_str());
-            throw;
-        }
-        if (::close(fd) != 0) {
-            const std::string err = std::strerror(errno);
-            ::unlink(p.c_str());
-            throw std::runtime_error(err);
-        }
-        path = p;
+        const std::string safe = engine::safe_name(filename, "cikti");
+        path = platform::write_new_file(
+            [&](int k) { return candidate(s.downloads, safe, ext, k); }, bytes);
     } catch (const std::exception& e) {
         return answer_error(res, 500, std::string("Dosya yazılamadı: ") + e.what());
     }
@@ -144,7 +102,7 @@ void api_images(const settings& s, const httplib::Request& req, httplib::Respons
     if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
     engine::image_extraction record;
     const auto failure = _guarded(
-        [&] { record = engine::extract_images(up.temp_path, s.downloads, _base_name(up.filename)); });
+        [&] { record = engine::extract_images(up.temp_path, s.downloads, engine::base_name(up.filename)); });
     ::unlink(up.temp_path.c_str());
     if (failure) return answer_error(res, 500, "Resimler çıkarılamadı: " + *failure);
     if (record.count > 0) platform::open_folder(record.folder);
