@@ -15,49 +15,44 @@ bool dark(const pixmap& pix, size_t i) {
     return p[0] + p[1] + p[2] < 3 * 128;
 }
 
-// Marks the runs of dark pixels along one direction that are at least `min_run` long.
-// `step` walks along the run, `lines`/`length` span the image in that direction.
-void mark_runs(const pixmap& pix, std::vector<unsigned char>& mark, bool horizontal, int min_run) {
+// Calls on_run(pixels) for every maximal run of consecutive pixels for which in(i) holds,
+// walking along rows or along columns; `pixels` maps a position in the run to its index.
+template <class In, class OnRun>
+void for_each_run(const pixmap& pix, bool along_rows, In in, OnRun on_run) {
     const int w = pix.width, h = pix.height;
-    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    const int lines = along_rows ? h : w, length = along_rows ? w : h;
     for (int l = 0; l < lines; ++l) {
+        auto index = [=](int k) {
+            return along_rows ? static_cast<size_t>(l) * w + k : static_cast<size_t>(k) * w + l;
+        };
         int start = -1;
         for (int k = 0; k <= length; ++k) {
-            const size_t i = horizontal ? static_cast<size_t>(l) * w + k : static_cast<size_t>(k) * w + l;
-            const bool d = k < length && dark(pix, i);
-            if (d && start < 0) start = k;
-            if (!d && start >= 0) {
-                if (k - start >= min_run) {
-                    for (int s = start; s < k; ++s) {
-                        mark[horizontal ? static_cast<size_t>(l) * w + s : static_cast<size_t>(s) * w + l] = 1;
-                    }
-                }
+            const bool inside = k < length && in(index(k));
+            if (inside && start < 0) start = k;
+            if (!inside && start >= 0) {
+                on_run(start, k, index);
                 start = -1;
             }
         }
     }
 }
 
+// Marks the runs of dark pixels along one direction that are at least `min_run` long.
+void mark_runs(const pixmap& pix, std::vector<unsigned char>& mark, bool horizontal, int min_run) {
+    for_each_run(pix, horizontal, [&](size_t i) { return dark(pix, i); },
+                 [&](int first, int end, auto index) {
+                     if (end - first < min_run) return;
+                     for (int k = first; k < end; ++k) mark[index(k)] = 1;
+                 });
+}
+
 // Keeps only the marked runs that are thin across their direction (rules, not filled areas).
 void keep_thin(const pixmap& pix, std::vector<unsigned char>& mark, bool horizontal, int max_thickness) {
-    const int w = pix.width, h = pix.height;
-    const int lines = horizontal ? w : h, length = horizontal ? h : w;
-    for (int l = 0; l < lines; ++l) {
-        int start = -1;
-        for (int k = 0; k <= length; ++k) {
-            const size_t i = horizontal ? static_cast<size_t>(k) * w + l : static_cast<size_t>(l) * w + k;
-            const bool m = k < length && mark[i];
-            if (m && start < 0) start = k;
-            if (!m && start >= 0) {
-                if (k - start > max_thickness) {
-                    for (int s = start; s < k; ++s) {
-                        mark[horizontal ? static_cast<size_t>(s) * w + l : static_cast<size_t>(l) * w + s] = 0;
-                    }
-                }
-                start = -1;
-            }
-        }
-    }
+    for_each_run(pix, !horizontal, [&](size_t i) { return mark[i] != 0; },
+                 [&](int first, int end, auto index) {
+                     if (end - first <= max_thickness) return;
+                     for (int k = first; k < end; ++k) mark[index(k)] = 0;
+                 });
 }
 
 // Anti-aliased edges of a rule are grey rather than dark: take the pixels beside a marked one,
