@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "extract.hpp"
+#include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
-#include "ocr.hpp"
-#include "pdf.hpp"
-#include "platform.hpp"
+#include "ocr_stages.hpp"
+#include "reader/pdf.hpp"
+#include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
 static double seconds_since(std::chrono::steady_clock::time_point t0) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf.hpp"
+#include "reader/pdf.hpp"
 
 extern char** environ;
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "extract.hpp"
-#include "profiles.hpp"
-#include "server.hpp"
+#include "extraction/extract.hpp"
+#include "profiles/profiles.hpp"
+#include "server/server.hpp"
 
 namespace fs = std::filesystem;
 

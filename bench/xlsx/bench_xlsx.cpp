@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "writers.hpp"
-#include "xlsx_plan.hpp"
+#include "output/writers.hpp"
+#include "output/xlsx_plan.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <httplib.h>
 
-#include "donustur.hpp"
-#include "platform.hpp"
-#include "server.hpp"
-#include "window.hpp"
+#include "donustur/donustur.hpp"
+#include "platform/platform.hpp"
+#include "server/server.hpp"
+#include "platform/window.hpp"
 
 namespace app {
 

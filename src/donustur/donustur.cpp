@@ -1,6 +1,6 @@
 // Batch conversion: its own simple reading rules (the reader's tables as they are, else the
 // page's plain text), one workbook per PDF, and a console report a person can follow.
-#include "donustur.hpp"
+#include "donustur/donustur.hpp"
 
 #include <fnmatch.h>
 
@@ -10,11 +10,11 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "files.hpp"
-#include "names.hpp"
-#include "pdf.hpp"
-#include "platform.hpp"
-#include "utf8.hpp"
+#include "platform/files.hpp"
+#include "cells/names.hpp"
+#include "reader/pdf.hpp"
+#include "platform/platform.hpp"
+#include "cells/utf8.hpp"
 
 namespace fs = std::filesystem;
 

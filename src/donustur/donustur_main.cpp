@@ -1,5 +1,5 @@
 // donustur: batch mode started on its own.
-#include "donustur.hpp"
+#include "donustur/donustur.hpp"
 
 int main(int argc, char** argv) {
     return donustur::main(std::vector<std::string>(argv, argv + argc));

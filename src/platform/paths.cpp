@@ -1,5 +1,5 @@
 // Where our files are: the program's folder, the resource directory, the home folder, PATH.
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

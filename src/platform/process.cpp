@@ -1,5 +1,5 @@
 // Child processes, always started with their arguments one by one and never through a shell.
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Showing files and folders in the desktop's file manager, and addresses in the browser.
 // Freedesktop desktops first get the file manager's ShowItems call, which selects the file;
 // elsewhere its folder is opened with xdg-open.
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 #include <filesystem>
 #include <system_error>

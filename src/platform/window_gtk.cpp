@@ -1,7 +1,7 @@
 // The native window: a GTK window holding one WebKit view of the service's page. The view
 // stays the app's own: addresses of other origins go to the default browser.
-#include "platform.hpp"
-#include "window.hpp"
+#include "platform/platform.hpp"
+#include "platform/window.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -1,5 +1,5 @@
 // Supplier profiles. The only file that includes PCRE2.
-#include "profiles.hpp"
+#include "profiles/profiles.hpp"
 
 #include <memory>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "cells.hpp"
+#include "cells/cells.hpp"
 
 namespace profiles {
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "images.hpp"
-#include "sheet.hpp"
+#include "extraction/images.hpp"
+#include "cells/sheet.hpp"
 
 namespace server {
 

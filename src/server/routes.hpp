@@ -7,7 +7,7 @@
 
 #include <httplib.h>
 
-#include "server.hpp"
+#include "server/server.hpp"
 
 namespace server {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "extract.hpp"
+#include "extraction/extract.hpp"
 #include "json_io.hpp"
-#include "names.hpp"
-#include "profiles.hpp"
+#include "cells/names.hpp"
+#include "profiles/profiles.hpp"
 #include "routes.hpp"
 
 namespace server {

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cells.hpp"
-#include "files.hpp"
-#include "images.hpp"
+#include "cells/cells.hpp"
+#include "platform/files.hpp"
+#include "extraction/images.hpp"
 #include "json_io.hpp"
-#include "names.hpp"
-#include "platform.hpp"
+#include "cells/names.hpp"
+#include "platform/platform.hpp"
 #include "routes.hpp"
 #include "update.hpp"
-#include "writers.hpp"
+#include "output/writers.hpp"
 
 namespace server {
 

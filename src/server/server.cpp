@@ -1,5 +1,5 @@
 // The service: its settings, its route table, and the guards in front of every route.
-#include "server.hpp"
+#include "server/server.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "routes.hpp"
 #include "update.hpp"
 

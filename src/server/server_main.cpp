@@ -1,7 +1,7 @@
 // varneko-server: the service on its own, without a window.
 #include <cstdio>
 
-#include "server.hpp"
+#include "server/server.hpp"
 
 int main() {
     const auto settings = server::settings_from_environment();

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "cells.hpp"
+#include "cells/cells.hpp"
 #include "json_io.hpp"
 
 namespace server {

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 extern char** environ;
 namespace fs = std::filesystem;

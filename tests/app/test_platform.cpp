@@ -1,5 +1,5 @@
 // The platform layer against real child processes and stand-in openers placed first on PATH.
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "fixture_pdf.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "temp_dir.hpp"
 #include "workbook_reader.hpp"
 

@@ -1,7 +1,8 @@
 // The page loop of an extraction, on PDFs written by the tests.
 #include <gtest/gtest.h>
 
-#include "extract.hpp"
+#include "cells/grid.hpp"
+#include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "temp_dir.hpp"
 

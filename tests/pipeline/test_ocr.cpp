@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "extract.hpp"
+#include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
-#include "ocr.hpp"
+#include "ocr_stages.hpp"
 #include "temp_dir.hpp"
 
 using engine::grid;

@@ -1,10 +1,10 @@
 // A known supplier's price list, end to end: the profile pass replaces every sheet.
 #include <gtest/gtest.h>
 
-#include "extract.hpp"
+#include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
-#include "ocr.hpp"
-#include "profiles.hpp"
+#include "ocr/ocr.hpp"
+#include "profiles/profiles.hpp"
 #include "temp_dir.hpp"
 
 using engine::grid;

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "profiles.hpp"
+#include "profiles/profiles.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "server.hpp"
+#include "server/server.hpp"
 #include "temp_dir.hpp"
 
 namespace servicetest {

@@ -6,7 +6,7 @@
 #include <future>
 
 #include "fixture_pdf.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "service_fixture.hpp"
 
 using nlohmann::json;

@@ -1,11 +1,14 @@
 // The page's Content-Security-Policy admits its one inline <style> and one inline <script> by
-// their SHA-256 hashes. `node csp.mjs` rewrites the policy after the page was edited;
-// `node csp.mjs --check` only reports whether it is current (exit status 1 when not).
+// their SHA-256 hashes, which the build computes. This is an independent check of the built
+// page: `node csp.mjs --check` reports whether its policy matches its contents.
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const PAGE = fileURLToPath(new URL('../../web/index.html', import.meta.url));
+const binDir = process.env.VARNEKO_BIN_DIR
+  || fileURLToPath(new URL('../../build/bin', import.meta.url));
+export const PAGE = path.join(binDir, 'web', 'index.html');
 
 const hash = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
 
@@ -37,13 +40,7 @@ export function currentPolicy(html) {
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const html = readFileSync(PAGE, 'utf8');
-  const want = policyFor(html);
-  if (process.argv.includes('--check')) {
-    const ok = currentPolicy(html) === want;
-    console.log(ok ? 'policy is current' : `policy is stale; want: ${want}`);
-    process.exit(ok ? 0 : 1);
-  }
-  if (!META.test(html)) throw new Error('no Content-Security-Policy meta in the page');
-  writeFileSync(PAGE, html.replace(META, (_, a, __, c) => a + want + c));
-  console.log(want);
+  const ok = currentPolicy(html) === policyFor(html);
+  console.log(ok ? 'policy is current' : `policy is stale in ${PAGE}`);
+  process.exit(ok ? 0 : 1);
 }

@@ -34,7 +34,7 @@ async function axe(page, label) {
 
 test('the page is one self-contained file under a strict policy', () => {
   const html = readFileSync(PAGE, 'utf8');
-  assert.equal(currentPolicy(html), policyFor(html), 'run `node csp.mjs` after editing the page');
+  assert.equal(currentPolicy(html), policyFor(html), 'the build computes the policy from the page it puts together');
   assert.doesNotMatch(html, /<(script|link|img|iframe)[^>]+(src|href)="(?!data:)/i);
   assert.doesNotMatch(html.replaceAll('http://www.w3.org/2000/svg', ''), /https?:\/\//);
   assert.doesNotMatch(html, /\sstyle="/);
@@ -174,6 +174,15 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
   await nameBox.pressSequentially('Fiyat Listesi');
   await nameBox.press('Enter');
   assert.equal(await tabs(page).first().locator('.tname').textContent(), 'Fiyat Listesi');
+  // The workbook cannot tell "FİYAT LİSTESİ" from "Fiyat Listesi" (I, ı, İ and i fold alike):
+  // the page refuses it as the writer would rename it.
+  await tabs(page).nth(1).dblclick();
+  await nameBox.press('Control+a');
+  await nameBox.pressSequentially('FİYAT LİSTESİ');
+  await nameBox.press('Enter');
+  assert.match(await bubble.textContent(), /“Fiyat Listesi” adında bir sayfa zaten var \(Excel/);
+  await nameBox.press('Escape');
+  assert.equal(await tabs(page).nth(1).locator('.tname').textContent(), 'S2');
 
   // Deleting a sheet says so and offers to take it back.
   await tabs(page).nth(2).click();

@@ -8,7 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "pdf.hpp"
+#include "reader/pdf.hpp"
 
 namespace {
 

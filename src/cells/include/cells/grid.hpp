@@ -1,0 +1,17 @@
+// Grid helpers shared by the page loop and the OCR pass.
+#pragma once
+
+#include <string>
+
+#include "cells/sheet.hpp"
+
+namespace engine {
+
+// Drops blank rows and columns and pads rows to one width; cell texts are left as they are.
+grid _clean_grid(const grid& rows);
+// Non-blank cells over all cells; 0.0 for no cells.
+double _fill_ratio(const grid& rows);
+// A sheet name cut to the 31 characters a title may have.
+std::string _sheet_name(const std::string& name);
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+// The records that pass between extraction, the service and the writers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cells/cells.hpp"
+
+namespace engine {
+
+// Rows of cell texts. Grids made by extraction are rectangular, without blank rows or columns.
+using grid = std::vector<std::vector<std::string>>;
+
+// One tab of an extraction result. kind: "table", "text", "ocr" or "profil".
+struct sheet {
+    std::string name;
+    grid rows;
+    std::string kind;
+    bool operator==(const sheet&) const = default;
+};
+
+// What extract_pdf returns.
+struct extraction_result {
+    std::vector<sheet> sheets;
+    bool scanned = false;
+    bool ocr_used = false;
+    bool ocr_available = false;
+    std::optional<std::string> profile;
+};
+
+// A sheet as it comes back from the page for saving: cells may be numbers or nulls,
+// rows may differ in length, the name may be missing.
+struct sheet_values {
+    std::optional<std::string> name;
+    value_grid rows;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+// Batch mode: converts a folder of PDFs (or the PDFs named) into one workbook each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cells/cells.hpp"
+#include "output/xlsx_plan.hpp"
+
+namespace donustur {
+
+struct conversion {
+    std::string path;  // the workbook written
+    int total_tables = 0;
+    int total_text_rows = 0;
+};
+
+// The data folder: "Documents/Varneko" in the home folder for a packaged install, else the
+// folder of the program's own files; the input and output folders inside it.
+std::string VERI_KOK();
+std::string IN_DIR();
+std::string OUT_DIR();
+
+// args[0] is the program's name. Prints the report on standard output; returns the exit
+// status (non-zero only when the data folders cannot be created).
+int main(const std::vector<std::string>& args);
+
+// Converts one PDF into a workbook in `out_dir` under a name nothing else has. Throws with the
+// failure's message; a failed conversion leaves no file.
+conversion convert_one(const std::string& pdf_path, const std::string& out_dir);
+
+// The workbook writer's normalisation and table styling, under batch mode's names.
+engine::cell_value _clean(const engine::cell_value& v);
+void _style_sheet(engine::sheet_plan& ws, std::size_t ncols, bool header_written);
+
+}  // namespace donustur

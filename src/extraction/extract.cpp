@@ -1,0 +1,168 @@
+// The page loop: tables, else text rows, else the page waits for OCR; then the two passes.
+#include "extraction/extract.hpp"
+
+#include <exception>
+
+#include "cells/cells.hpp"
+#include "cells/grid.hpp"
+#include "ocr/ocr.hpp"
+#include "reader/pdf.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr double MIN_FILL = 0.4;
+
+bool blank(const std::string& s) { return trim(s).empty(); }
+
+std::string replace_line_feeds(std::string s) {
+    for (auto& c : s) {
+        if (c == '\n') c = ' ';
+    }
+    return s;
+}
+
+grid table_to_grid(const table_cells& table) {
+    grid rows;
+    rows.reserve(table.size());
+    for (const auto& r : table) {
+        std::vector<std::string> row;
+        row.reserve(r.size());
+        for (const auto& c : r) row.push_back(c ? trim(replace_line_feeds(*c)) : std::string());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool accepted(const grid& g) {
+    return g.size() >= 2 && g.front().size() >= 2 && _fill_ratio(g) >= MIN_FILL;
+}
+
+// Cuts a line at every run of two or more U+0020; other white space never cuts.
+std::vector<std::string> split_columns(const std::string& line) {
+    std::vector<std::string> pieces;
+    size_t start = 0, i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' && i + 1 < line.size() && line[i + 1] == ' ') {
+            pieces.push_back(trim(line.substr(start, i - start)));
+            while (i < line.size() && line[i] == ' ') ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    pieces.push_back(trim(line.substr(start)));
+    return pieces;
+}
+
+grid text_to_grid(const std::string& text) {
+    grid rows;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string line = text.substr(start, nl - start);
+        if (!blank(line)) rows.push_back(split_columns(rtrim(line)));
+        start = nl + 1;
+    }
+    return _clean_grid(rows);
+}
+
+std::string join_lines(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) out += '\n';
+        out += pieces[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+extraction_result extract_pdf(const std::string& path, const profile_pass_fn& profile_pass) {
+    extraction_result result;
+    bool any_text = false;
+    std::vector<int> awaiting_ocr;
+    std::vector<std::string> text_pieces;
+    {
+        const pdf_document doc = pdf_open(path);
+        const int pages = pdf_page_count(doc);
+        for (int i = 0; i < pages; ++i) {
+            const int pi = i + 1;
+            // The page's content is read once; a failure to read it is ignored for the
+            // document text but ends the extraction at the table search.
+            std::optional<page_content> content;
+            std::exception_ptr content_error;
+            try {
+                content = pdf_read_page(doc, i);
+            } catch (...) {
+                content_error = std::current_exception();
+            }
+            std::vector<text_line> lines;
+            std::string plain;
+            try {
+                if (content) {
+                    lines = glyphs_to_lines(content->glyphs);
+                    plain = plain_text(lines);
+                    text_pieces.push_back(plain);
+                }
+            } catch (...) {
+            }
+            if (content_error) std::rethrow_exception(content_error);
+
+            std::vector<grid> tables;
+            for (const auto& t : find_tables(*content)) {
+                if (t.empty()) continue;
+                grid g = _clean_grid(table_to_grid(t));
+                if (accepted(g)) tables.push_back(std::move(g));
+            }
+            if (!tables.empty()) {
+                for (size_t n = 0; n < tables.size(); ++n) {
+                    std::string name = "S" + std::to_string(pi);
+                    if (tables.size() > 1) name += "-T" + std::to_string(n + 1);
+                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table"});
+                    any_text = true;
+                }
+                continue;
+            }
+
+            if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
+            std::string text = layout_text(lines);
+            if (text.empty()) text = plain_text(lines);
+            grid rows = text_to_grid(text);
+            if (!rows.empty()) {
+                any_text = true;
+                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text"});
+            } else {
+                awaiting_ocr.push_back(pi);
+            }
+        }
+    }
+
+    if (!awaiting_ocr.empty() && ocr_available()) {
+        try {
+            ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used);
+        } catch (...) {
+        }
+    }
+
+    if (profile_pass) {
+        try {
+            std::vector<sheet> sheets = result.sheets;
+            std::optional<std::string> profile;
+            profile_pass(join_lines(text_pieces), sheets, profile);
+            if (profile) {
+                result.sheets = std::move(sheets);
+                result.profile = std::move(profile);
+            }
+        } catch (...) {
+        }
+    }
+
+    result.scanned = !any_text && !result.ocr_used;
+    result.ocr_available = ocr_available();
+    return result;
+}
+
+}  // namespace engine

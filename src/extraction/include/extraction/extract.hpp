@@ -1,0 +1,23 @@
+// The extraction pipeline: a PDF file to sheet records.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cells/sheet.hpp"
+
+namespace engine {
+
+// The profile pass, supplied by a unit above the engine: given the document text and the
+// sheets, it may replace the sheets and name the profile. Its failures are swallowed.
+using profile_pass_fn = std::function<void(const std::string& document_text,
+                                           std::vector<sheet>& sheets,
+                                           std::optional<std::string>& profile)>;
+
+// Reads every page: accepted tables, else text rows, else the page awaits OCR; then the OCR
+// pass and the profile pass. Throws (with the reader's message) when the file cannot be read.
+extraction_result extract_pdf(const std::string& path, const profile_pass_fn& profile_pass = {});
+
+}  // namespace engine

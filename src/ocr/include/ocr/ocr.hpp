@@ -1,0 +1,24 @@
+// The OCR pass: pages without a text layer, read by the Tesseract program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cells/sheet.hpp"
+
+namespace engine {
+
+// Where the Tesseract program was found at start-up; empty when it was not.
+const std::string& _TESS();
+inline const char* const _TESSDATA = "/opt/homebrew/share/tessdata";
+inline const char* const _OCR_LANG = "tur+eng";
+
+// True when _TESS is set and something exists there now.
+bool ocr_available();
+
+// Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
+// A failure propagates and leaves what was appended, unsorted.
+void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
+              bool& ocr_used);
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+// Rebuilding rows and columns from recognised words and their boxes alone.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "cells/cells.hpp"
+#include "ocr_stages.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr double DEFAULT_MEDIAN_HEIGHT = 20;
+constexpr double COLUMN_GAP_FACTOR = 1.4;
+
+struct ocr_line {
+    std::vector<ocr_word> words;
+    int top = 0;
+    std::vector<ocr_cell> cells;
+};
+
+void split_cells(ocr_line& line, double col_gap) {
+    std::stable_sort(line.words.begin(), line.words.end(),
+                     [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
+    line.top = line.words.front().top;
+    const ocr_word* prev = nullptr;
+    for (const auto& w : line.words) {
+        line.top = std::min(line.top, w.top);
+        // Compared with the word just before, not the furthest edge: overlaps always join.
+        if (!prev || static_cast<double>(w.left - (prev->left + prev->width)) > col_gap) {
+            line.cells.push_back({w.left, w.text});
+        } else {
+            line.cells.back().text += " " + w.text;
+        }
+        prev = &w;
+    }
+}
+
+size_t nearest_column(const std::vector<double>& centres, int x) {
+    size_t best = 0;
+    for (size_t i = 1; i < centres.size(); ++i) {
+        // Strictly nearer only: a tie stays with the left column.
+        if (std::abs(x - centres[i]) < std::abs(x - centres[best])) best = i;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol) {
+    std::vector<int> xs;
+    for (const auto& line : cells) {
+        for (const auto& c : line) xs.push_back(c.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::vector<double> centres;
+    size_t start = 0;
+    for (size_t i = 1; i <= xs.size(); ++i) {
+        if (i == xs.size() || static_cast<double>(xs[i] - xs[i - 1]) > tol) {
+            if (i > start) {
+                double sum = 0;
+                for (size_t k = start; k < i; ++k) sum += xs[k];
+                centres.push_back(sum / static_cast<double>(i - start));
+            }
+            start = i;
+        }
+    }
+    return centres;
+}
+
+grid _merge_exclusive_cols(const grid& rows) {
+    if (rows.empty()) return rows;
+    grid g = rows;
+    size_t width = 0;
+    for (const auto& r : g) width = std::max(width, r.size());
+    for (auto& r : g) r.resize(width);
+    auto filled = [](const std::string& s) { return !trim(s).empty(); };
+    size_t i = 0;
+    while (width > 0 && i < width - 1) {
+        bool side_by_side = false;
+        for (const auto& r : g) side_by_side = side_by_side || (filled(r[i]) && filled(r[i + 1]));
+        if (side_by_side) {
+            ++i;
+            continue;
+        }
+        for (auto& r : g) {
+            r[i] = trim(r[i] + " " + r[i + 1]);
+            r.erase(r.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        --width;
+    }
+    return g;
+}
+
+grid _rows_from_words(const std::vector<ocr_word>& words) {
+    std::vector<ocr_line> lines;
+    std::map<std::tuple<int, int, int>, size_t> line_of_key;
+    std::vector<int> heights;
+    for (const auto& w : words) {
+        std::string text = trim(w.text);
+        if (text.empty()) continue;
+        const auto key = std::make_tuple(w.block_num, w.par_num, w.line_num);
+        auto [it, fresh] = line_of_key.try_emplace(key, lines.size());
+        if (fresh) lines.emplace_back();
+        ocr_word kept = w;
+        kept.text = std::move(text);
+        lines[it->second].words.push_back(std::move(kept));
+        if (w.height > 0) heights.push_back(w.height);
+    }
+    if (lines.empty()) return {};
+
+    std::sort(heights.begin(), heights.end());
+    const double median = heights.empty() ? DEFAULT_MEDIAN_HEIGHT : heights[heights.size() / 2];
+    const double col_gap = median * COLUMN_GAP_FACTOR;
+
+    for (auto& line : lines) split_cells(line, col_gap);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ocr_line& a, const ocr_line& b) { return a.top < b.top; });
+
+    std::vector<std::vector<ocr_cell>> cells;
+    cells.reserve(lines.size());
+    for (const auto& line : lines) cells.push_back(line.cells);
+    const std::vector<double> centres = _cluster_columns(cells, col_gap);
+
+    grid rows;
+    rows.reserve(lines.size());
+    for (const auto& line : lines) {
+        std::vector<std::string> row(centres.size());
+        for (const auto& c : line.cells) {
+            std::string& target = row[nearest_column(centres, c.x)];
+            target = target.empty() ? c.text : target + " " + c.text;
+        }
+        rows.push_back(std::move(row));
+    }
+    return _merge_exclusive_cols(rows);
+}
+
+void _sort_by_page(std::vector<sheet>& sheets) {
+    // Digits compared as numbers of any length: fewer significant digits is smaller.
+    auto page_key = [](const std::string& name) {
+        if (name.size() < 2 || name[0] != 'S' || !std::isdigit(static_cast<unsigned char>(name[1])))
+            return std::string();
+        size_t end = 1;
+        while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+        std::string digits = name.substr(1, end - 1);
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+        return digits;
+    };
+    std::stable_sort(sheets.begin(), sheets.end(), [&](const sheet& a, const sheet& b) {
+        const std::string ka = page_key(a.name), kb = page_key(b.name);
+        if (ka.size() != kb.size()) return ka.size() < kb.size();
+        return ka < kb;
+    });
+}
+
+}  // namespace engine

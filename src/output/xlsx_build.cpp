@@ -1,0 +1,24 @@
+// build_xlsx: sheet records to a workbook plan, every cell through clean(), styled alike.
+#include <set>
+
+#include "output/writers.hpp"
+#include "output/xlsx_plan.hpp"
+
+namespace engine {
+
+std::string build_xlsx(const std::vector<sheet_values>& sheets,
+                       const std::optional<std::string>& out_path) {
+    workbook_plan plan;
+    std::set<std::string> used;
+    for (const auto& record : sheets) {
+        // The rows are cleaned twice (measured, then written) rather than copied: a large sheet
+        // then costs no more memory than the records themselves.
+        sheet_plan ws{
+            .title = sheet_title(record.name, used), .rows = record.rows, .clean_on_write = true};
+        _style(ws);
+        plan.sheets.push_back(std::move(ws));
+    }
+    return write_workbook(plan, out_path);
+}
+
+}  // namespace engine

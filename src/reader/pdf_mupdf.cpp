@@ -1,0 +1,604 @@
+// The one file that talks to MuPDF. Every MuPDF call runs inside fz_try with C calls only; a
+// caught error is recorded and turned into engine::pdf_error after fz_catch has finished.
+
+#include "reader/pdf.hpp"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unordered_set>
+
+namespace engine {
+
+namespace {
+
+// ---- Contexts ----
+
+std::mutex g_locks[FZ_LOCK_MAX];
+
+void lock_mutex(void*, int lock) { g_locks[lock].lock(); }
+void unlock_mutex(void*, int lock) { g_locks[lock].unlock(); }
+
+// MuPDF prints "error:" and "warning:" lines on stderr by default; we report through exceptions.
+void silence(fz_context* ctx) {
+    fz_set_error_callback(ctx, nullptr, nullptr);
+    fz_set_warning_callback(ctx, nullptr, nullptr);
+}
+
+// The process-wide context that every document's context is cloned from. Lives until exit.
+fz_context* base_context() {
+    static fz_context* base = [] {
+        fz_locks_context locks{nullptr, lock_mutex, unlock_mutex};
+        fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+        if (ctx) silence(ctx);
+        return ctx;
+    }();
+    if (!base) throw pdf_error("PDF okuyucu başlatılamadı.");
+    return base;
+}
+
+// Runs `f`, which must make C calls only, inside fz_try; throws pdf_error(message) when MuPDF
+// raised an error.
+template <class F>
+void guarded(fz_context* ctx, const std::string& message, F&& f) {
+    bool failed = false;
+    fz_try(ctx) { f(); }
+    fz_catch(ctx) { failed = true; }
+    if (failed) throw pdf_error(message);
+}
+
+template <class T, void (*Drop)(fz_context*, T*)>
+struct fz_deleter {
+    fz_context* ctx = nullptr;
+    void operator()(T* p) const noexcept { Drop(ctx, p); }
+};
+template <class T, void (*Drop)(fz_context*, T*)>
+using fz_ptr = std::unique_ptr<T, fz_deleter<T, Drop>>;
+
+void drop_page(fz_context* ctx, pdf_page* p) { fz_drop_page(ctx, p ? &p->super : nullptr); }
+using page_ptr = fz_ptr<pdf_page, drop_page>;
+using stext_ptr = fz_ptr<fz_stext_page, fz_drop_stext_page>;
+using device_ptr = fz_ptr<fz_device, fz_drop_device>;
+using pixmap_ptr = fz_ptr<fz_pixmap, fz_drop_pixmap>;
+using image_ptr = fz_ptr<fz_image, fz_drop_image>;
+using buffer_ptr = fz_ptr<fz_buffer, fz_drop_buffer>;
+using obj_ptr = fz_ptr<pdf_obj, pdf_drop_obj>;
+
+std::string page_label(int index) { return "Sayfa " + std::to_string(index + 1); }
+
+}  // namespace
+
+struct pdf_document_impl {
+    fz_context* ctx = nullptr;  // cloned from the base context; owned
+    ::pdf_document* doc = nullptr;
+    int pages = 0;
+};
+
+void pdf_document_deleter::operator()(pdf_document_impl* d) const noexcept {
+    if (!d) return;
+    pdf_drop_document(d->ctx, d->doc);
+    fz_drop_context(d->ctx);
+    delete d;
+}
+
+namespace {
+
+// Reads the first bytes of a file to tell a PDF from anything else before MuPDF tries to
+// repair it into something.
+void check_is_pdf(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw pdf_error("Dosya bulunamadı.");
+    if (!std::filesystem::is_regular_file(path, ec)) throw pdf_error("Dosya okunamadı.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw pdf_error("Dosya okunamadı.");
+    std::string head(1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (head.empty()) throw pdf_error("Dosya boş; bir PDF değil.");
+    if (head.find("%PDF") == std::string::npos) throw pdf_error("Dosya bir PDF değil.");
+}
+
+page_ptr load_page(const pdf_document& d, int index) {
+    if (!d) throw pdf_error("PDF açık değil.");
+    if (index < 0 || index >= d->pages) throw pdf_error(page_label(index) + " yok.");
+    fz_context* ctx = d->ctx;
+    pdf_page* page = nullptr;
+    guarded(ctx, page_label(index) + " okunamadı.",
+            [&] { page = pdf_load_page(ctx, d->doc, index); });
+    return page_ptr(page, {ctx});
+}
+
+// Page bounds in displayed orientation; glyphs and segments are shifted so that its top-left
+// corner is the origin.
+fz_rect page_bounds(fz_context* ctx, pdf_page* page, int index) {
+    fz_rect r{};
+    guarded(ctx, page_label(index) + " okunamadı.", [&] { r = fz_bound_page(ctx, &page->super); });
+    return r;
+}
+
+}  // namespace
+
+pdf_document pdf_open(const std::string& path) {
+    check_is_pdf(path);
+    fz_context* base = base_context();
+    fz_context* ctx = fz_clone_context(base);
+    if (!ctx) throw pdf_error("PDF okuyucu başlatılamadı.");
+    silence(ctx);
+    pdf_document d(new pdf_document_impl{ctx, nullptr, 0});
+    guarded(ctx, "PDF dosyası bozuk; açılamadı.",
+            [&] { d->doc = pdf_open_document(ctx, path.c_str()); });
+    int locked = 0;
+    guarded(ctx, "PDF dosyası bozuk; açılamadı.", [&] {
+        if (pdf_needs_password(ctx, d->doc) && !pdf_authenticate_password(ctx, d->doc, ""))
+            locked = 1;
+    });
+    if (locked) throw pdf_error("PDF parola korumalı; parola olmadan açılamıyor.");
+    int pages = 0, repaired = 0;
+    guarded(ctx, "PDF dosyası bozuk; sayfaları okunamadı.", [&] {
+        pages = pdf_count_pages(ctx, d->doc);
+        repaired = pdf_was_repaired(ctx, d->doc);
+    });
+    // A file that had to be rebuilt from its pieces and still shows no page is damaged, not empty.
+    if (pages <= 0 && repaired) throw pdf_error("PDF dosyası bozuk; sayfaları okunamadı.");
+    d->pages = pages < 0 ? 0 : pages;
+    return d;
+}
+
+int pdf_page_count(const pdf_document& doc) {
+    if (!doc) throw pdf_error("PDF açık değil.");
+    return doc->pages;
+}
+
+// ---- Reading a page: text through MuPDF's structured-text device, rules through ours ----
+
+namespace {
+
+// Segments of painted paths, collected while MuPDF walks each path. A C++ object held by
+// pointer from the C device so that no destructor lives in a frame MuPDF may jump over.
+struct path_collector {
+    std::vector<segment>* out = nullptr;
+    fz_point origin{};  // the page's top-left corner, subtracted from every point
+    fz_matrix ctm{};
+    bool fill = false;
+    fz_point start{}, current{};
+    std::vector<fz_point> subpath;  // points of the current subpath, for rectangle tests
+    bool curved = false;
+    bool failed = false;  // out of memory while collecting
+    bool full = false;    // too many segments: the rest are ignored
+
+    static constexpr size_t max_segments = 2'000'000;
+    // A filled rectangle no thicker than this is a rule: its middle line.
+    static constexpr double thin = 3.0;
+
+    fz_point map(float x, float y) const {
+        fz_point p = fz_transform_point_xy(x, y, ctm);
+        return {p.x - origin.x, p.y - origin.y};
+    }
+    void emit(fz_point a, fz_point b) {
+        if (full) return;
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            return;
+        if (out->size() >= max_segments) {
+            full = true;
+            return;
+        }
+        out->push_back({a.x, a.y, b.x, b.y});
+    }
+    void emit_rect(double x0, double y0, double x1, double y1) {
+        if (fill && std::min(x1 - x0, y1 - y0) <= thin) {
+            if (x1 - x0 >= y1 - y0) {
+                float y = static_cast<float>((y0 + y1) / 2);
+                emit({static_cast<float>(x0), y}, {static_cast<float>(x1), y});
+            } else {
+                float x = static_cast<float>((x0 + x1) / 2);
+                emit({x, static_cast<float>(y0)}, {x, static_cast<float>(y1)});
+            }
+            return;
+        }
+        fz_point a{static_cast<float>(x0), static_cast<float>(y0)};
+        fz_point b{static_cast<float>(x1), static_cast<float>(y0)};
+        fz_point c{static_cast<float>(x1), static_cast<float>(y1)};
+        fz_point d{static_cast<float>(x0), static_cast<float>(y1)};
+        emit(a, b);
+        emit(b, c);
+        emit(c, d);
+        emit(d, a);
+    }
+    // Four corners in drawing order; emits the rectangle when its sides are axis-parallel.
+    bool rect_from_corners(const fz_point* p) {
+        constexpr double eps = 0.1;
+        for (int i = 0; i < 4; ++i) {
+            const fz_point& a = p[i];
+            const fz_point& b = p[(i + 1) % 4];
+            if (std::fabs(a.x - b.x) > eps && std::fabs(a.y - b.y) > eps) return false;
+        }
+        double x0 = std::min<float>({p[0].x, p[1].x, p[2].x, p[3].x});
+        double x1 = std::max<float>({p[0].x, p[1].x, p[2].x, p[3].x});
+        double y0 = std::min<float>({p[0].y, p[1].y, p[2].y, p[3].y});
+        double y1 = std::max<float>({p[0].y, p[1].y, p[2].y, p[3].y});
+        emit_rect(x0, y0, x1, y1);
+        return true;
+    }
+    // A filled subpath counts only when it is a rectangle.
+    void end_subpath() {
+        if (fill && !curved) {
+            size_t n = subpath.size();
+            if (n == 5 && subpath[4].x == subpath[0].x && subpath[4].y == subpath[0].y) n = 4;
+            if (n == 4) rect_from_corners(subpath.data());
+        }
+        subpath.clear();
+        curved = false;
+    }
+};
+
+template <class F>
+void collecting(void* arg, F&& f) noexcept {
+    auto* c = static_cast<path_collector*>(arg);
+    if (c->failed) return;
+    try {
+        f(*c);
+    } catch (...) {
+        c->failed = true;
+    }
+}
+
+void walk_moveto(fz_context*, void* arg, float x, float y) {
+    collecting(arg, [&](path_collector& c) {
+        c.end_subpath();
+        c.start = c.current = c.map(x, y);
+        c.subpath.push_back(c.start);
+    });
+}
+void walk_lineto(fz_context*, void* arg, float x, float y) {
+    collecting(arg, [&](path_collector& c) {
+        fz_point p = c.map(x, y);
+        if (c.subpath.empty()) c.subpath.push_back(c.current);
+        if (!c.fill) c.emit(c.current, p);
+        c.subpath.push_back(p);
+        c.current = p;
+    });
+}
+void walk_curveto(fz_context*, void* arg, float, float, float, float, float x3, float y3) {
+    collecting(arg, [&](path_collector& c) {
+        c.curved = true;
+        c.current = c.map(x3, y3);
+        c.subpath.push_back(c.current);
+    });
+}
+void walk_closepath(fz_context*, void* arg) {
+    collecting(arg, [&](path_collector& c) {
+        if (!c.fill && (c.current.x != c.start.x || c.current.y != c.start.y))
+            c.emit(c.current, c.start);
+        c.end_subpath();
+        c.current = c.start;
+        c.subpath.push_back(c.start);
+    });
+}
+void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1) {
+    collecting(arg, [&](path_collector& c) {
+        c.end_subpath();
+        fz_point p[4] = {c.map(x0, y0), c.map(x1, y0), c.map(x1, y1), c.map(x0, y1)};
+        if (c.fill) {
+            c.rect_from_corners(p);
+        } else {
+            for (int i = 0; i < 4; ++i) c.emit(p[i], p[(i + 1) % 4]);
+        }
+        c.start = c.current = p[0];
+    });
+}
+void walk_end(void* arg) {
+    collecting(arg, [](path_collector& c) { c.end_subpath(); });
+}
+
+const fz_path_walker segment_walker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
+                                       nullptr,     nullptr,     nullptr,      walk_rectto};
+
+// A device that collects the segments of painted paths and hands all text on to MuPDF's
+// structured-text device, so that one run of the page serves both. Zero-filled C memory.
+struct reader_device {
+    fz_device super;
+    fz_device* text;
+    path_collector* paths;
+};
+
+void run_walk(fz_context* ctx, reader_device* d, const fz_path* path, fz_matrix ctm, bool fill) {
+    d->paths->ctm = ctm;
+    d->paths->fill = fill;
+    d->paths->subpath.clear();
+    d->paths->curved = false;
+    fz_walk_path(ctx, path, &segment_walker, d->paths);
+    walk_end(d->paths);
+}
+
+void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
+                   fz_colorspace*, const float*, float, fz_color_params) {
+    run_walk(ctx, reinterpret_cast<reader_device*>(dev), path, ctm, true);
+}
+void dev_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
+                     fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+    run_walk(ctx, reinterpret_cast<reader_device*>(dev), path, ctm, false);
+}
+void dev_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
+    fz_fill_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm, cs, color, alpha, cp);
+}
+void dev_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
+                     const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
+                     const float* color, float alpha, fz_color_params cp) {
+    fz_stroke_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, stroke, ctm, cs, color,
+                   alpha, cp);
+}
+void dev_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                   fz_rect scissor) {
+    fz_clip_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm, scissor);
+}
+void dev_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
+                          const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, stroke, ctm,
+                        scissor);
+}
+void dev_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+    fz_ignore_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm);
+}
+void dev_close(fz_context* ctx, fz_device* dev) {
+    fz_close_device(ctx, reinterpret_cast<reader_device*>(dev)->text);
+}
+
+fz_device* new_reader_device(fz_context* ctx, fz_device* text, path_collector* paths) {
+    auto* d = fz_new_derived_device(ctx, reader_device);
+    d->super.fill_path = dev_fill_path;
+    d->super.stroke_path = dev_stroke_path;
+    d->super.fill_text = dev_fill_text;
+    d->super.stroke_text = dev_stroke_text;
+    d->super.clip_text = dev_clip_text;
+    d->super.clip_stroke_text = dev_clip_stroke_text;
+    d->super.ignore_text = dev_ignore_text;
+    d->super.close_device = dev_close;
+    d->text = text;
+    d->paths = paths;
+    return &d->super;
+}
+
+// A code point as text keeps: control characters go, invalid ones become U+FFFD.
+bool usable_char(int c, char32_t& out) {
+    if (c == '\t' || c == '\n' || c == '\r') {
+        out = U' ';
+        return true;
+    }
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out = 0xFFFD;
+        return true;
+    }
+    out = static_cast<char32_t>(c);
+    return true;
+}
+
+void collect_glyphs(const fz_stext_page* stext, fz_point origin, std::vector<glyph>& out) {
+    for (const fz_stext_block* b = stext->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            for (const fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                char32_t c;
+                if (!usable_char(ch->c, c)) continue;
+                fz_rect r = fz_rect_from_quad(ch->quad);
+                glyph g{c, {r.x0 - origin.x, r.y0 - origin.y, r.x1 - origin.x, r.y1 - origin.y},
+                        ch->size};
+                if (!std::isfinite(g.box.x0) || !std::isfinite(g.box.y0) ||
+                    !std::isfinite(g.box.x1) || !std::isfinite(g.box.y1))
+                    continue;
+                out.push_back(g);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+page_content pdf_read_page(const pdf_document& doc, int index) {
+    page_ptr page = load_page(doc, index);
+    fz_context* ctx = doc->ctx;
+    fz_rect bounds = page_bounds(ctx, page.get(), index);
+    page_content out;
+    out.width = bounds.x1 - bounds.x0;
+    out.height = bounds.y1 - bounds.y0;
+
+    path_collector paths;
+    paths.out = &out.segments;
+    paths.origin = {bounds.x0, bounds.y0};
+
+    const std::string failed = page_label(index) + " okunamadı.";
+    stext_ptr stext(nullptr, {ctx});
+    guarded(ctx, failed, [&] { stext.reset(fz_new_stext_page(ctx, bounds)); });
+    // Our own word grouping decides about gaps: MuPDF must not invent spaces.
+    fz_stext_options opts{};
+    opts.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_MEDIABOX_CLIP;
+    device_ptr text_dev(nullptr, {ctx});
+    guarded(ctx, failed, [&] { text_dev.reset(fz_new_stext_device(ctx, stext.get(), &opts)); });
+    device_ptr dev(nullptr, {ctx});
+    guarded(ctx, failed,
+            [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths)); });
+    guarded(ctx, failed, [&] {
+        fz_run_page(ctx, &page->super, dev.get(), fz_identity, nullptr);
+        fz_close_device(ctx, dev.get());
+    });
+    if (paths.failed) throw pdf_error(failed + " Bellek yetmedi.");
+    collect_glyphs(stext.get(), {bounds.x0, bounds.y0}, out.glyphs);
+    return out;
+}
+
+// ---- Images ----
+
+namespace {
+
+// Image XObjects of `resources` and of the forms it uses, depth first in dictionary order.
+void collect_images(fz_context* ctx, pdf_obj* resources, std::unordered_set<int>& seen,
+                    std::vector<int>& out, int depth) {
+    // Forms nest; a cycle is stopped by `seen`, absurd depth by this bound.
+    if (!resources || depth > 64) return;
+    pdf_obj* xobjects = nullptr;
+    int n = 0;
+    guarded(ctx, "Sayfanın resimleri okunamadı.", [&] {
+        xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        n = pdf_dict_len(ctx, xobjects);
+    });
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* xobj = nullptr;
+        int num = 0, is_image = 0, is_form = 0;
+        pdf_obj* inner = nullptr;
+        guarded(ctx, "Sayfanın resimleri okunamadı.", [&] {
+            xobj = pdf_dict_get_val(ctx, xobjects, i);
+            num = pdf_to_num(ctx, xobj);
+            if (num > 0 && pdf_is_stream(ctx, xobj)) {
+                pdf_obj* subtype = pdf_dict_get(ctx, xobj, PDF_NAME(Subtype));
+                is_image = pdf_name_eq(ctx, subtype, PDF_NAME(Image));
+                is_form = pdf_name_eq(ctx, subtype, PDF_NAME(Form));
+                if (is_form) inner = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
+            }
+        });
+        if (num <= 0 || !seen.insert(num).second) continue;
+        if (is_image) out.push_back(num);
+        if (is_form) collect_images(ctx, inner, seen, out, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::vector<int> pdf_page_images(const pdf_document& doc, int index) {
+    page_ptr page = load_page(doc, index);
+    fz_context* ctx = doc->ctx;
+    pdf_obj* resources = nullptr;
+    guarded(ctx, page_label(index) + " okunamadı.",
+            [&] { resources = pdf_page_resources(ctx, page.get()); });
+    std::unordered_set<int> seen;
+    std::vector<int> out;
+    collect_images(ctx, resources, seen, out, 0);
+    return out;
+}
+
+namespace {
+
+std::string buffer_bytes(fz_context* ctx, fz_buffer* buf) {
+    unsigned char* data = nullptr;
+    size_t len = fz_buffer_storage(ctx, buf, &data);
+    return std::string(reinterpret_cast<const char*>(data), len);
+}
+
+// The image stream `xref` (kept), or nullptr when the number names no image.
+obj_ptr load_image_object(const pdf_document& doc, int xref) {
+    if (!doc) throw pdf_error("PDF açık değil.");
+    fz_context* ctx = doc->ctx;
+    obj_ptr obj(nullptr, {ctx});
+    int is_image = 0;
+    const std::string failed = "Resim " + std::to_string(xref) + " okunamadı.";
+    guarded(ctx, failed, [&] {
+        if (xref > 0 && xref < pdf_xref_len(ctx, doc->doc)) {
+            // An indirect reference: pdf_is_stream and pdf_load_image need the object number.
+            obj.reset(pdf_new_indirect(ctx, doc->doc, xref, 0));
+            is_image = pdf_is_stream(ctx, obj.get()) &&
+                       pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)),
+                                   PDF_NAME(Image));
+        }
+    });
+    if (!is_image) obj.reset();
+    return obj;
+}
+
+}  // namespace
+
+std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref) {
+    obj_ptr obj = load_image_object(doc, xref);
+    if (!obj) return std::nullopt;
+    fz_context* ctx = doc->ctx;
+    image_info info;
+    int jpx = 0, jpeg = 0, w = 0, h = 0;
+    image_ptr img(nullptr, {ctx});
+    guarded(ctx, "Resim " + std::to_string(xref) + " okunamadı.", [&] {
+        jpx = pdf_is_jpx_image(ctx, obj.get());
+        if (jpx) {
+            // Loading a JPEG 2000 image decodes it; its dictionary tells the size.
+            w = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Width));
+            h = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Height));
+        } else {
+            img.reset(pdf_load_image(ctx, doc->doc, obj.get()));
+            w = img->w;
+            h = img->h;
+            fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, img.get());
+            jpeg = cbuf && cbuf->params.type == FZ_IMAGE_JPEG;
+        }
+    });
+    info.width = w;
+    info.height = h;
+    info.ext = jpx ? "jpx" : jpeg ? "jpeg" : "png";
+    return info;
+}
+
+std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref) {
+    obj_ptr obj = load_image_object(doc, xref);
+    if (!obj) return std::nullopt;
+    fz_context* ctx = doc->ctx;
+    image_ptr img(nullptr, {ctx});
+    buffer_ptr buf(nullptr, {ctx});
+    int jpx = 0, jpeg = 0;
+    guarded(ctx, "Resim " + std::to_string(xref) + " çıkarılamadı.", [&] {
+        jpx = pdf_is_jpx_image(ctx, obj.get());
+        img.reset(pdf_load_image(ctx, doc->doc, obj.get()));
+        if (jpx) {
+            // The stream with the JPXDecode filter left undone: the original .jp2 bytes.
+            buf.reset(pdf_load_stream_number(ctx, doc->doc, xref));
+            return;
+        }
+        fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, img.get());
+        if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->buffer) {
+            jpeg = 1;
+            buf.reset(fz_keep_buffer(ctx, cbuf->buffer));
+        } else {
+            buf.reset(fz_new_buffer_from_image_as_png(ctx, img.get(), fz_default_color_params));
+        }
+    });
+    image_data out;
+    out.width = img->w;
+    out.height = img->h;
+    out.ext = jpx ? "jpx" : jpeg ? "jpeg" : "png";
+    if (buf) out.bytes = buffer_bytes(ctx, buf.get());
+    return out;
+}
+
+// ---- Rendering ----
+
+pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom) {
+    page_ptr page = load_page(doc, index);
+    fz_context* ctx = doc->ctx;
+    fz_rect bounds = page_bounds(ctx, page.get(), index);
+    const std::string failed = page_label(index) + " görüntüye çevrilemedi.";
+    if (!std::isfinite(zoom) || zoom <= 0) throw pdf_error(failed);
+    // A pixmap beyond this many pixels is a mistake, not a page: refuse it before allocating.
+    constexpr double max_pixels = 1 << 28;
+    double w = (bounds.x1 - bounds.x0) * zoom, h = (bounds.y1 - bounds.y0) * zoom;
+    if (!(w * h <= max_pixels) || w > 65535 || h > 65535) throw pdf_error(failed + " Sayfa çok büyük.");
+
+    pixmap_ptr pix(nullptr, {ctx});
+    float z = static_cast<float>(zoom);
+    guarded(ctx, failed, [&] {
+        pix.reset(fz_new_pixmap_from_page(ctx, &page->super, fz_scale(z, z), fz_device_rgb(ctx), 0));
+    });
+    pixmap out;
+    out.width = pix->w;
+    out.height = pix->h;
+    const size_t row = static_cast<size_t>(pix->w) * 3;
+    out.rgb.resize(row * static_cast<size_t>(pix->h));
+    for (int y = 0; y < pix->h; ++y)
+        std::memcpy(out.rgb.data() + row * static_cast<size_t>(y),
+                    pix->samples + static_cast<ptrdiff_t>(y) * pix->stride, row);
+    return out;
+}
+
+}  // namespace engine

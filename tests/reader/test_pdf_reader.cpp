@@ -1,0 +1,407 @@
+// The reader on PDFs written in the tests: text, tables, images, rendering, errors, threads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "fixture_pdf.hpp"
+#include "reader/pdf.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+using engine::table_cells;
+using cells = std::vector<std::vector<std::optional<std::string>>>;
+
+struct reader_test : ::testing::Test {
+    testsupport::temp_dir dir;
+    std::string write(const std::vector<fixture::page>& pages, const std::string& name = "t.pdf") {
+        std::string path = dir / name;
+        fixture::write_pdf(path, pages);
+        return path;
+    }
+};
+
+struct page_result {
+    std::vector<table_cells> tables;
+    std::string text, layout;
+};
+
+page_result read(const engine::pdf_document& doc, int index) {
+    engine::page_content c = engine::pdf_read_page(doc, index);
+    auto lines = engine::glyphs_to_lines(c.glyphs);
+    return {engine::find_tables(c), engine::plain_text(lines), engine::layout_text(lines)};
+}
+
+page_result read(const std::string& path, int index = 0) {
+    return read(engine::pdf_open(path), index);
+}
+
+const std::vector<std::vector<std::string>> price_list = {
+    {"Kod", "Ürün", "Fiyat", "Stok"},
+    {"A-101", "Çay bardağı", "12,50", "340"},
+    {"B-202", "Şekerlik", "1.250,00", "18"},
+};
+
+TEST_F(reader_test, FullyRuledTableComesOutWhole) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 50, 100, {80, 160, 100, 60}, 20, price_list);
+    page_result r = read(write({p}));
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0], (cells{{"Kod", "Ürün", "Fiyat", "Stok"},
+                                  {"A-101", "Çay bardağı", "12,50", "340"},
+                                  {"B-202", "Şekerlik", "1.250,00", "18"}}));
+    EXPECT_EQ(r.text, "Kod Ürün Fiyat Stok\nA-101 Çay bardağı 12,50 340\nB-202 Şekerlik 1.250,00 18");
+}
+
+TEST_F(reader_test, TwoTablesComeTopToBottom) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 300, 400, {60, 60}, 20, {{"alt", "1"}, {"tablo", "2"}});
+    fixture::add_ruled_table(p, 50, 100, {60, 60, 60}, 20, {{"üst", "a", "b"}, {"c", "d", "e"}});
+    page_result r = read(write({p}));
+    ASSERT_EQ(r.tables.size(), 2u);
+    EXPECT_EQ(r.tables[0], (cells{{"üst", "a", "b"}, {"c", "d", "e"}}));
+    EXPECT_EQ(r.tables[1], (cells{{"alt", "1"}, {"tablo", "2"}}));
+}
+
+TEST_F(reader_test, SpannedCellLeavesNullsWhereNoCellStarts) {
+    // A title row across three columns, then a ruled 2 x 3 body.
+    fixture::page p;
+    p.lines = {{50, 100, 290, 100}, {50, 120, 290, 120}, {50, 140, 290, 140}, {50, 160, 290, 160},
+               {50, 100, 50, 160},  {290, 100, 290, 160}, {130, 120, 130, 160}, {210, 120, 210, 160}};
+    p.texts = {{52, 113, "Fiyat listesi 2024"}, {52, 133, "Kod"}, {132, 133, "Ad"}, {212, 133, "TL"},
+               {52, 153, "7"}, {132, 153, "Kalem"}, {212, 153, "5"}};
+    page_result r = read(write({p}));
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0], (cells{{"Fiyat listesi 2024", std::nullopt, std::nullopt},
+                                  {"Kod", "Ad", "TL"},
+                                  {"7", "Kalem", "5"}}));
+}
+
+TEST_F(reader_test, FilledRectanglesServeAsRules) {
+    fixture::page p;
+    const double xs[] = {50, 150, 250}, ys[] = {100, 120, 140};
+    for (double y : ys) p.boxes.push_back({50, y - 0.25, 200.5, 0.5, true});
+    for (double x : xs) p.boxes.push_back({x - 0.25, 100, 0.5, 40, true});
+    p.texts = {{52, 113, "Miktar"}, {152, 113, "Birim"}, {52, 133, "3"}, {152, 133, "adet"}};
+    page_result r = read(write({p}));
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0], (cells{{"Miktar", "Birim"}, {"3", "adet"}}));
+}
+
+TEST_F(reader_test, TwoColumnsShareLinesAndKeepTheirDistanceInTheLayout) {
+    fixture::page p;
+    p.texts = {{50, 100, "Elma kg"}, {360, 100, "12,50"}, {50, 115, "Armut"}, {360, 115, "9,75"}};
+    page_result r = read(write({p}));
+    EXPECT_TRUE(r.tables.empty());
+    EXPECT_EQ(r.text, "Elma kg 12,50\nArmut 9,75");
+    // Columns round(50 / 7.25) = 7 and round(360 / 7.25) = 50.
+    EXPECT_EQ(r.layout, std::string(7, ' ') + "Elma kg" + std::string(36, ' ') + "12,50\n" +
+                            std::string(7, ' ') + "Armut" + std::string(38, ' ') + "9,75");
+}
+
+TEST_F(reader_test, CellWithTwoLinesKeepsItsLineFeed) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 50, 100, {120, 80}, 30, {{"Açıklama\nikinci satır", "Tutar"}, {"x", "y"}});
+    page_result r = read(write({p}));
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0], (cells{{"Açıklama\nikinci satır", "Tutar"}, {"x", "y"}}));
+}
+
+TEST_F(reader_test, TurkishLettersSurviveAnEmbeddedFont) {
+    fixture::page p;
+    const std::string s = "İĞÜŞÖÇ ığüşöç Iıİi ÂâÎî ‘fi ﬁ’ 1.234,56 ₺";
+    p.texts = {{50, 100, s, 12}};
+    page_result r = read(write({p}));
+    EXPECT_EQ(r.text, "İĞÜŞÖÇ ığüşöç Iıİi ÂâÎî ‘fi fi’ 1.234,56 ₺");  // the ligature opens up
+}
+
+TEST_F(reader_test, RotatedPageIsReadAsDisplayed) {
+    // /Rotate 90 turns the page clockwise: columns become rows, rows become columns from the right.
+    fixture::page p;
+    p.rotate = 90;
+    fixture::add_ruled_table(p, 100, 100, {40, 40, 40}, 40, {{"a", "b", "c"}, {"d", "e", "f"}}, 12);
+    std::string path = write({p});
+    engine::pdf_document doc = engine::pdf_open(path);
+    engine::page_content c = engine::pdf_read_page(doc, 0);
+    EXPECT_EQ(c.width, 842);
+    EXPECT_EQ(c.height, 595);
+    EXPECT_EQ(engine::find_tables(c), (std::vector<table_cells>{{{"d", "a"}, {"e", "b"}, {"f", "c"}}}));
+    for (const auto& s : c.segments) {
+        EXPECT_GE(std::min(s.x0, s.x1), 0);
+        EXPECT_LE(std::max(s.y0, s.y1), 595);
+    }
+}
+
+TEST_F(reader_test, ImagesAreListedOnceByObjectAndExtractedAsStored) {
+    const std::string jpeg = fixture::jpeg_bytes(64, 48);
+    const std::string png = fixture::png_bytes(40, 30);
+    fixture::page only_image;
+    only_image.images = {{100, 100, 200, 150, jpeg, "logo"}};
+    fixture::page two;
+    two.images = {{100, 100, 200, 150, jpeg, "logo"}, {100, 400, 80, 60, png, ""}};
+    std::string path = write({only_image, two});
+    engine::pdf_document doc = engine::pdf_open(path);
+
+    page_result r = read(doc, 0);
+    EXPECT_TRUE(r.tables.empty());
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.layout, "");
+
+    std::vector<int> first = engine::pdf_page_images(doc, 0);
+    std::vector<int> second = engine::pdf_page_images(doc, 1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(std::find(second.begin(), second.end(), first[0]), second.end());
+    EXPECT_EQ(engine::pdf_page_images(doc, 1), second);  // stable
+
+    auto logo = engine::pdf_extract_image(doc, first[0]);
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->ext, "jpeg");
+    EXPECT_EQ(logo->bytes, jpeg);
+    EXPECT_EQ(logo->width, 64);
+    EXPECT_EQ(logo->height, 48);
+    EXPECT_EQ(engine::pdf_image_info(doc, first[0]), (engine::image_info{64, 48, "jpeg"}));
+
+    int other = second[0] == first[0] ? second[1] : second[0];
+    auto pic = engine::pdf_extract_image(doc, other);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->ext, "png");
+    EXPECT_EQ(pic->bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(pic->width, 40);
+    EXPECT_EQ(pic->height, 30);
+    EXPECT_EQ(engine::pdf_image_info(doc, other), (engine::image_info{40, 30, "png"}));
+
+    // An object number that names no image gives nothing.
+    EXPECT_FALSE(engine::pdf_extract_image(doc, 1'000'000));
+    EXPECT_FALSE(engine::pdf_extract_image(doc, 0));
+    EXPECT_FALSE(engine::pdf_image_info(doc, -5));
+}
+
+TEST_F(reader_test, RendersRgbAtTheGivenZoom) {
+    fixture::page p;
+    p.width = 200;
+    p.height = 100;
+    p.boxes = {{0, 0, 100, 100, true}};
+    engine::pdf_document doc = engine::pdf_open(write({p}));
+    engine::pixmap px = engine::pdf_render_rgb(doc, 0, 2.0);
+    ASSERT_EQ(px.width, 400);
+    ASSERT_EQ(px.height, 200);
+    ASSERT_EQ(px.rgb.size(), 400u * 200 * 3);
+    auto at = [&](int x, int y) { return px.rgb[(static_cast<size_t>(y) * 400 + x) * 3]; };
+    EXPECT_EQ(at(50, 100), 0);     // inside the black box
+    EXPECT_EQ(at(350, 100), 255);  // white paper
+    EXPECT_THROW(engine::pdf_render_rgb(doc, 0, 0), engine::pdf_error);
+    EXPECT_THROW(engine::pdf_render_rgb(doc, 0, 1e6), engine::pdf_error);
+}
+
+TEST_F(reader_test, UnreadableFilesFailWithTurkishMessages) {
+    testsupport::write_file(dir / "notes.pdf", "Bu bir metin dosyası, PDF değil.\n");
+    testsupport::write_file(dir / "empty.pdf", "");
+    testsupport::write_file(dir / "broken.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R >>\n");
+    struct row {
+        std::string file, message;
+    };
+    for (const row& r : {row{"notes.pdf", "Dosya bir PDF değil."}, row{"empty.pdf", "Dosya boş; bir PDF değil."},
+                         row{"missing.pdf", "Dosya bulunamadı."}, row{"broken.pdf", "PDF dosyası bozuk"}}) {
+        try {
+            engine::pdf_document doc = engine::pdf_open(dir / r.file);
+            // MuPDF repairs what it can; a file it cannot make sense of has no readable page.
+            for (int i = 0; i < engine::pdf_page_count(doc); ++i) read(doc, i);
+            ADD_FAILURE() << r.file << " opened";
+        } catch (const engine::pdf_error& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, r.message.size()), r.message) << r.file;
+        }
+    }
+}
+
+TEST_F(reader_test, PagesOutOfRangeAreErrors) {
+    engine::pdf_document doc = engine::pdf_open(write({fixture::page{}}));
+    EXPECT_EQ(engine::pdf_page_count(doc), 1);
+    EXPECT_THROW(engine::pdf_read_page(doc, 1), engine::pdf_error);
+    EXPECT_THROW(engine::pdf_read_page(doc, -1), engine::pdf_error);
+    EXPECT_THROW(engine::pdf_page_images(doc, 7), engine::pdf_error);
+}
+
+TEST_F(reader_test, ThreadsReadSideBySide) {
+    fixture::page p;
+    fixture::add_ruled_table(p, 50, 100, {80, 160, 100, 60}, 20, price_list);
+    p.images = {{300, 500, 100, 100, fixture::png_bytes(50, 50), ""}};
+    std::string path = write({p, p, p});
+    page_result expected = read(path, 2);
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                engine::pdf_document doc = engine::pdf_open(path);
+                for (int i = 0; i < engine::pdf_page_count(doc); ++i) {
+                    page_result r = read(doc, i);
+                    if (r.tables != expected.tables || r.text != expected.text) ++failures[t];
+                    for (int xref : engine::pdf_page_images(doc, i))
+                        if (!engine::pdf_extract_image(doc, xref)) ++failures[t];
+                }
+                if (engine::pdf_render_rgb(doc, 0, 0.5).rgb.empty()) ++failures[t];
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
+    fixture::page table_page;
+    fixture::add_ruled_table(table_page, 50, 100, {60, 60}, 20, {{"a", "b"}, {"c", ""}});
+    fixture::page image_page;
+    image_page.images = {{100, 100, 50, 50, fixture::jpeg_bytes(33, 32), ""}};
+    std::string path = write({table_page, image_page});
+    std::string out_path = dir / "out.json";
+    std::string cmd = std::string(VARNEKO_INSPECT) + " '" + path + "' > '" + out_path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    using nlohmann::json;
+    json got = json::parse(testsupport::read_file(out_path));
+    int xref = engine::pdf_page_images(engine::pdf_open(path), 1).at(0);
+    std::string layout = std::string(7, ' ') + "a" + std::string(7, ' ') + "b\n" + std::string(7, ' ') + "c";
+    json table = json::array({json::array({"a", "b"}), json::array({"c", ""})});
+    json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
+    json expected = {{"pages", json::array({
+                         {{"tables", json::array({table})}, {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
+                         {{"tables", json::array()}, {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
+                     })}};
+    EXPECT_EQ(got, expected);
+
+    std::string bad = dir / "bad.pdf";
+    testsupport::write_file(bad, "no pdf");
+    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + bad + "' 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
+    // Huge coordinates, 100,000 tiny strokes, and a page of a million characters.
+    fixture::page huge;
+    huge.raw = "0.5 w 100000000000000000000 400 m -100000000000000000000 400 l S "
+               "300 99999999999999999999 m 300 -99999999999999999999 l S "
+               "1 0 0 1 99999999999999999999 0 cm 0 0 m 10 10 l S\n";
+    fixture::page dust;
+    for (int i = 0; i < 100'000; ++i) {
+        char op[64];
+        std::snprintf(op, sizeof op, "%d %d m %d %d l S\n", i % 590, (i / 590) * 5 % 840, i % 590 + 1,
+                      (i / 590) * 5 % 840);
+        dust.raw += op;
+    }
+    // Under AddressSanitizer every realloc copies, and MuPDF grows a text span step by step: a
+    // tenth of the characters keeps that build's run short.
+#if defined(__SANITIZE_ADDRESS__)
+    const int rows = 100;
+#else
+    const int rows = 1000;
+#endif
+    fixture::page crowded;
+    const std::string row(1000, 'x');
+    for (int line = 0; line < rows; ++line) crowded.texts.push_back({1, 1 + line * 0.8, row, 0.5});
+    std::string path = write({huge, dust, crowded});
+    engine::pdf_document doc = engine::pdf_open(path);
+
+    engine::page_content c = engine::pdf_read_page(doc, 0);
+    EXPECT_TRUE(engine::find_tables(c).empty());
+
+    c = engine::pdf_read_page(doc, 1);
+    EXPECT_EQ(c.segments.size(), 100'000u);
+    engine::find_tables(c);
+
+    c = engine::pdf_read_page(doc, 2);
+    EXPECT_EQ(c.glyphs.size(), rows * 1000u);
+    auto lines = engine::glyphs_to_lines(c.glyphs);
+    EXPECT_GT(lines.size(), rows / 10u);
+    EXPECT_EQ(engine::plain_text(lines).size() - (lines.size() - 1), rows * 1000u)
+        << "every character once, lines joined by line feeds";
+}
+
+}  // namespace
+
+namespace {
+
+// A PDF written out by hand: numbered objects, then a cross-reference table that points at them.
+std::string hand_made_pdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+TEST_F(reader_test, ImagesInsideFormsAreListedOnceEach) {
+    const std::string pixel = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "A");
+    // The page uses image 5 and form 4; the form uses image 6, image 5 again, and itself.
+    std::string pdf = hand_made_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R "
+        "/Resources << /XObject << /Im1 5 0 R /Fm1 4 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
+               "/Resources << /XObject << /Im2 6 0 R /Im1 5 0 R /Fm1 4 0 R >> >>",
+               "q 10 0 0 10 0 0 cm /Im2 Do Q"),
+        pixel,
+        pixel,
+        stream("", "q 20 0 0 20 50 50 cm /Im1 Do Q /Fm1 Do"),
+    });
+    std::string path = dir / "forms.pdf";
+    testsupport::write_file(path, pdf);
+    engine::pdf_document doc = engine::pdf_open(path);
+    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{5, 6}));
+    auto image = engine::pdf_extract_image(doc, 6);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ext, "png");
+    EXPECT_EQ(image->width, 1);
+    // A form is no image.
+    EXPECT_FALSE(engine::pdf_extract_image(doc, 4));
+    EXPECT_EQ(read(doc, 0).text, "");
+}
+
+TEST_F(reader_test, JpegTwoThousandImagesComeOutAsStored) {
+    std::string jp2_path = dir / "red.jp2";
+    ASSERT_EQ(std::system(("convert -size 40x30 xc:red '" + jp2_path + "'").c_str()), 0);
+    std::string jp2 = testsupport::read_file(jp2_path);
+    std::string pdf = hand_made_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+        "/Resources << /XObject << /Im1 4 0 R >> >> >>",
+        stream("/Type /XObject /Subtype /Image /Width 40 /Height 30 /Filter /JPXDecode", jp2),
+        stream("", "q 40 0 0 30 10 10 cm /Im1 Do Q"),
+    });
+    std::string path = dir / "jpx.pdf";
+    testsupport::write_file(path, pdf);
+    engine::pdf_document doc = engine::pdf_open(path);
+    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{4}));
+    auto image = engine::pdf_extract_image(doc, 4);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ext, "jpx");
+    EXPECT_EQ(image->bytes, jp2);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(image->height, 30);
+    EXPECT_EQ(engine::pdf_image_info(doc, 4), (engine::image_info{40, 30, "jpx"}));
+}
+
+}  // namespace

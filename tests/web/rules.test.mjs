@@ -1,0 +1,36 @@
+// The page's own reading of cells and its sheet-name check, against the same case tables that
+// the C++ tests read (tests/rules), so the page and the writer cannot drift apart.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import vm from 'node:vm';
+
+const src = (p) => new URL(p, import.meta.url);
+const rules = (name) => JSON.parse(readFileSync(src(`../rules/${name}`), 'utf8'));
+
+// values.js is one of the page's modules: pure functions, no document needed.
+const page = vm.createContext({});
+vm.runInContext(readFileSync(src('../../web/src/values.js'), 'utf8'), page);
+
+const kindOf = (v) => (v.k === 0 ? 'empty' : v.k === 1 ? 'text' : /[.e]/.test(v.f) ? 'real' : 'integer');
+
+test('a cell text becomes the number the workbook stores', () => {
+  const cases = rules('numbers.json');
+  assert.ok(cases.length > 0);
+  const wrong = [];
+  for (const [input, kind, form] of cases) {
+    const v = page.view(input);
+    if (kindOf(v) !== kind || v.f !== form) wrong.push(`${JSON.stringify(input)}: ${kindOf(v)} ${v.f}, want ${kind} ${form}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('the page flags exactly the sheet names that the writer would rename', () => {
+  const cut = (s) => [...s].slice(0, 31).join('');
+  for (const { names, titles } of rules('sheet_titles.json')) {
+    names.forEach((name, j) => {
+      const clashes = names.slice(0, j).some((other) => page.foldName(cut(other)) === page.foldName(cut(name)));
+      assert.equal(clashes, titles[j] !== cut(name), `${JSON.stringify(names)} at ${j}`);
+    });
+  }
+});

@@ -1,0 +1,86 @@
+// ===================================================================
+// Edits: every change is an entry of operations that can run both ways
+// ===================================================================
+function runOp(op, fwd) {
+  const sh = op.sheet;
+  switch (op.t) {
+    case 'set':
+      for (const [r, c, a, b] of op.cells) { sh.rows[r][c] = fwd ? b : a; if (fwd) widen(sh, c, b); }
+      break;
+    case 'insR': case 'delR': {
+      const ins = (op.t === 'insR') === fwd;
+      if (ins) sh.rows.splice(op.at, 0, ...op.rows);
+      else sh.rows.splice(op.at, op.rows.length);
+      break;
+    }
+    case 'insC': case 'delC': {
+      const ins = (op.t === 'insC') === fwd;
+      const n = op.cols.length;
+      if (ins) {
+        sh.rows.forEach((row, r) => row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')));
+        sh.widths.splice(op.at, 0, ...op.widths);
+        sh.ncols += n;
+      } else {
+        for (const row of sh.rows) row.splice(op.at, n);
+        sh.widths.splice(op.at, n);
+        sh.ncols -= n;
+      }
+      break;
+    }
+    case 'name':
+      sh.name = fwd ? op.to : op.from;
+      break;
+    case 'delS':
+      if (fwd) S.sheets.splice(op.at, 1);
+      else S.sheets.splice(op.at, 0, sh);
+      break;
+  }
+}
+function commit(entry) {
+  entry.id = ++H.seq;
+  for (const op of entry.ops) runOp(op, true);
+  H.undo.push(entry);
+  if (H.undo.length > 400) H.undo.shift();
+  H.redo.length = 0;
+  afterEdit(entry, true);
+}
+function undo() {
+  const e = H.undo.pop();
+  if (!e) return;
+  for (let i = e.ops.length - 1; i >= 0; i--) runOp(e.ops[i], false);
+  H.redo.push(e);
+  afterEdit(e, false);
+  announce('Geri alındı: ' + e.label);
+}
+function redo() {
+  const e = H.redo.pop();
+  if (!e) return;
+  for (const op of e.ops) runOp(op, true);
+  H.undo.push(e);
+  afterEdit(e, true);
+  announce('Yinelendi: ' + e.label);
+}
+function afterEdit(e, fwd) {
+  const sheetOp = e.ops.find((o) => o.t === 'delS');
+  if (sheetOp) {
+    if (fwd) S.active = Math.min(sheetOp.at, S.sheets.length - 1);
+    else S.active = sheetOp.at;
+    S.active = Math.max(0, S.active);
+    restoreView();
+  } else {
+    const idx = S.sheets.indexOf(e.sheet);
+    if (idx >= 0 && idx !== S.active) { saveView(); S.active = idx; restoreView(); }
+    const sh = cur();
+    if (sh) { sh.sel = { ...(fwd ? e.after : e.before) }; clampSel(sh); }
+  }
+  refresh();
+  if (cur()) ensureVisible();
+}
+
+function setCells(sh, changes, label, after) {
+  const cells = changes.filter(([r, c, , b]) => sh.rows[r][c] !== b).map(([r, c, , b]) => [r, c, sh.rows[r][c], b]);
+  if (!cells.length) return false;
+  commit({ sheet: sh, label, ops: [{ t: 'set', sheet: sh, cells }], before: { ...sh.sel }, after: after || { ...sh.sel } });
+  return true;
+}
+

@@ -1,0 +1,161 @@
+// ===================================================================
+// Choosing a PDF and reading it
+// ===================================================================
+function showFile(file) {
+  $('fileChip').hidden = !file;
+  if (!file) return;
+  $('fileName').textContent = file.name;
+  $('fileName').title = file.name;
+  $('fileSize').textContent = fmtSize(file.size);
+}
+const isPdfName = (name) => /\.pdf$/i.test(name || '');
+async function takeFiles(list) {
+  const files = [...(list || [])];
+  if (!files.length) return;
+  const file = files.find((f) => isPdfName(f.name));
+  if (!file) {
+    const f = files[0];
+    notice('error', [b('“' + f.name + '”'), ' bir PDF dosyası değil. Yalnızca .pdf uzantılı dosyalar açılabilir.'], { group: 'file', replace: true });
+    return;
+  }
+  if (S.extracting) {
+    notice('warn', ['Bir PDF hâlâ okunuyor. Bitince yenisini açabilirsiniz.'], { group: 'busy', replace: true });
+    return;
+  }
+  if (S.sheets.length && dirty()) {
+    const ok = await ask('Kaydedilmemiş değişiklikler var', 'Yeni PDF açılırsa şu anki sayfalarda yaptığınız değişiklikler kaybolur.', 'Değişiklikleri at ve aç');
+    if (ok !== 'ok') return;
+  }
+  clearNotices('file');
+  if (files.length > 1) notice('info', ['Birden çok dosya bırakıldı; yalnızca ', b(file.name), ' açıldı.'], { group: 'file' });
+  extract(file);
+}
+function pickFile() {
+  if (S.extracting) { notice('warn', ['Bir PDF hâlâ okunuyor. Bitince yenisini açabilirsiniz.'], { group: 'busy', replace: true }); return; }
+  const input = $('fileInput');
+  input.value = '';
+  input.click();
+}
+$('fileInput').addEventListener('change', (e) => {
+  const files = [...e.target.files];
+  e.target.value = '';
+  takeFiles(files);
+});
+for (const id of ['btnOpen', 'btnOpen2', 'btnOpen3']) $(id).addEventListener('click', pickFile);
+
+let tick = 0;
+function extract(file) {
+  if (S.extracting) return;
+  if (ed) cancelEdit();
+  S.extracting = true;
+  S.file = file;
+  showFile(file);
+  clearNotices('extract');
+  const started = Date.now();
+  $('busyTitle').textContent = 'PDF yükleniyor…';
+  $('busyDetail').textContent = file.name + ' · ' + fmtSize(file.size);
+  $('busyHint').hidden = true;
+  $('busyBarBox').classList.remove('indet');
+  $('busyBar').style.width = '0%';
+  refresh();
+  const reading = () => {
+    $('busyTitle').textContent = 'PDF okunuyor…';
+    $('busyBarBox').classList.add('indet');
+    $('busyBar').style.width = '';
+    clearInterval(tick);
+    const readStart = Date.now();
+    const show = () => {
+      const s = Math.floor((Date.now() - readStart) / 1000);
+      $('busyDetail').textContent = file.name + ' · ' + s + ' sn';
+      $('busyHint').hidden = Date.now() - started < 6000;
+    };
+    show();
+    tick = setInterval(show, 1000);
+  };
+  const fd = new FormData();
+  fd.append('pdf', file, file.name);
+  const xhr = new XMLHttpRequest();
+  xhr.open('POST', '/api/extract');
+  xhr.upload.addEventListener('progress', (e) => {
+    if (!e.lengthComputable) return;
+    const p = Math.round((e.loaded / e.total) * 100);
+    $('busyBar').style.width = p + '%';
+    $('busyTitle').textContent = 'PDF yükleniyor… %' + p;
+  });
+  xhr.upload.addEventListener('load', reading);
+  const done = (ans) => {
+    clearInterval(tick);
+    S.extracting = false;
+    clearNotices('busy');
+    if (ans.error) {
+      notice('error', [ans.error], { group: 'extract', replace: true });
+      refresh();
+      $('btnOpen').focus();
+      return;
+    }
+    loadResult(ans.data, file);
+  };
+  xhr.addEventListener('load', () => done(answerOf(xhr.status, xhr.responseText)));
+  xhr.addEventListener('error', () => done({ error: NET_ERROR }));
+  xhr.addEventListener('abort', () => done({ error: NET_ERROR }));
+  xhr.send(fd);
+}
+function loadResult(data, file) {
+  const sheets = Array.isArray(data.sheets) ? data.sheets : [];
+  S.sheets = sheets.map(makeSheet);
+  S.active = 0;
+  S.meta = {
+    filename: typeof data.filename === 'string' ? data.filename : file.name.replace(/\.[^.]*$/, ''),
+    scanned: !!data.scanned, ocr_used: !!data.ocr_used, ocr_available: !!data.ocr_available,
+    profile: typeof data.profile === 'string' && data.profile ? data.profile : null,
+  };
+  H.undo = []; H.redo = []; H.savedId = 0;
+  $('saveName').value = S.meta.filename || 'cikti';
+  setSaveMsg('', '');
+  grid.scrollTop = 0; grid.scrollLeft = 0;
+  const m = S.meta;
+  clearNotices('extract');
+  if (m.scanned) {
+    if (!m.ocr_available) notice('warn', [b('Taranmış PDF. '), 'Bu belgede okunabilir metin yok; taranmış sayfaları okumak için gereken OCR (Tesseract) bu bilgisayarda kurulu değil.'], { group: 'extract' });
+    else notice('warn', [b('Taranmış PDF. '), 'Sayfalar OCR ile de okunamadı.'], { group: 'extract' });
+  }
+  if (m.ocr_used) notice('info', [b('OCR kullanıldı. '), 'Taranmış sayfalar görüntüden okundu; OCR hata yapabilir, özellikle rakamları PDF ile karşılaştırın.'], { group: 'extract' });
+  if (m.profile) notice('ok', [b('Tanınan tedarikçi: ' + m.profile + '. '), 'Tüm sayfalar bu tedarikçinin sütunlarıyla tek bir sayfada toplandı.'], { group: 'extract' });
+  refresh();
+  if (S.sheets.length) {
+    const total = S.sheets.reduce((a, s) => a + s.rows.length, 0);
+    announce(S.sheets.length + ' sayfa, toplam ' + fmtInt(total) + ' satır okundu.');
+    grid.focus({ preventScroll: true });
+  } else {
+    $('btnOpen3').focus();
+  }
+}
+
+// The whole window accepts a dropped PDF.
+let dragDepth = 0;
+const hasFiles = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+window.addEventListener('dragenter', (e) => {
+  if (!hasFiles(e)) return;
+  e.preventDefault();
+  dragDepth++;
+  $('dropOverlay').hidden = false;
+  $('dropCard').classList.add('hot');
+});
+window.addEventListener('dragover', (e) => {
+  if (!hasFiles(e)) return;
+  e.preventDefault();
+  e.dataTransfer.dropEffect = 'copy';
+});
+window.addEventListener('dragleave', (e) => {
+  if (!hasFiles(e)) return;
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (!dragDepth) { $('dropOverlay').hidden = true; $('dropCard').classList.remove('hot'); }
+});
+window.addEventListener('drop', (e) => {
+  e.preventDefault();
+  dragDepth = 0;
+  $('dropOverlay').hidden = true;
+  $('dropCard').classList.remove('hot');
+  if (e.dataTransfer && e.dataTransfer.files) takeFiles(e.dataTransfer.files);
+});
+

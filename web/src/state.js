@@ -1,0 +1,87 @@
+// ===================================================================
+// State
+// ===================================================================
+const KIND_LABEL = { table: 'Tablo', text: 'Metin', ocr: 'OCR', profil: 'Profil' };
+const BAD_NAME = /[\\*?:/[\]]/g;
+const MAX_NAME = 31;
+const RN_W = 56;
+
+const S = {
+  file: null,          // the PDF in use (for the image route)
+  meta: null,          // {filename, scanned, ocr_used, ocr_available, profile}
+  sheets: [],
+  active: 0,
+  extracting: false,
+  imaging: false,
+  saving: false,
+  quitting: false,
+};
+const H = { undo: [], redo: [], seq: 0, savedId: 0 };
+
+function rowH() { return parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--rh')) || 28; }
+let RH = 28;
+
+function makeSheet(src, i) {
+  const rows = [];
+  let ncols = 0;
+  const srcRows = Array.isArray(src && src.rows) ? src.rows : [];
+  for (const r of srcRows) {
+    const row = Array.isArray(r) ? r.map((v) => (v == null ? '' : typeof v === 'string' ? v : String(v))) : [];
+    if (row.length > ncols) ncols = row.length;
+    rows.push(row);
+  }
+  for (const row of rows) while (row.length < ncols) row.push('');
+  let name = src && typeof src.name === 'string' && src.name ? src.name : 'Sayfa ' + (i + 1);
+  const sh = { name, kind: (src && src.kind) || '', rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
+  measureAll(sh);
+  return sh;
+}
+// Column widths follow the workbook's rule (10 to 60 characters, longest value plus 2),
+// measured in the grid's own font so that headers and numbers fit as Excel will show them.
+let measureCtx = null, gridFont = '', charPx = 7.5;
+function textPx(t, bold) {
+  if (!measureCtx) {
+    measureCtx = document.createElement('canvas').getContext('2d');
+    const cs = getComputedStyle(grid);
+    gridFont = cs.fontSize + ' ' + cs.fontFamily;
+    measureCtx.font = gridFont;
+    charPx = measureCtx.measureText('0000000000').width / 10;
+  }
+  measureCtx.font = (bold ? '700 ' : '') + gridFont;
+  return measureCtx.measureText(t).width;
+}
+function widthFor(t, bold) {
+  const chars = Math.min(60, Math.max(10, [...t].length + 2));
+  const px = t ? textPx(t, bold) + 18 : 0;
+  return Math.round(Math.min(Math.max(px, chars * charPx + 8), 60 * charPx + 8));
+}
+const DEFAULT_W = () => widthFor('');
+function measureAll(sh) {
+  const best = new Array(sh.ncols).fill('');
+  const lens = new Array(sh.ncols).fill(0);
+  sh.rows.forEach((row, r) => {
+    for (let c = 0; c < row.length; c++) {
+      const v = row[c];
+      if (v === '' || (r > 0 && v.length + 2 <= lens[c])) continue;
+      const t = view(v).t;
+      if (r === 0) continue;
+      if (t.length > lens[c]) { lens[c] = t.length; best[c] = t; }
+    }
+  });
+  const head = sh.rows[0] || [];
+  sh.widths = best.map((t, c) => Math.max(widthFor(t, false), widthFor(view(head[c]).t, true)));
+}
+function widen(sh, c, raw) {
+  const w = widthFor(view(raw).t, true);
+  if (w > sh.widths[c]) sh.widths[c] = w;
+}
+const cur = () => S.sheets[S.active];
+function hasBand(sh) {
+  const r0 = sh.rows[0];
+  if (!r0 || !r0.length) return false;
+  for (const v of r0) if (v !== '' && view(v).k === 1) return true;
+  return false;
+}
+function dirty() { return curId() !== H.savedId; }
+function curId() { return H.undo.length ? H.undo[H.undo.length - 1].id : 0; }
+

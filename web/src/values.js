@@ -1,0 +1,108 @@
+// ===================================================================
+// Cell values as the workbook will store them (the engine's `clean`)
+// ===================================================================
+const WS = '\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000';
+const TRIM_RE = new RegExp('^[' + WS + ']+|[' + WS + ']+$', 'g');
+const NUM_TR = /^-?\p{Nd}{1,3}(?:\.\p{Nd}{3})*(?:,\p{Nd}+)?$/u;
+const NUM_PLAIN = /^-?\p{Nd}+(?:\.\p{Nd}+)?$/u;
+const ND = /\p{Nd}/u;
+let digitZeros = null;
+
+// Unicode decimal digits come in runs of ten; the value is the distance from the run's zero.
+function digitValue(cp) {
+  if (!digitZeros) {
+    digitZeros = [];
+    let run = -1;
+    for (let c = 0; c <= 0x1ffff; c++) {
+      if (ND.test(String.fromCodePoint(c))) {
+        if (run < 0) run = c;
+        if ((c - run) % 10 === 0) digitZeros.push(c);
+      } else run = -1;
+    }
+  }
+  let lo = 0, hi = digitZeros.length - 1;
+  while (lo < hi) { const m = (lo + hi + 1) >> 1; if (digitZeros[m] <= cp) lo = m; else hi = m - 1; }
+  return cp - digitZeros[lo];
+}
+function asciiDigits(s) {
+  if (/^[\x00-\x7f]*$/.test(s)) return s;
+  let out = '';
+  for (const ch of s) out += ND.test(ch) ? String(digitValue(ch.codePointAt(0))) : ch;
+  return out;
+}
+
+// The text form of a real: shortest round trip, ".0" on whole values, exponent form outside 1e-4..1e16.
+function realText(x) {
+  if (x === 0) return Object.is(x, -0) ? '-0.0' : '0.0';
+  const e = x.toExponential();
+  const exp = parseInt(e.slice(e.indexOf('e') + 1), 10);
+  if (exp < -4 || exp >= 16) {
+    const m = e.slice(0, e.indexOf('e'));
+    const a = Math.abs(exp);
+    return m + 'e' + (exp < 0 ? '-' : '+') + (a < 10 ? '0' : '') + a;
+  }
+  const s = String(x);
+  return Number.isInteger(x) ? s + '.0' : s;
+}
+
+// What the workbook stores for one cell text: {k: 0 empty | 1 text | 2 number, t: shown text, len: width measure}.
+function view(raw) {
+  if (raw == null || raw === '') return EMPTY;
+  const s = String(raw).replace(/\n/g, ' ').replace(TRIM_RE, '');
+  if (!s) return EMPTY;
+  const c = s.replace(/ /g, '');
+  if (NUM_TR.test(c) && (c.indexOf(',') >= 0 || c.indexOf('.') >= 0)) {
+    const x = Number(asciiDigits(c).replace(/\./g, '').replace(',', '.'));
+    return numberView(x, true);
+  }
+  if (NUM_PLAIN.test(c)) {
+    const x = Number(asciiDigits(c));
+    return numberView(x, !Number.isInteger(x));
+  }
+  return { k: 1, t: s, len: [...s].length, f: s };
+}
+const EMPTY = { k: 0, t: '', len: 0, f: '' };
+function numberView(x, real) {
+  const form = real ? realText(x) : String(Object.is(x, -0) ? 0 : x);
+  // Shown the way Excel shows a General number in Turkish: decimal comma, no ".0".
+  let shown = realText(x === 0 ? 0 : x);
+  if (/^-?\d+\.0$/.test(shown)) shown = shown.slice(0, -2);
+  shown = shown.replace('.', ',');
+  return { k: 2, t: shown, len: [...form].length, f: form };
+}
+
+// The key under which the workbook writer compares sheet titles, as Excel does: letter case
+// folded for Latin, Greek and Cyrillic, with the Turkish I, ı, İ and i all alike.
+function foldCp(c) {
+  if (c < 0x80) return c >= 0x41 && c <= 0x5a ? c + 0x20 : c;
+  if (c === 0x130 || c === 0x131) return 0x69;
+  if (c >= 0xc0 && c <= 0xde && c !== 0xd7) return c + 0x20;
+  if (c >= 0x100 && c <= 0x17f) {
+    if (c === 0x178) return 0xff;
+    if (c === 0x17f) return 0x73;
+    const upperEven = c <= 0x137 || (c >= 0x14a && c <= 0x177);
+    const upperOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17e);
+    if ((upperEven && c % 2 === 0) || (upperOdd && c % 2 === 1)) return c + 1;
+    return c;
+  }
+  if (c === 0x386) return 0x3ac;
+  if (c >= 0x388 && c <= 0x38a) return c + 0x25;
+  if (c === 0x38c) return 0x3cc;
+  if (c === 0x38e || c === 0x38f) return c + 0x3f;
+  if (c >= 0x391 && c <= 0x3ab) return c + 0x20;
+  if (c === 0x3c2) return 0x3c3;
+  if (c >= 0x400 && c <= 0x40f) return c + 0x50;
+  if (c >= 0x410 && c <= 0x42f) return c + 0x20;
+  if (c >= 0x460 && c <= 0x4ff && c !== 0x4c0 && c % 2 === 0 && !(c >= 0x482 && c <= 0x489) &&
+      !(c >= 0x4c1 && c <= 0x4ce)) return c + 1;
+  if (c >= 0x4c1 && c <= 0x4ce && c % 2 === 1) return c + 1;
+  if (c === 0x4c0) return 0x4cf;
+  if (c >= 0xff21 && c <= 0xff3a) return c + 0x20;
+  return c;
+}
+function foldName(s) {
+  let out = '';
+  for (const ch of s) out += String.fromCodePoint(foldCp(ch.codePointAt(0)));
+  return out;
+}
+
