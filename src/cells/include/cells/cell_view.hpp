@@ -1,4 +1,4 @@
-// clean() without copying, for the writers' inner loops. Internal to the engine.
+// clean() without copying, for the writers' inner loops.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // UTF-8 decoding and the few Unicode classes that cell normalisation and sheet titles need.
-// Internal to the engine; no locale is consulted, so results never depend on the process.
+// No locale is consulted, so results never depend on the process.
 #pragma once
 
 #include <cstddef>
