@@ -2,6 +2,7 @@
 // caught error is recorded and turned into engine::pdf_error after fz_catch has finished.
 
 #include "reader/pdf.hpp"
+#include "cells/limits.hpp"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -174,7 +175,6 @@ struct path_collector {
     bool failed = false;  // out of memory while collecting
     bool full = false;    // too many segments: the rest are ignored
 
-    static constexpr size_t max_segments = 2'000'000;
     // A filled rectangle no thicker than this is a rule: its middle line.
     static constexpr double thin = 3.0;
 
@@ -186,7 +186,7 @@ struct path_collector {
         if (full) return;
         if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
             return;
-        if (out->size() >= max_segments) {
+        if (out->size() >= limits::MAX_SEGMENTS) {
             full = true;
             return;
         }
@@ -580,10 +580,9 @@ pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom) {
     fz_rect bounds = page_bounds(ctx, page.get(), index);
     const std::string failed = page_label(index) + " görüntüye çevrilemedi.";
     if (!std::isfinite(zoom) || zoom <= 0) throw pdf_error(failed);
-    // A pixmap beyond this many pixels is a mistake, not a page: refuse it before allocating.
-    constexpr double max_pixels = 1 << 28;
+    // A pixmap beyond the limit is a mistake, not a page: refuse it before allocating.
     double w = (bounds.x1 - bounds.x0) * zoom, h = (bounds.y1 - bounds.y0) * zoom;
-    if (!(w * h <= max_pixels) || w > 65535 || h > 65535) throw pdf_error(failed + " Sayfa çok büyük.");
+    if (!(w * h <= limits::MAX_RENDER_PIXELS) || w > limits::MAX_RENDER_SIDE || h > limits::MAX_RENDER_SIDE) throw pdf_error(failed + " Sayfa çok büyük.");
 
     pixmap_ptr pix(nullptr, {ctx});
     float z = static_cast<float>(zoom);

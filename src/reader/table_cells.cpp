@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "cells/limits.hpp"
 #include "table_stages.hpp"
 
 namespace engine::tables {
@@ -35,8 +36,8 @@ bool share(const std::vector<int>& a, const std::vector<int>& b) {
     return false;
 }
 
-// Corner tests allowed per page: a grid of broken rules cannot take unbounded time.
-constexpr long long max_corner_tests = 20'000'000;
+// Corner tests are capped per page: a grid of broken rules cannot take unbounded time.
+constexpr long long max_corner_tests = limits::MAX_CORNER_TESTS;
 
 struct disjoint_sets {
     std::vector<size_t> parent;

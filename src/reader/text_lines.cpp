@@ -6,6 +6,7 @@
 
 #include "reader/pdf.hpp"
 #include "cells/utf8.hpp"
+#include "cells/limits.hpp"
 
 namespace engine {
 
@@ -16,7 +17,7 @@ constexpr double tolerance = 3.0;
 // Width in points of one column of the layout text.
 constexpr double column_width = 7.25;
 // No word is placed further right than this column, whatever its coordinates say.
-constexpr long max_column = 10'000;
+constexpr long max_column = limits::MAX_LAYOUT_COLUMN;
 
 // Unicode white space: it separates words and is never part of one.
 bool is_space(char32_t c) { return utf8::is_white_space(c); }

@@ -1,0 +1,30 @@
+// The limits that keep hostile or unlucky input bounded in time and memory, in one place.
+// Each is a refusal or a cut-off point, never a tuning knob: input just over one gives a clear
+// refusal or a bounded result, and the tests feed exactly that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::limits {
+
+// Reader: ruling-line segments collected from one page's drawing; the rest are ignored.
+inline constexpr std::size_t MAX_SEGMENTS = 2'000'000;
+// Reader: corner tests made while looking for cells on one page.
+inline constexpr long long MAX_CORNER_TESTS = 20'000'000;
+// Reader: cells (rows × columns) of one table; a larger grid is not reported as a table.
+inline constexpr std::size_t MAX_TABLE_CELLS = 1'000'000;
+// Reader: no word is placed further right than this column of the layout text.
+inline constexpr long MAX_LAYOUT_COLUMN = 10'000;
+// Rendering: pixels of one rendered page, and of either side.
+inline constexpr double MAX_RENDER_PIXELS = 1 << 28;
+inline constexpr int MAX_RENDER_SIDE = 65535;
+// Images: pixels of one embedded image decoded to write it as PNG; larger ones are written
+// as stored when their bytes are a file format of their own, else skipped.
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = 40'000'000;
+// Images: embedded images written out of one document.
+inline constexpr std::size_t MAX_IMAGES_PER_DOCUMENT = 10'000;
+// Service: bytes of one uploaded PDF.
+inline constexpr std::size_t MAX_UPLOAD_BYTES = 512u * 1024 * 1024;
+
+}  // namespace engine::limits
