@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "donustur/donustur.hpp"
+#include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "server/server.hpp"
 #include "platform/window.hpp"
@@ -75,8 +76,24 @@ void main() {
 
 }  // namespace app
 
+namespace {
+
+constexpr const char* USAGE =
+    "Kullanım: varneko [--toplu [PDF...]]\n"
+    "PDF dosyalarındaki tabloları Excel çalışma kitaplarına dönüştürür.\n"
+    "\n"
+    "  (seçeneksiz)       Uygulamayı kendi penceresinde açar.\n"
+    "  --toplu [PDF...]   Pencere açmadan toplu dönüştürme: adı verilen PDF'leri, hiçbiri\n"
+    "                     verilmezse \"PDF buraya at\" klasöründekileri \"Excel ciktilar\"\n"
+    "                     klasörüne birer .xlsx dosyası olarak yazar.\n"
+    "  -h, --help         Bu yardımı gösterir.\n"
+    "  -V, --version      Sürümü gösterir.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    if (auto code = platform::standard_options(args, "varneko", USAGE, {"--toplu"})) return *code;
     std::vector<std::string> batch_args;
     bool batch = false;
     for (size_t i = 0; i < args.size(); ++i) {

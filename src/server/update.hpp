@@ -10,7 +10,7 @@
 
 namespace server {
 
-inline constexpr const char* APP_VERSION = "1.0.0";
+inline constexpr const char* APP_VERSION = VARNEKO_VERSION;
 // The maker's site; the built-in manifest address is this followed by
 // "/apps/varneko/latest.json", and it is the fallback download address.
 inline constexpr const char* SITE_URL = "https://varneko.com.tr";

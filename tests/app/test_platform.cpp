@@ -195,3 +195,37 @@ TEST_F(openers, folders_and_addresses_go_to_xdg_open_as_one_argument) {
         EXPECT_EQ(read_file(log("xdg-open")), target + "\n");
     }
 }
+
+// Every program answers --help and --version and refuses an unknown option, without starting
+// anything (no window, no service, no conversion).
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+    struct option_case {
+        std::vector<std::string> args;
+        int code;
+        std::string out_starts;  // empty: nothing on stdout
+    };
+    const std::vector<option_case> cases = {
+        {{"--help"}, 0, "Kullanım: "},
+        {{"-h"}, 0, "Kullanım: "},
+        {{"--version"}, 0, ""},
+        {{"-V"}, 0, ""},
+        {{"dosya.pdf", "--version"}, 0, ""},
+        {{"--bilinmeyen"}, 2, ""},
+        {{"-x"}, 2, ""},
+    };
+    for (const std::string program : {"varneko", "donustur", "varneko-server", "varneko-inspect"}) {
+        for (const auto& c : cases) {
+            std::vector<std::string> argv = {std::string(VARNEKO_BIN_DIR) + "/" + program};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            const auto r = platform::run_capture(argv, "");
+            SCOPED_TRACE(program + " " + c.args.front());
+            EXPECT_EQ(r.exit_code, c.code);
+            if (c.code == 2) EXPECT_EQ(r.out, "");
+            else if (c.out_starts.empty()) EXPECT_EQ(r.out, program + " " VARNEKO_VERSION "\n");
+            else EXPECT_EQ(r.out.rfind(c.out_starts + program, 0), 0u) << r.out;
+        }
+    }
+    // In batch mode too, the switch itself is no unknown option.
+    const auto help = platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko", "--toplu", "--help"}, "");
+    EXPECT_EQ(help.exit_code, 0);
+}

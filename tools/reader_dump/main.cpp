@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/command_line.hpp"
 #include "reader/pdf.hpp"
 
 namespace {
@@ -60,11 +61,21 @@ json inspect(const std::string& path) {
     return {{"pages", std::move(pages)}};
 }
 
+constexpr const char* USAGE =
+    "Kullanım: varneko-inspect DOSYA.pdf\n"
+    "PDF okuyucusunun her sayfada bulduklarını (tablolar, düz metin, düzenli metin, resimler)\n"
+    "tek bir JSON nesnesi olarak yazar. Geliştiriciler içindir.\n"
+    "\n"
+    "  -h, --help      Bu yardımı gösterir.\n"
+    "  -V, --version   Sürümü gösterir.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (auto code = platform::standard_options(args, "varneko-inspect", USAGE)) return *code;
     if (argc != 2) {
-        std::cerr << "Kullanım: varneko-inspect DOSYA.pdf\n";
+        std::cerr << USAGE;
         return 2;
     }
     try {
