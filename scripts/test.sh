@@ -3,6 +3,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" --tests
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" --tests
 cd "$here/build"
 ctest --output-on-failure -j 2 "$@"
