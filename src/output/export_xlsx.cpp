@@ -58,6 +58,15 @@ void check_title(const std::string& title, std::set<std::string>& used) {
             fail("Sayfa adında denetim karakteri olamaz: " + quoted(title));
         }
     }
+    // U+FFFE and U+FFFF pass libxlsxwriter but make a workbook that no reader opens.
+    for (std::size_t i = 0; i < title.size();) {
+        const auto d = utf8::decode(title, i);
+        if (d.cp == 0xFFFE || d.cp == 0xFFFF) {
+            fail("Sayfa adında Excel dosyasının taşıyamadığı bir karakter (" + hex_code(d.cp) +
+                 ") olamaz: " + quoted(title));
+        }
+        i += d.len;
+    }
     if (title.front() == '\'' || title.back() == '\'') {
         fail("Sayfa adı kesme işaretiyle (') başlayamaz ya da bitemez: " + quoted(title));
     }

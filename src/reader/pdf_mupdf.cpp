@@ -367,14 +367,16 @@ fz_device* new_reader_device(fz_context* ctx, fz_device* text, path_collector* p
     return &d->super;
 }
 
-// A code point as text keeps: control characters go, invalid ones become U+FFFD.
+// A code point as text keeps: control characters go; invalid ones and noncharacters (a font's
+// ToUnicode may map a glyph to U+FFFE, which no workbook can hold) become U+FFFD.
 bool usable_char(int c, char32_t& out) {
     if (c == '\t' || c == '\n' || c == '\r') {
         out = U' ';
         return true;
     }
     if (c < 0x20 || c == 0x7F) return false;
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    const bool noncharacter = (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || noncharacter) {
         out = 0xFFFD;
         return true;
     }

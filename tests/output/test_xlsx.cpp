@@ -190,6 +190,9 @@ TEST(BuildXlsx, RefusesWhatTheFormatCannotCarry) {
     expect_refused({{"S1", {{"x\x1Fy"}}}}, "U+001F");
     expect_refused({{"S1", {{std::string(32768, 'a')}}}}, "32768 karakter");
     expect_refused({{"S1", {{std::string("\xC3(", 2)}}}}, "UTF-8");
+    // Noncharacters in a title: refused, not written into a workbook that no reader opens.
+    expect_refused({{"Fiyat\xEF\xBF\xBE", {{"x"}}}}, "U+FFFE");
+    expect_refused({{"\xEF\xBF\xBF", {{"x"}}}}, "U+FFFF");
 }
 
 TEST(BuildXlsx, LongTextsAndHugeDigitTexts) {

@@ -405,3 +405,42 @@ TEST_F(reader_test, JpegTwoThousandImagesComeOutAsStored) {
 }
 
 }  // namespace
+
+// A font whose ToUnicode maps its glyphs to noncharacters (U+FFFE, U+FFFF, U+FDD0): the reader
+// gives U+FFFD for them, as for any character that no workbook can hold.
+TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "4 beginbfchar <41> <FFFE> <42> <FFFF> <43> <FDD0> <44> <0044> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    const std::string content = "BT /F1 12 Tf 72 700 Td (ABCD) Tj ET\n";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "endstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    testsupport::write_file(dir / "nonchar.pdf", pdf);
+
+    const auto page = read(dir / "nonchar.pdf");
+    EXPECT_EQ(page.text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "D");
+}
