@@ -94,6 +94,8 @@ constexpr const char* USAGE =
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (auto code = platform::standard_options(args, "varneko", USAGE, {"--toplu"})) return *code;
+    // Before any thread starts, so that every thread leaves these signals to one of ours.
+    server::remove_uploads_on_signals();
     std::vector<std::string> batch_args;
     bool batch = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -103,7 +105,9 @@ int main(int argc, char** argv) {
     if (batch) return donustur::main(batch_args);
 
     app::main();
-    // The service thread and any request it is serving end with the process, at once.
+    // The service thread and any request it is serving end with the process, at once; only
+    // the user's uploaded documents are removed first.
+    server::remove_uploads();
     std::fflush(nullptr);
     _exit(0);
 }

@@ -50,10 +50,15 @@ fz_context* base_context() {
 // raised an error.
 template <class F>
 void guarded(fz_context* ctx, const std::string& message, F&& f) {
-    bool failed = false;
+    volatile bool failed = false;  // set after a longjmp
+    char why[256] = "";
     fz_try(ctx) { f(); }
-    fz_catch(ctx) { failed = true; }
-    if (failed) throw pdf_error(message);
+    fz_catch(ctx) {
+        failed = true;
+        fz_strlcpy(why, fz_caught_message(ctx), sizeof why);
+    }
+    // Thrown only now, outside MuPDF's own error handling.
+    if (failed) throw pdf_error(message, why);
 }
 
 template <class T, void (*Drop)(fz_context*, T*)>

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include "cells/errors.hpp"
 #include "server/server.hpp"
 
 namespace server {
@@ -31,19 +32,40 @@ struct upload {
     bool found = false;     // a part "pdf" with a file name came
     std::string filename;   // as the client sent it
     std::string temp_path;  // empty when nothing was written
+    // The body came whole: a form cut off before its closing boundary is not a document.
+    bool complete = true;
+    bool too_large = false;  // the body is beyond the upload limit
+    upload() = default;
+    upload(upload&& o) noexcept { *this = std::move(o); }
+    upload& operator=(upload&& o) noexcept;
+    upload(const upload&) = delete;
+    upload& operator=(const upload&) = delete;
+    // The file is removed when the request is done with it, whichever way it ends.
+    ~upload();
 };
-// Throws when the temporary file cannot be written (it is removed again then).
+// Throws when the temporary file cannot be written (it is removed again then). When the body
+// is cut off or too large, nothing is kept: `complete` or `too_large` says so.
 upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
                        const httplib::ContentReader& body);
 bool _has_pdf_extension(const std::string& filename);
+// Answers the refusal for an upload that did not come whole; false when it did.
+bool _refuse_partial_upload(const upload& up, httplib::Response& res);
+// Hands memory freed by a large request back to the system.
+void _give_back_memory();
 
 // Runs a route's work under its guard: nullopt when it succeeded, else the failure's own
 // message (possibly empty).
+// A library's own reason for a failure goes to the service's log on stderr, never to the page.
+void _log_detail(const engine::detailed_error& e);
+
 template <class F>
 std::optional<std::string> _guarded(F&& work) {
     try {
         work();
         return std::nullopt;
+    } catch (const engine::detailed_error& e) {
+        _log_detail(e);
+        return std::string(e.what());
     } catch (const std::exception& e) {
         return std::string(e.what());
     } catch (...) {

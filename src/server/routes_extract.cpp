@@ -1,18 +1,23 @@
 // The page, the extraction route and the quit route.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "extraction/extract.hpp"
 #include "json_io.hpp"
 #include "cells/names.hpp"
 #include "profiles/profiles.hpp"
 #include "routes.hpp"
+#include "uploads.hpp"
+#include "cells/limits.hpp"
 
 namespace server {
 
@@ -25,6 +30,11 @@ void answer_error(httplib::Response& res, int status, const std::string& message
     answer_json(res, status, dump({{"error", message}}));
 }
 
+void _log_detail(const engine::detailed_error& e) {
+    if (e.detail.empty()) return;
+    std::fprintf(stderr, "varneko: %s (%s)\n", e.what(), e.detail.c_str());
+}
+
 bool _has_pdf_extension(const std::string& filename) {
     if (filename.size() < 4) return false;
     std::string ext = filename.substr(filename.size() - 4);
@@ -32,11 +42,41 @@ bool _has_pdf_extension(const std::string& filename) {
     return ext == ".pdf";
 }
 
+upload& upload::operator=(upload&& o) noexcept {
+    if (this != &o) {
+        _remove_upload(temp_path);
+        found = o.found;
+        filename = std::move(o.filename);
+        temp_path = std::exchange(o.temp_path, {});
+        complete = o.complete;
+        too_large = o.too_large;
+    }
+    return *this;
+}
+
+upload::~upload() { _remove_upload(temp_path); }
+
+bool _refuse_partial_upload(const upload& up, httplib::Response& res) {
+    if (up.too_large) {
+        answer_error(res, 413, "Dosya çok büyük: en fazla " +
+                                   std::to_string(engine::limits::MAX_UPLOAD_BYTES / (1024 * 1024)) +
+                                   " MB yüklenebilir.");
+        return true;
+    }
+    if (!up.complete) {
+        answer_error(res, 400, "Dosya eksik geldi: yükleme yarıda kesildi. Lütfen yeniden deneyin.");
+        return true;
+    }
+    return false;
+}
+
+void _give_back_memory() { ::malloc_trim(0); }
+
 upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
                        const httplib::ContentReader& body) {
     upload up;
     if (!req.is_multipart_form_data()) {
-        body([](const char*, size_t) { return true; });  // read and forget
+        up.complete = body([](const char*, size_t) { return true; });  // read and forget
         return up;
     }
     int fd = -1;
@@ -46,7 +86,7 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
         error = message;
         return false;
     };
-    body(
+    up.complete = body(
         [&](const httplib::MultipartFormData& part) {
             writing = false;
             if (up.found || part.name != "pdf" || part.filename.empty()) return true;
@@ -54,9 +94,10 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
             up.filename = part.filename;
             if (!_has_pdf_extension(part.filename)) return true;
             // Each request has an upload file of its own, so overlapping requests stay apart.
-            std::string path = (s.uploads.empty() ? s.base : s.uploads) + "/" + prefix + "XXXXXX.pdf";
+            std::string path = _upload_pattern(s.uploads.empty() ? s.base : s.uploads, prefix);
             fd = mkostemps(path.data(), 4, O_CLOEXEC);
             if (fd < 0) return fail(std::strerror(errno));
+            _track_upload(path);
             up.temp_path = path;
             writing = true;
             return true;
@@ -74,8 +115,13 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
         });
     if (fd >= 0 && ::close(fd) != 0 && error.empty()) error = std::strerror(errno);
     if (!error.empty()) {
-        if (!up.temp_path.empty()) ::unlink(up.temp_path.c_str());
+        _remove_upload(std::exchange(up.temp_path, {}));
         throw std::runtime_error(error);
+    }
+    if (!up.complete) {
+        // The reader saw a 413 from the library when the declared length is beyond the limit.
+        up.too_large = req.get_header_value<uint64_t>("Content-Length") > (s.max_upload ? s.max_upload : engine::limits::MAX_UPLOAD_BYTES);
+        _remove_upload(std::exchange(up.temp_path, {}));
     }
     return up;
 }
@@ -92,13 +138,15 @@ void index(const settings& s, const httplib::Request&, httplib::Response& res) {
 
 void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res,
                  const httplib::ContentReader& body) {
-    const upload up = _receive_upload(s, "_tmp_upload_", req, body);
+    upload up = _receive_upload(s, "_tmp_upload_", req, body);
+    if (_refuse_partial_upload(up, res)) return;
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     engine::extraction_result result;
     const auto failure =
         _guarded([&] { result = engine::extract_pdf(up.temp_path, profiles::profile_pass); });
-    ::unlink(up.temp_path.c_str());
+    _remove_upload(std::exchange(up.temp_path, {}));
+    _give_back_memory();
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
     auto j = to_json(result);
     j["filename"] = engine::base_name(up.filename);
@@ -106,7 +154,8 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
 }
 
 void api_quit(const httplib::Request&, httplib::Response&) {
-    // At once, without an answer and without clean-up.
+    // At once and without an answer; only the user's uploaded documents are removed first.
+    remove_uploads();
     ::_exit(0);
 }
 

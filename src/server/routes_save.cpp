@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "cells/cells.hpp"
 #include "platform/files.hpp"
@@ -14,6 +15,7 @@
 #include "cells/names.hpp"
 #include "platform/platform.hpp"
 #include "routes.hpp"
+#include "uploads.hpp"
 #include "update.hpp"
 #include "output/writers.hpp"
 
@@ -98,12 +100,14 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
 
 void api_images(const settings& s, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& body) {
-    const upload up = _receive_upload(s, "_tmp_images_", req, body);
+    upload up = _receive_upload(s, "_tmp_images_", req, body);
+    if (_refuse_partial_upload(up, res)) return;
     if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
     engine::image_extraction record;
     const auto failure = _guarded(
         [&] { record = engine::extract_images(up.temp_path, s.downloads, engine::base_name(up.filename)); });
-    ::unlink(up.temp_path.c_str());
+    _remove_upload(std::exchange(up.temp_path, {}));
+    _give_back_memory();
     if (failure) return answer_error(res, 500, "Resimler çıkarılamadı: " + *failure);
     if (record.count > 0) platform::open_folder(record.folder);
     answer_json(res, 200, dump(to_json(record)));

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "platform/platform.hpp"
+#include "cells/limits.hpp"
 #include "routes.hpp"
+#include "uploads.hpp"
 #include "update.hpp"
 
 namespace server {
@@ -18,11 +20,17 @@ settings settings_from_environment() {
     settings s{.base = platform::resource_dir(),
                .downloads = platform::home_dir() + "/Downloads",
                .update_url = update_url_from_environment()};
-    // An installed copy's resource folder is not ours to write: uploads wait in the
-    // temporary folder instead (under fresh, exclusively created names).
-    if (::access(s.base.c_str(), W_OK) != 0) {
-        std::error_code ec;
-        s.uploads = std::filesystem::temp_directory_path(ec).string();
+    // Uploads are the user's own documents: they wait in a folder only this user can read,
+    // where those of a process that died are cleared away now.
+    try {
+        s.uploads = _private_upload_dir();
+        _remove_stale_uploads(s.uploads);
+    } catch (...) {
+        // Without one, the resource folder when we may write there, else the temporary folder.
+        if (::access(s.base.c_str(), W_OK) != 0) {
+            std::error_code ec;
+            s.uploads = std::filesystem::temp_directory_path(ec).string();
+        }
     }
     return s;
 }
@@ -58,6 +66,13 @@ void generic_error_page(httplib::Response& res) {
 
 std::unique_ptr<httplib::Server> make_server(const settings& s) {
     auto svr = std::make_unique<httplib::Server>();
+    // Enough workers that idle or slow local clients cannot hold every one of them while the
+    // page waits; short reads so that a stalled client lets its worker go soon.
+    svr->new_task_queue = [] { return new httplib::ThreadPool(engine::limits::SERVICE_WORKERS); };
+    svr->set_read_timeout(engine::limits::SERVICE_READ_TIMEOUT_S, 0);
+    svr->set_write_timeout(engine::limits::SERVICE_READ_TIMEOUT_S, 0);
+    svr->set_keep_alive_timeout(engine::limits::SERVICE_KEEP_ALIVE_S);
+    svr->set_payload_max_length(s.max_upload ? s.max_upload : engine::limits::MAX_UPLOAD_BYTES);
     // The library's default shares the port (SO_REUSEPORT): a second copy would then start
     // and take some of the first one's requests. Binding must fail instead.
     svr->set_socket_options([](int sock) {

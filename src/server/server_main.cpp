@@ -22,6 +22,7 @@ constexpr const char* USAGE =
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (auto code = platform::standard_options(args, "varneko-server", USAGE)) return *code;
+    server::remove_uploads_on_signals();
     const auto settings = server::settings_from_environment();
     std::printf("Pelmora çalışıyor: http://%s:%d/\n", server::HOST, server::PORT);
     std::fflush(stdout);  // the output is often a pipe

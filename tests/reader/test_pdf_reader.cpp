@@ -276,6 +276,15 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
     std::string bad = dir / "bad.pdf";
     testsupport::write_file(bad, "no pdf");
     EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + bad + "' 2>/dev/null").c_str()), 0);
+
+    // A page tree that holds itself: the user's sentence, then MuPDF's own reason.
+    std::string cycle = dir / "cycle.pdf";
+    testsupport::write_file(cycle, "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                   "2 0 obj << /Type /Pages /Kids [2 0 R] /Count 1 >> endobj\n"
+                                   "trailer << /Root 1 0 R >>\n");
+    std::string err_path = dir / "err.txt";
+    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + cycle + "' >/dev/null 2>'" + err_path + "'").c_str()), 0);
+    EXPECT_EQ(testsupport::read_file(err_path), "Sayfa 1 okunamadı.\nMuPDF: cycle in page tree\n");
 }
 
 }  // namespace

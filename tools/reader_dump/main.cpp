@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
         out += '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
+    } catch (const engine::detailed_error& e) {
+        // The user's sentence first, then MuPDF's own reason for whoever debugs the file.
+        std::cerr << e.what() << '\n';
+        if (!e.detail.empty()) std::cerr << "MuPDF: " << e.detail << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

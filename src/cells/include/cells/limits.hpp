@@ -24,7 +24,13 @@ inline constexpr int MAX_RENDER_SIDE = 65535;
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 40'000'000;
 // Images: embedded images written out of one document.
 inline constexpr std::size_t MAX_IMAGES_PER_DOCUMENT = 10'000;
-// Service: bytes of one uploaded PDF.
+// Service: bytes of one request body (an uploaded PDF with its form around it).
 inline constexpr std::size_t MAX_UPLOAD_BYTES = 512u * 1024 * 1024;
+// Service: request workers, far more than the page ever uses at once, so that idle or slow
+// local clients cannot take them all; seconds a read or write may stall; seconds an idle
+// kept-alive connection holds its worker.
+inline constexpr std::size_t SERVICE_WORKERS = 64;
+inline constexpr int SERVICE_READ_TIMEOUT_S = 5;
+inline constexpr int SERVICE_KEEP_ALIVE_S = 2;
 
 }  // namespace engine::limits

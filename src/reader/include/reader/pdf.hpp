@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cells/errors.hpp"
+
 namespace engine {
 
-struct pdf_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// what(): the Turkish message for users; detail: MuPDF's own reason, when it gave one.
+struct pdf_error : detailed_error {
+    using detailed_error::detailed_error;
 };
 
 // Page coordinates in points, origin top-left of the page as displayed, y growing downwards.

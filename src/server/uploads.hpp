@@ -1,0 +1,24 @@
+// Uploaded PDFs while they are read: a private folder for them, the files alive now, and their
+// removal on every way out of the process that can still run code.
+#pragma once
+
+#include <string>
+
+namespace server {
+
+// $XDG_RUNTIME_DIR/varneko, else <temporary folder>/varneko-<uid>: created with mode 0700 and
+// used only when it is a real folder of ours that nobody else can read. Throws otherwise.
+std::string _private_upload_dir();
+
+// Removes upload files ("_tmp_..._<pid>_...") left in `dir` by a process that is gone.
+void _remove_stale_uploads(const std::string& dir);
+
+// The name pattern of a new upload file for mkostemps: "{dir}/{prefix}{pid}_XXXXXX.pdf".
+std::string _upload_pattern(const std::string& dir, const std::string& prefix);
+
+// Remembers a file until it is removed with _remove_upload (or remove_uploads).
+void _track_upload(const std::string& path);
+// Removes the file and forgets it. Failures are ignored.
+void _remove_upload(const std::string& path);
+
+}  // namespace server
