@@ -13,6 +13,7 @@
 
 #include "platform/files.hpp"
 #include "cells/names.hpp"
+#include "cells/limits.hpp"
 #include "reader/pdf.hpp"
 
 namespace engine {
@@ -59,17 +60,19 @@ image_extraction extract_images(const std::string& path, const std::string& out_
             for (int xref : pdf_page_images(doc, pi)) {
                 // Marked before trying, so an object that fails is not tried again later.
                 if (!met.insert(xref).second) continue;
+                if (result.count >= limits::MAX_IMAGES_PER_DOCUMENT) break;
                 std::optional<image_data> img;
                 try {
-                    img = pdf_extract_image(doc, xref);
+                    img = pdf_extract_image(doc, xref, min_px);
                 } catch (...) {
                     continue;
                 }
-                if (!img || img->bytes.empty()) continue;
-                if (img->width < min_px || img->height < min_px) {
+                if (!img) continue;
+                if (img->width < min_px || img->height < min_px || img->too_large) {
                     ++result.skipped;
                     continue;
                 }
+                if (img->bytes.empty()) continue;
                 ++result.count;
                 const std::string ext = img->ext.empty() ? "png" : img->ext;
                 platform::write_file(result.folder + "/" + file_name(pi + 1, result.count, ext), img->bytes);

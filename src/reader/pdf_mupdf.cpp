@@ -548,21 +548,48 @@ std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref) {
     return info;
 }
 
-std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref) {
+std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref, int min_side) {
     obj_ptr obj = load_image_object(doc, xref);
     if (!obj) return std::nullopt;
     fz_context* ctx = doc->ctx;
+    const std::string failed = "Resim " + std::to_string(xref) + " çıkarılamadı.";
+    int jpx = 0, dct_only = 0, w = 0, h = 0;
+    guarded(ctx, failed, [&] {
+        jpx = pdf_is_jpx_image(ctx, obj.get());
+        w = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Width));
+        h = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Height));
+        pdf_obj* filter = pdf_dict_get(ctx, obj.get(), PDF_NAME(Filter));
+        if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
+        dct_only = pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode));
+    });
+    image_data out;
+    out.width = w;
+    out.height = h;
+    out.ext = jpx ? "jpx" : dct_only ? "jpeg" : "png";
+    // Icons and bullets are skipped on the dictionary's word, without decoding them.
+    if (w > 0 && h > 0 && (w < min_side || h < min_side)) return out;
+    const bool huge = static_cast<double>(w) * h > static_cast<double>(limits::MAX_IMAGE_PIXELS);
+    if (huge && !jpx && !dct_only) {
+        out.too_large = true;
+        return out;
+    }
     image_ptr img(nullptr, {ctx});
     buffer_ptr buf(nullptr, {ctx});
-    int jpx = 0, jpeg = 0;
-    guarded(ctx, "Resim " + std::to_string(xref) + " çıkarılamadı.", [&] {
-        jpx = pdf_is_jpx_image(ctx, obj.get());
-        img.reset(pdf_load_image(ctx, doc->doc, obj.get()));
+    int jpeg = 0;
+    guarded(ctx, failed, [&] {
         if (jpx) {
-            // The stream with the JPXDecode filter left undone: the original .jp2 bytes.
+            // The stream with the JPXDecode filter left undone: the original .jp2 bytes. MuPDF
+            // would decode the whole image to load it, so it is never loaded here.
             buf.reset(pdf_load_stream_number(ctx, doc->doc, xref));
             return;
         }
+        if (huge) {
+            // A JPEG's stored bytes are its file: written as they are, never decoded.
+            buf.reset(pdf_load_raw_stream_number(ctx, doc->doc, xref));
+            jpeg = 1;
+            return;
+        }
+        img.reset(pdf_load_image(ctx, doc->doc, obj.get()));
         fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, img.get());
         if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->buffer) {
             jpeg = 1;
@@ -571,9 +598,10 @@ std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref) {
             buf.reset(fz_new_buffer_from_image_as_png(ctx, img.get(), fz_default_color_params));
         }
     });
-    image_data out;
-    out.width = img->w;
-    out.height = img->h;
+    if (img) {
+        out.width = img->w;
+        out.height = img->h;
+    }
     out.ext = jpx ? "jpx" : jpeg ? "jpeg" : "png";
     if (buf) out.bytes = buffer_bytes(ctx, buf.get());
     return out;

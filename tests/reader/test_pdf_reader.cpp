@@ -433,22 +433,7 @@ TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
         "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "endstream",
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    testsupport::write_file(dir / "nonchar.pdf", pdf);
+    testsupport::write_file(dir / "nonchar.pdf", fixture::raw_pdf(objects));
 
     const auto page = read(dir / "nonchar.pdf");
     EXPECT_EQ(page.text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "D");

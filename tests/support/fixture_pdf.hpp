@@ -56,4 +56,9 @@ std::string jpeg_bytes(int w, int h, unsigned char r = 40, unsigned char g = 40,
 // A page that holds only a picture of `source`'s page `index` rendered at `dpi`: a scan.
 page scanned_page(const std::string& source_pdf, int index, int dpi = 200);
 
+// A PDF written by hand from its objects' bodies (object n is objects[n - 1]; object 1 is the
+// catalog): for files the document writer would never make, such as odd fonts or huge images.
+// A body may end in "stream\n...\nendstream".
+std::string raw_pdf(const std::vector<std::string>& objects);
+
 }  // namespace fixture

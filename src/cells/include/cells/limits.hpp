@@ -21,7 +21,7 @@ inline constexpr double MAX_RENDER_PIXELS = 1 << 28;
 inline constexpr int MAX_RENDER_SIDE = 65535;
 // Images: pixels of one embedded image decoded to write it as PNG; larger ones are written
 // as stored when their bytes are a file format of their own, else skipped.
-inline constexpr std::int64_t MAX_IMAGE_PIXELS = 40'000'000;
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = 25'000'000;
 // Images: embedded images written out of one document.
 inline constexpr std::size_t MAX_IMAGES_PER_DOCUMENT = 10'000;
 // Service: bytes of one request body (an uploaded PDF with its form around it).

@@ -48,9 +48,10 @@ struct page_content {
 
 // An image object's bytes in a file format, as MuPDF hands it out.
 struct image_data {
-    std::string bytes;
+    std::string bytes;  // empty when the image was skipped (see pdf_extract_image)
     int width = 0, height = 0;
     std::string ext;  // "jpeg", "jpx" or "png"
+    bool too_large = false;  // beyond the pixel limit and stored in no file format of its own
 };
 
 // A rendered page: width * height * 3 bytes, RGB, rows top to bottom.
@@ -75,8 +76,12 @@ page_content pdf_read_page(const pdf_document& doc, int index);
 // Object numbers of the image XObjects page `index` uses (form XObjects included), each once,
 // in a stable order.
 std::vector<int> pdf_page_images(const pdf_document& doc, int index);
-// The image object `xref`; nullopt when it gives nothing. Throws when extraction fails.
-std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref);
+// The image object `xref`; nullopt when it is no image. Its size is read from its dictionary
+// first, so nothing is decoded needlessly: an image with a side below `min_side` comes back
+// without bytes; one beyond limits::MAX_IMAGE_PIXELS comes back with its stored bytes when
+// they are a file of their own (JPEG, JPEG 2000), else without bytes and `too_large`.
+// Throws when extraction fails.
+std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref, int min_side = 0);
 
 // Size in pixels and file format of image object `xref` as pdf_extract_image gives them, read
 // without encoding the image; nullopt when the number names no image. Throws on a damaged one.
