@@ -91,6 +91,9 @@ struct pdf_document_impl {
 void pdf_document_deleter::operator()(pdf_document_impl* d) const noexcept {
     if (!d) return;
     pdf_drop_document(d->ctx, d->doc);
+    // What MuPDF cached for this document (decoded scans, fonts) is of no use once it is
+    // closed; left in the shared store it would keep a long-running service large.
+    fz_empty_store(d->ctx);
     fz_drop_context(d->ctx);
     delete d;
 }

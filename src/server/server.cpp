@@ -1,6 +1,7 @@
 // The service: its settings, its route table, and the guards in front of every route.
 #include "server/server.hpp"
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -116,6 +117,10 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
 bool run_service(const settings& s) {
     // A client that goes away mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Page images and their copies (tens of MB each) come from the system and go back to it
+    // when freed. Left to malloc, the mmap threshold climbs after the first one, and each
+    // worker thread's arena then keeps its own ~50 MB for good.
+    ::mallopt(M_MMAP_THRESHOLD, engine::limits::SERVICE_MMAP_THRESHOLD);
     auto svr = make_server(s);
     return svr->listen(HOST, PORT);
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
@@ -272,6 +273,43 @@ TEST(PrivateUploads, NoDocumentOutlivesQuitOrATerminatingSignal) {
         }
         EXPECT_EQ(files_in(app.uploads), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+long resident_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+TEST(ServiceMemory, GivenBackAfterOcrRequests) {
+    testsupport::temp_dir dir;
+    const std::string source = dir / "kaynak.pdf";
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}, {"Şeker", "42,00"}});
+    fixture::write_pdf(source, {p});
+    fixture::write_pdf(dir / "tarama.pdf", {fixture::scanned_page(source, 0, 200)});
+    const std::string scan = testsupport::read_file(dir / "tarama.pdf");
+    const std::string run = dir / "run";
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    standalone app(run);
+    const long before = resident_kb(app.pid);
+    // Each request renders a page of about 26 MB; one worker after another serves them.
+    for (int i = 0; i < 6; ++i) {
+        const std::string body = form_start("tarama.pdf") + scan + "\r\n--" + BOUNDARY + "--\r\n";
+        raw_socket s;
+        ASSERT_TRUE(s.send(request_head("/api/extract", body.size()) + body));
+        const std::string answer = s.answer();
+        ASSERT_EQ(status_of(answer), 200) << answer.substr(0, 300);
+    }
+    const long after = resident_kb(app.pid);
+    EXPECT_LT(after, 100 * 1024) << "resident " << after << " kB, " << before << " kB at start";
 }
 
 }  // namespace

@@ -32,5 +32,8 @@ inline constexpr std::size_t MAX_UPLOAD_BYTES = 512u * 1024 * 1024;
 inline constexpr std::size_t SERVICE_WORKERS = 64;
 inline constexpr int SERVICE_READ_TIMEOUT_S = 5;
 inline constexpr int SERVICE_KEEP_ALIVE_S = 2;
+// Service: allocations from this many bytes on are mapped from the system and returned to it
+// when freed, so the idle service stays small whatever it has read.
+inline constexpr int SERVICE_MMAP_THRESHOLD = 1 << 20;
 
 }  // namespace engine::limits
