@@ -41,7 +41,7 @@ function fillRow(rowEl, sh, r, rect) {
   const s = sh.sel;
   for (let c = 0; c < n; c++) {
     const cell = kids[c + 1];
-    const v = view(row[c]);
+    const v = shown(row[c]);
     if (cell.textContent !== v.t) cell.textContent = v.t;
     cell.dataset.c = c;
     cell.style.width = sh.widths[c] + 'px';

@@ -2,7 +2,13 @@
 // Saving
 // ===================================================================
 const fmt = () => document.querySelector('input[name=fmt]:checked').value;
-for (const r of document.querySelectorAll('input[name=fmt]')) r.addEventListener('change', () => { $('saveExt').textContent = '.' + fmt(); updateSaveState(); });
+function fmtChanged() {
+  $('saveExt').textContent = '.' + fmt();
+  csvShown = fmt() === 'csv';
+  updateSaveState();
+  if (cur()) { render(); updateFx(); }
+}
+for (const r of document.querySelectorAll('input[name=fmt]')) r.addEventListener('change', fmtChanged);
 function setSaveMsg(kind, ...parts) {
   const m = $('saveMsg');
   m.textContent = '';
