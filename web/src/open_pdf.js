@@ -161,7 +161,7 @@ function loadResult(data, file) {
   H.undo = []; H.redo = []; H.savedId = 0;
   $('saveName').value = S.meta.filename || 'cikti';
   setSaveMsg('', '');
-  grid.scrollTop = 0; grid.scrollLeft = 0;
+  scrollGrid(0, 0);
   const m = S.meta;
   clearNotices('extract');
   if (m.scanned) {

@@ -24,7 +24,7 @@ function updateSaveState() {
   const m = $('saveMsg');
   if (S.saving || m.classList.contains('err')) return;
   if (m.classList.contains('ok') && !dirty()) return;
-  if (S.sheets.length && dirty()) setSaveMsg('dirty', 'Kaydedilmemiş değişiklikler var.');
+  if (S.sheets.length && dirty()) { if (!m.classList.contains('dirty')) setSaveMsg('dirty', 'Kaydedilmemiş değişiklikler var.'); }
   else if (!m.classList.contains('ok')) setSaveMsg('', '');
 }
 async function save() {
