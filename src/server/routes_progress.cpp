@@ -61,6 +61,14 @@ std::string job_param(const httplib::Request& req) {
     return req.has_param("job") ? req.get_param_value("job") : std::string();
 }
 
+// Reads a refused request's body to its end, so the connection stays usable.
+void drain(const httplib::Request& req, const httplib::ContentReader& body) {
+    if (req.is_multipart_form_data())
+        body([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
+    else
+        body([](const char*, size_t) { return true; });
+}
+
 constexpr const char* BAD_JOB = "İş adı eksik ya da geçersiz.";
 constexpr const char* STOPPED = "Okuma iptal edildi.";
 
@@ -70,7 +78,7 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
               const httplib::ContentReader& body) {
     const std::string name = job_param(req);
     if (!usable_name(name)) {
-        body([](const char*, size_t) { return true; });
+        drain(req, body);
         return answer_error(res, 400, BAD_JOB);
     }
     const auto j = job_named(name);
