@@ -64,7 +64,8 @@ std::string job_param(const httplib::Request& req) {
 // Reads a refused request's body to its end, so the connection stays usable.
 void drain(const httplib::Request& req, const httplib::ContentReader& body) {
     if (req.is_multipart_form_data())
-        body([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
+        body([](const httplib::MultipartFormData&) { return true; },
+             [](const char*, size_t) { return true; });
     else
         body([](const char*, size_t) { return true; });
 }
@@ -92,14 +93,14 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     engine::extraction_result result;
     bool stopped = j->cancelled;
-    const engine::extract_watch watch{
-        .on_page = [&](int page, int pages, bool ocr) {
-            j->pages = pages;
-            j->page = page;
-            j->ocr = ocr;
-            return j->cancelled.load();
-        },
-        .stop = [&] { return j->cancelled.load(); }};
+    const engine::extract_watch watch{.on_page =
+                                          [&](int page, int pages, bool ocr) {
+                                              j->pages = pages;
+                                              j->page = page;
+                                              j->ocr = ocr;
+                                              return j->cancelled.load();
+                                          },
+                                      .stop = [&] { return j->cancelled.load(); }};
     std::optional<std::string> failure;
     if (!stopped) {
         failure = _guarded([&] {

@@ -1,8 +1,8 @@
 // Reading under a job name: the same answer as the extraction route, its progress, its cancel.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "fixture_pdf.hpp"
 #include "service_fixture.hpp"
@@ -15,13 +15,15 @@ namespace {
 std::string two_page_pdf(const testsupport::temp_dir& dir) {
     std::vector<fixture::page> pages(2);
     for (auto& p : pages)
-        fixture::add_ruled_table(p, 60, 100, {100, 100}, 20, {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
+        fixture::add_ruled_table(p, 60, 100, {100, 100}, 20,
+                                 {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
     fixture::write_pdf(dir / "iki.pdf", pages);
     return testsupport::read_file(dir / "iki.pdf");
 }
 
 httplib::Result read_pdf(httplib::Client& c, const std::string& path, const std::string& bytes) {
-    return c.Post(path, httplib::MultipartFormDataItems{{"pdf", bytes, "Fiyat Listesi.pdf", "application/pdf"}});
+    return c.Post(path, httplib::MultipartFormDataItems{
+                            {"pdf", bytes, "Fiyat Listesi.pdf", "application/pdf"}});
 }
 
 bool uploads_left(const std::string& base) {
@@ -47,7 +49,8 @@ TEST(ReadRoute, AnswersAsTheExtractionRouteAndForgetsItsJob) {
     // Once answered, the job is no longer known.
     auto progress = c.Get("/api/progress?job=a1b2-c3");
     ASSERT_TRUE(progress);
-    EXPECT_EQ(json::parse(progress->body), json::parse(R"({"running":false,"page":0,"pages":0,"ocr":false})"));
+    EXPECT_EQ(json::parse(progress->body),
+              json::parse(R"({"running":false,"page":0,"pages":0,"ocr":false})"));
 }
 
 TEST(ReadRoute, CancelledBeforeItStartsReadsNothingAndLeavesNoUpload) {
@@ -67,7 +70,8 @@ TEST(ReadRoute, RefusesMissingOrStrangeJobNamesAndOtherMethods) {
     servicetest::running_service svc;
     auto c = servicetest::client();
     const std::string pdf = two_page_pdf(svc.dir);
-    for (const std::string& q : std::vector<std::string>{"", "?job=", "?job=a/b", "?job=" + std::string(65, 'a'), "?job=%C3%A7ay"}) {
+    for (const std::string& q : std::vector<std::string>{
+             "", "?job=", "?job=a/b", "?job=" + std::string(65, 'a'), "?job=%C3%A7ay"}) {
         SCOPED_TRACE(q);
         auto r = read_pdf(c, "/api/read" + q, pdf);
         ASSERT_TRUE(r);
