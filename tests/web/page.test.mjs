@@ -493,9 +493,9 @@ test('the window\'s close asks through the page only when edits are unsaved, wit
   assert.equal(await closeRequest(), false, 'nothing to lose: the window closes at once');
   await loadPrices(page);
   assert.equal(await closeRequest(), false);
+  // Text still being typed into a cell counts as an edit.
   await cell(page, 1, 1).click();
   await page.keyboard.type('Kapanmadan önce');
-  await page.keyboard.press('Enter');
 
   // Stay: the dialog goes, the edit stays, nothing closes.
   assert.equal(await closeRequest(), true);

@@ -38,7 +38,11 @@ window.addEventListener('beforeunload', (e) => {
 // may go, says so through the window's message handler.
 let closeAsked = false;
 window.varnekoCloseRequest = () => {
-  if (S.quitting || !(S.sheets.length && dirty())) return false;
+  if (S.quitting) return false;
+  // Text still being typed into a cell or a tab's name counts as an edit.
+  if (ed && !$('dlg').open) commitEdit(true);
+  if (renaming && !$('dlg').open) finishRename(true, true);
+  if (!(S.sheets.length && dirty())) return false;
   // A question already on screen (this one or another) is answered first.
   if (closeAsked || $('dlg').open) return true;
   closeAsked = true;
