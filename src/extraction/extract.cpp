@@ -146,7 +146,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
 
     if (!awaiting_ocr.empty() && ocr_available()) {
         ocr_watch follow;
-        if (watch.on_page) follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
+        if (watch.on_page)
+            follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
         follow.stop = watch.stop;
         try {
             ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);

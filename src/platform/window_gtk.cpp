@@ -42,15 +42,16 @@ struct view_state {
     std::string origin;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    bool closing = false;       // the window goes now, asking nothing more
-    guint close_fallback = 0;   // closes anyway when the page never answers
+    bool closing = false;      // the window goes now, asking nothing more
+    guint close_fallback = 0;  // closes anyway when the page never answers
 };
 
 // What the page answers when the window is asked to close: true when it has unsaved edits
 // and asks the user itself, and later posts to the handler below to have the window closed.
 // A page without the function (another page, an error page) has nothing to lose.
 constexpr const char* CLOSE_QUESTION =
-    "typeof window.varnekoCloseRequest === 'function' ? window.varnekoCloseRequest() === true : false";
+    "typeof window.varnekoCloseRequest === 'function' ? window.varnekoCloseRequest() === true : "
+    "false";
 constexpr const char* CLOSE_HANDLER = "varnekoClose";
 
 void close_now(view_state* state) {
@@ -71,7 +72,8 @@ gboolean on_close_unanswered(gpointer data) {
 void on_close_answer(GObject* source, GAsyncResult* result, gpointer data) {
     auto* state = static_cast<view_state*>(data);
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     const bool page_asks = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
     if (value) g_object_unref(value);
     if (error) g_error_free(error);
@@ -86,7 +88,8 @@ void on_close_answer(GObject* source, GAsyncResult* result, gpointer data) {
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<view_state*>(data);
     if (state->closing) return FALSE;
-    if (!state->close_fallback) state->close_fallback = g_timeout_add_seconds(5, on_close_unanswered, state);
+    if (!state->close_fallback)
+        state->close_fallback = g_timeout_add_seconds(5, on_close_unanswered, state);
     webkit_web_view_evaluate_javascript(state->view, CLOSE_QUESTION, -1, nullptr, nullptr, nullptr,
                                         on_close_answer, state);
     return TRUE;
@@ -187,8 +190,9 @@ void run_window(const window_options& options) {
     g_signal_connect(content, (std::string("script-message-received::") + CLOSE_HANDLER).c_str(),
                      G_CALLBACK(on_close_message), &state);
     webkit_user_content_manager_register_script_message_handler(content, CLOSE_HANDLER);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-ephemeral", TRUE, "web-context", context,
-                                              "user-content-manager", content, nullptr));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-ephemeral", TRUE, "web-context", context,
+                                "user-content-manager", content, nullptr));
     g_object_unref(context);
     g_object_unref(content);
     state.window = window;

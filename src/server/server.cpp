@@ -79,8 +79,9 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     svr->Post("/api/images", [s](const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& body) { api_images(s, req, res, body); });
     svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
-    svr->Post("/api/read", [s](const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& body) { api_read(s, req, res, body); });
+    svr->Post("/api/read",
+              [s](const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& body) { api_read(s, req, res, body); });
     svr->Get("/api/progress", [](const auto& req, auto& res) { api_progress(req, res); });
     svr->Post("/api/cancel", [](const auto& req, auto& res) { api_cancel(req, res); });
 
@@ -89,7 +90,8 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
         [](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
             res.status = 405;
-            const bool get = req.path == "/" || req.path == "/api/version" || req.path == "/api/progress";
+            const bool get =
+                req.path == "/" || req.path == "/api/version" || req.path == "/api/progress";
             res.set_header("Allow", get ? "GET, HEAD" : "POST");
         }
         if (res.body.empty()) generic_error_page(res);

@@ -1,7 +1,5 @@
 // The real `varneko` program, run from a temporary copy of the build's programs on a private
 // X server (Xvfb), looked at with xdotool, xwininfo, xprop and ImageMagick's import.
-#include "app_harness.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include "app_harness.hpp"
 
 namespace fs = std::filesystem;
 using namespace apptest;
@@ -229,7 +229,7 @@ namespace {
 
 // The real page, driven by the keyboard through X (xdotool), as a user would.
 class window_with_page : public ::testing::Test {
-protected:
+  protected:
     app_copy copy;
     void SetUp() override {
         if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
@@ -268,7 +268,8 @@ bool open_pdf(const std::string& win, const std::string& path) {
     for (int i = 0; i < 20 && !gone; ++i) {
         if (i % 5 == 0) keys({"Return"});
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        gone = run({"xdotool", "search", "--onlyvisible", "--name", "."}).find(chooser) == std::string::npos;
+        gone = run({"xdotool", "search", "--onlyvisible", "--name", "."}).find(chooser) ==
+               std::string::npos;
     }
     if (!gone) return false;
     run({"xdotool", "windowfocus", "--sync", win});

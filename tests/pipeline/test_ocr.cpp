@@ -1,6 +1,5 @@
 // Rebuilding rows and columns from word boxes, and the OCR pass with the real Tesseract.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -193,16 +192,19 @@ TEST(OcrPass, WatchHearsOcrPagesAndStoppingEndsTheRunningTesseract) {
     int asked = 0;
     bool child_seen = false;
     const engine::extract_watch watch{
-        .on_page = [&](int page, int n, bool ocr) {
-            heard.push_back(std::to_string(page) + "/" + std::to_string(n) + (ocr ? " ocr" : ""));
-            return false;
-        },
+        .on_page =
+            [&](int page, int n, bool ocr) {
+                heard.push_back(std::to_string(page) + "/" + std::to_string(n) +
+                                (ocr ? " ocr" : ""));
+                return false;
+            },
         // Asked about every 100 ms while the program runs: stop once it has been seen running.
-        .stop = [&] {
-            ++asked;
-            if (!children().empty()) child_seen = true;
-            return child_seen && asked >= 3;
-        }};
+        .stop =
+            [&] {
+                ++asked;
+                if (!children().empty()) child_seen = true;
+                return child_seen && asked >= 3;
+            }};
     EXPECT_THROW(engine::extract_pdf(dir / "mixed.pdf", {}, watch), engine::work_stopped);
     EXPECT_EQ(heard, (std::vector<std::string>{"1/2", "2/2", "2/2 ocr"}));
     EXPECT_TRUE(child_seen);
