@@ -5,6 +5,7 @@
 
 #include "cells/cells.hpp"
 #include "cells/grid.hpp"
+#include "cells/stop.hpp"
 #include "ocr/ocr.hpp"
 #include "reader/pdf.hpp"
 
@@ -80,16 +81,19 @@ std::string join_lines(const std::vector<std::string>& pieces) {
 
 }  // namespace
 
-extraction_result extract_pdf(const std::string& path, const profile_pass_fn& profile_pass) {
+extraction_result extract_pdf(const std::string& path, const profile_pass_fn& profile_pass,
+                              const extract_watch& watch) {
     extraction_result result;
     bool any_text = false;
     std::vector<int> awaiting_ocr;
     std::vector<std::string> text_pieces;
+    int pages = 0;
     {
         const pdf_document doc = pdf_open(path);
-        const int pages = pdf_page_count(doc);
+        pages = pdf_page_count(doc);
         for (int i = 0; i < pages; ++i) {
             const int pi = i + 1;
+            if (watch.on_page && watch.on_page(pi, pages, false)) throw work_stopped();
             // The page's content is read once; a failure to read it is ignored for the
             // document text but ends the extraction at the table search.
             std::optional<page_content> content;
@@ -141,8 +145,14 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
     }
 
     if (!awaiting_ocr.empty() && ocr_available()) {
+        ocr_watch follow;
+        if (watch.on_page)
+            follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
+        follow.stop = watch.stop;
         try {
-            ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used);
+            ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
+        } catch (const work_stopped&) {
+            throw;
         } catch (...) {
         }
     }

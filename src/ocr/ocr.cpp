@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cells/grid.hpp"
+#include "cells/stop.hpp"
 #include "platform/platform.hpp"
 
 namespace engine {
@@ -83,12 +84,19 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
     return words;
 }
 
-std::optional<std::vector<ocr_word>> recognise(const std::string& ppm, const char* lang) {
+std::optional<std::vector<ocr_word>> recognise(const std::string& ppm, const char* lang,
+                                               const std::function<bool()>& stop) {
+    platform::run_result r;
     try {
-        auto r = platform::run_capture({_TESS(), "stdin", "stdout", "-l", lang, "--psm", "6", "-c",
-                                        "preserve_interword_spaces=1", "tsv"},
-                                       ppm);
-        if (r.exit_code != 0) return std::nullopt;
+        r = platform::run_capture({_TESS(), "stdin", "stdout", "-l", lang, "--psm", "6", "-c",
+                                   "preserve_interword_spaces=1", "tsv"},
+                                  ppm, stop);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (r.stopped) throw work_stopped();
+    if (r.exit_code != 0) return std::nullopt;
+    try {
         return parse_tsv(r.out);
     } catch (...) {
         return std::nullopt;
@@ -104,7 +112,7 @@ const std::string& _TESS() {
 
 bool ocr_available() { return entry_exists(_TESS()); }
 
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi) {
+grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi, const std::function<bool()>& stop) {
     std::string ppm;
     {
         pixmap pix = pdf_render_rgb(doc, idx, static_cast<double>(dpi) / 72.0);
@@ -112,18 +120,19 @@ grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi) {
         ppm = "P6\n" + std::to_string(pix.width) + " " + std::to_string(pix.height) + "\n255\n";
         ppm.append(reinterpret_cast<const char*>(pix.rgb.data()), pix.rgb.size());
     }  // the pixmap goes before recognition: one page image in memory at a time
-    auto words = recognise(ppm, _OCR_LANG);
-    if (!words) words = recognise(ppm, FALLBACK_LANG);
+    auto words = recognise(ppm, _OCR_LANG, stop);
+    if (!words) words = recognise(ppm, FALLBACK_LANG, stop);
     if (!words) return {};
     return _rows_from_words(*words);
 }
 
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
-              bool& ocr_used) {
+              bool& ocr_used, const ocr_watch& watch) {
     {
         const pdf_document doc = pdf_open(path);
         for (int p : pages) {
-            grid rows = _clean_grid(_ocr_page_rows(doc, p - 1));
+            if (watch.before_page && watch.before_page(p)) throw work_stopped();
+            grid rows = _clean_grid(_ocr_page_rows(doc, p - 1, 300, watch.stop));
             if (rows.empty()) continue;
             sheets.push_back({_sheet_name("S" + std::to_string(p) + "-ocr"), std::move(rows), "ocr"});
             ocr_used = true;

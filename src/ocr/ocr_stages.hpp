@@ -2,6 +2,7 @@
 // Private to the OCR unit and its tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ grid _merge_exclusive_cols(const grid& rows);
 // Paints thin ruling lines (dark runs of half an inch or more) white, in place.
 void _erase_rules(pixmap& pix, int dpi);
 // Renders page idx, recognises it and rebuilds its grid (empty when recognition fails).
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
+grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300,
+                    const std::function<bool()>& stop = {});
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
 void _sort_by_page(std::vector<sheet>& sheets);
 

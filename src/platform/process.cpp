@@ -109,7 +109,8 @@ struct sigpipe_block {
 };
 
 // Feeds `input` and collects the output together, so that neither side waits on the other.
-std::string exchange(int to_child, int from_child, const std::string& input) {
+std::string exchange(int to_child, int from_child, const std::string& input,
+                     const std::function<bool()>& stop, bool& stopped) {
     fd_guard in{to_child}, out{from_child};
     sigpipe_block no_sigpipe;
     fcntl(in.fd, F_SETFL, fcntl(in.fd, F_GETFL) | O_NONBLOCK);
@@ -118,14 +119,20 @@ std::string exchange(int to_child, int from_child, const std::string& input) {
     if (input.empty()) in.reset();
     char buffer[65536];
     while (out.fd >= 0) {
+        if (stop && stop()) {
+            stopped = true;
+            break;
+        }
         pollfd fds[2];
         nfds_t n = 0;
         fds[n++] = {out.fd, POLLIN, 0};
         if (in.fd >= 0) fds[n++] = {in.fd, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0) {
+        const int ready = poll(fds, n, stop ? 100 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) continue;
         if (n == 2 && fds[1].revents) {
             if (fds[1].revents & (POLLERR | POLLHUP)) {
                 in.reset();  // the child closed its input: it wants no more
@@ -154,6 +161,11 @@ std::string exchange(int to_child, int from_child, const std::string& input) {
 }  // namespace
 
 run_result run_capture(const std::vector<std::string>& argv, const std::string& input) {
+    return run_capture(argv, input, {});
+}
+
+run_result run_capture(const std::vector<std::string>& argv, const std::string& input,
+                       const std::function<bool()>& stop) {
     int in_pipe[2], out_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return {};
     if (pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -177,8 +189,10 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
         return {};
     }
     run_result result;
-    result.out = exchange(in_pipe[1], out_pipe[0], input);
+    result.out = exchange(in_pipe[1], out_pipe[0], input, stop, result.stopped);
+    if (result.stopped) kill(pid, SIGKILL);
     result.exit_code = wait_for(pid);
+    if (result.stopped) result.exit_code = -1;
     return result;
 }
 

@@ -40,7 +40,65 @@ void hand_to_browser(const std::string& url) {
 
 struct view_state {
     std::string origin;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool closing = false;      // the window goes now, asking nothing more
+    guint close_fallback = 0;  // closes anyway when the page never answers
 };
+
+// What the page answers when the window is asked to close: true when it has unsaved edits
+// and asks the user itself, and later posts to the handler below to have the window closed.
+// A page without the function (another page, an error page) has nothing to lose.
+constexpr const char* CLOSE_QUESTION =
+    "typeof window.varnekoCloseRequest === 'function' ? window.varnekoCloseRequest() === true : "
+    "false";
+constexpr const char* CLOSE_HANDLER = "varnekoClose";
+
+void close_now(view_state* state) {
+    if (state->closing) return;
+    state->closing = true;
+    if (state->close_fallback) g_source_remove(state->close_fallback);
+    state->close_fallback = 0;
+    gtk_widget_destroy(state->window);
+}
+
+gboolean on_close_unanswered(gpointer data) {
+    auto* state = static_cast<view_state*>(data);
+    state->close_fallback = 0;
+    close_now(state);
+    return G_SOURCE_REMOVE;
+}
+
+void on_close_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* state = static_cast<view_state*>(data);
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool page_asks = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (state->close_fallback) g_source_remove(state->close_fallback);
+    state->close_fallback = 0;
+    if (!page_asks) close_now(state);
+}
+
+// The window manager's close (title bar button, Alt+F4): the page decides whether edits
+// would be lost. The question is answered at once, so a page that stays silent for long
+// is hung, and the window closes as it would without it.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* state = static_cast<view_state*>(data);
+    if (state->closing) return FALSE;
+    if (!state->close_fallback)
+        state->close_fallback = g_timeout_add_seconds(5, on_close_unanswered, state);
+    webkit_web_view_evaluate_javascript(state->view, CLOSE_QUESTION, -1, nullptr, nullptr, nullptr,
+                                        on_close_answer, state);
+    return TRUE;
+}
+
+// The page has asked the user and may close: saved, or the edits given up.
+void on_close_message(WebKitUserContentManager*, gpointer, gpointer data) {
+    close_now(static_cast<view_state*>(data));
+}
 
 std::string request_uri(WebKitURIRequest* request) {
     const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -128,8 +186,17 @@ void run_window(const window_options& options) {
     // Nothing of the page is kept between launches.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &state);
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, (std::string("script-message-received::") + CLOSE_HANDLER).c_str(),
+                     G_CALLBACK(on_close_message), &state);
+    webkit_user_content_manager_register_script_message_handler(content, CLOSE_HANDLER);
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-ephemeral", TRUE, "web-context", context,
+                                "user-content-manager", content, nullptr));
     g_object_unref(context);
+    g_object_unref(content);
+    state.window = window;
+    state.view = WEBKIT_WEB_VIEW(view);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
 #ifdef NDEBUG
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -140,6 +207,7 @@ void run_window(const window_options& options) {
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 
     gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
     gtk_widget_show_all(window);

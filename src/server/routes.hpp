@@ -20,6 +20,13 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
 void api_images(const settings& s, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& body);
 void api_version(const settings& s, const httplib::Request& req, httplib::Response& res);
+// Reading that the page can follow and stop (routes_progress.cpp): POST "/api/read?job=NAME"
+// works and answers as "/api/extract" does, or 409 when it was cancelled; GET
+// "/api/progress?job=NAME" tells the page being read; POST "/api/cancel?job=NAME" stops it.
+void api_read(const settings& s, const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& body);
+void api_progress(const httplib::Request& req, httplib::Response& res);
+void api_cancel(const httplib::Request& req, httplib::Response& res);
 
 // Answers `body` as JSON with `status`.
 void answer_json(httplib::Response& res, int status, const std::string& body);

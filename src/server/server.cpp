@@ -39,7 +39,8 @@ settings settings_from_environment() {
 namespace {
 
 const std::set<std::string> ROUTE_PATHS = {"/", "/api/version", "/api/extract",
-                                           "/api/build", "/api/images", "/api/quit"};
+                                           "/api/build", "/api/images", "/api/quit",
+                                           "/api/read", "/api/progress", "/api/cancel"};
 
 // A page open in the user's browser could otherwise post to us (uploads, saves into
 // Downloads, quitting) or read us through DNS rebinding: only our own origin may.
@@ -94,13 +95,20 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     svr->Post("/api/images", [s](const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& body) { api_images(s, req, res, body); });
     svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
+    svr->Post("/api/read",
+              [s](const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& body) { api_read(s, req, res, body); });
+    svr->Get("/api/progress", [](const auto& req, auto& res) { api_progress(req, res); });
+    svr->Post("/api/cancel", [](const auto& req, auto& res) { api_cancel(req, res); });
 
     // The library answers 404 for a known path asked with another method: make it 405.
     svr->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
             res.status = 405;
-            res.set_header("Allow", req.path == "/" || req.path == "/api/version" ? "GET, HEAD" : "POST");
+            const bool get =
+                req.path == "/" || req.path == "/api/version" || req.path == "/api/progress";
+            res.set_header("Allow", get ? "GET, HEAD" : "POST");
         }
         if (res.body.empty()) generic_error_page(res);
         return httplib::Server::HandlerResponse::Handled;

@@ -1,13 +1,14 @@
 // The real `varneko` program, run from a temporary copy of the build's programs on a private
 // X server (Xvfb), looked at with xdotool, xwininfo, xprop and ImageMagick's import.
-#include "app_harness.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
+
+#include "app_harness.hpp"
 
 namespace fs = std::filesystem;
 using namespace apptest;
@@ -222,4 +223,130 @@ TEST(packaged, install_lays_out_programs_library_page_icon_and_desktop_entry) {
     EXPECT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
     ASSERT_TRUE(request_close(win));
     EXPECT_EQ(app.wait_exit(20), 0);
+}
+
+namespace {
+
+// The real page, driven by the keyboard through X (xdotool), as a user would.
+class window_with_page : public ::testing::Test {
+  protected:
+    app_copy copy;
+    void SetUp() override {
+        if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
+    }
+};
+
+const std::string PAGE_BG = "EEF1F5";  // the page's background around its cards
+const std::string WHITE = "FFFFFF";    // cells of the grid
+
+void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    run(argv);
+}
+
+void type_text(const std::string& text) { run({"xdotool", "type", "--delay", "40", text}); }
+
+// Ctrl+O in the page opens the view's file chooser; its location field takes the path.
+bool open_pdf(const std::string& win, const std::string& path) {
+    run({"xdotool", "windowfocus", "--sync", win});
+    keys({"ctrl+o"});
+    std::string chooser;
+    for (int i = 0; i < 100 && chooser.empty(); ++i) {
+        std::istringstream found(run({"xdotool", "search", "--onlyvisible", "--name", "."}));
+        for (std::string w; std::getline(found, w);)
+            if (!w.empty() && w != win) chooser = w;
+        if (chooser.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (chooser.empty()) return false;
+    run({"xdotool", "windowfocus", "--sync", chooser});
+    keys({"ctrl+l"});
+    type_text(path);
+    // The location field may first take Enter for its completion; the chooser goes when it
+    // takes the file.
+    bool gone = false;
+    for (int i = 0; i < 20 && !gone; ++i) {
+        if (i % 5 == 0) keys({"Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gone = run({"xdotool", "search", "--onlyvisible", "--name", "."}).find(chooser) ==
+               std::string::npos;
+    }
+    if (!gone) return false;
+    run({"xdotool", "windowfocus", "--sync", win});
+    // The grid's white cells fill most of the window once the sheets are shown.
+    return wait_for_colour_share(win, WHITE, 0.4, 60);
+}
+
+void keep_shot(const std::string& win, const std::string& name) {
+    const fs::path dir = fs::path(VARNEKO_BUILD_DIR) / "test-artifacts";
+    fs::create_directories(dir);
+    const auto shot = screenshot(win);
+    fs::copy_file(shot.path, dir / (name + ".png"), fs::copy_options::overwrite_existing);
+    fs::remove(shot.path);
+}
+
+// True when the page's modal question covers the window: its backdrop greys the white grid.
+bool dialog_shown(const std::string& win, double seconds) {
+    for (int i = 0; i < seconds * 4; ++i) {
+        const auto shot = screenshot(win);
+        const double white = shot.share_of(WHITE);
+        fs::remove(shot.path);
+        if (white < 0.2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
+std::string table_pdf(const app_copy& copy) {
+    const fs::path pdf = copy.root / "liste.pdf";
+    fs::copy_file(fs::path(VARNEKO_CORPUS_DIR) / "tabula/twotables.pdf", pdf);
+    return pdf.string();
+}
+
+}  // namespace
+
+TEST_F(window_with_page, closing_after_everything_is_saved_ends_at_once_with_0) {
+    const std::string pdf = table_pdf(copy);
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(wait_for_colour_share(win, PAGE_BG, 0.3, 30)) << "the page never showed";
+    ASSERT_TRUE(open_pdf(win, pdf)) << "the sheets never showed";
+    type_text("Varneko");
+    keys({"Return", "ctrl+s"});
+    ASSERT_TRUE(wait_for_file((copy.home / "Downloads/liste.xlsx").string(), 30));
+    ASSERT_TRUE(request_close(win));
+    EXPECT_EQ(app.wait_exit(20), 0);
+}
+
+TEST_F(window_with_page, closing_with_unsaved_edits_asks_through_the_page_first) {
+    const std::string pdf = table_pdf(copy);
+    app_process app(copy, {});
+    const std::string win = app.wait_for_window(40);
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(wait_for_colour_share(win, PAGE_BG, 0.3, 30)) << "the page never showed";
+    ASSERT_TRUE(open_pdf(win, pdf)) << "the sheets never showed";
+    // Edit, save, edit again: the last edit is what a close would lose.
+    type_text("Varneko");
+    keys({"Return", "ctrl+s"});
+    ASSERT_TRUE(wait_for_file((copy.home / "Downloads/liste.xlsx").string(), 30));
+    type_text("ikinci");
+    keys({"Return"});
+
+    ASSERT_TRUE(request_close(win));
+    ASSERT_TRUE(dialog_shown(win, 20)) << "the page did not ask";
+    keep_shot(win, "window-close-asks");
+    EXPECT_TRUE(app.running()) << "the window closed without asking";
+
+    // "Vazgeç" (Escape): the window stays with the edit.
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_colour_share(win, WHITE, 0.4, 20));
+    EXPECT_TRUE(app.running());
+
+    // Asked again, Enter takes the offered "Kaydet ve kapat": saved, then closed with 0.
+    ASSERT_TRUE(request_close(win));
+    ASSERT_TRUE(dialog_shown(win, 20));
+    keys({"Return"});
+    EXPECT_EQ(app.wait_exit(30), 0);
+    EXPECT_TRUE(fs::exists(copy.home / "Downloads/liste (2).xlsx"));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cells/grid.hpp"
+#include "cells/stop.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "temp_dir.hpp"
@@ -164,4 +165,27 @@ TEST(Extract, ProfilePassReplacesSheetsOnlyWhenItNamesAProfile) {
     });
     EXPECT_FALSE(failing.profile);
     EXPECT_EQ(names(failing), std::vector<std::string>{"S1-metin:text"});
+}
+
+TEST(Extract, WatchHearsEachPageAndStopsBetweenPages) {
+    std::vector<fixture::page> pages(3);
+    for (auto& p : pages) fixture::add_ruled_table(p, 60, 100, {100, 100}, 20, filled(2, 2));
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "a.pdf", pages);
+    std::vector<std::string> heard;
+    engine::extract_watch watch{.on_page = [&](int page, int n, bool ocr) {
+        heard.push_back(std::to_string(page) + "/" + std::to_string(n) + (ocr ? " ocr" : ""));
+        return page == 2;
+    }};
+    EXPECT_THROW(engine::extract_pdf(dir / "a.pdf", {}, watch), engine::work_stopped);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1/3", "2/3"}));
+
+    heard.clear();
+    watch.on_page = [&](int page, int n, bool) {
+        heard.push_back(std::to_string(page) + "/" + std::to_string(n));
+        return false;
+    };
+    const auto r = engine::extract_pdf(dir / "a.pdf", {}, watch);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+    EXPECT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
 }

@@ -1,9 +1,13 @@
 // Rebuilding rows and columns from word boxes, and the OCR pass with the real Tesseract.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "cells/stop.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr_stages.hpp"
@@ -156,6 +160,55 @@ TEST(OcrPass, RecordsComeInPageOrder) {
     EXPECT_EQ(names[1], "S2-ocr");
     EXPECT_EQ(names[2], "S3-metin");
     EXPECT_EQ(names[11], "S12-ocr");
+}
+
+// The processes whose parent is this test program.
+std::vector<std::string> children() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == std::to_string(::getpid())) out.push_back(pid);
+    }
+    return out;
+}
+
+TEST(OcrPass, WatchHearsOcrPagesAndStoppingEndsTheRunningTesseract) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    std::vector<fixture::page> pages(2);
+    fixture::add_ruled_table(pages[0], 60, 100, {100, 100}, 20, {{"a", "b"}, {"c", "d"}});
+    pages[1] = scanned_table(dir, "src.pdf");
+    fixture::write_pdf(dir / "mixed.pdf", pages);
+    std::vector<std::string> heard;
+    int asked = 0;
+    bool child_seen = false;
+    const engine::extract_watch watch{
+        .on_page =
+            [&](int page, int n, bool ocr) {
+                heard.push_back(std::to_string(page) + "/" + std::to_string(n) +
+                                (ocr ? " ocr" : ""));
+                return false;
+            },
+        // Asked about every 100 ms while the program runs: stop once it has been seen running.
+        .stop =
+            [&] {
+                ++asked;
+                if (!children().empty()) child_seen = true;
+                return child_seen && asked >= 3;
+            }};
+    EXPECT_THROW(engine::extract_pdf(dir / "mixed.pdf", {}, watch), engine::work_stopped);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1/2", "2/2", "2/2 ocr"}));
+    EXPECT_TRUE(child_seen);
+    EXPECT_EQ(children(), std::vector<std::string>{}) << "the Tesseract child outlived the stop";
 }
 
 // Run by ctest with a PATH that holds no tesseract (see CMakeLists.txt).

@@ -2,6 +2,7 @@
 // saving, images, version and quitting. Screenshots of the main states go to artifacts/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, renameSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -17,6 +18,8 @@ before(async () => { W = await startWorld(); });
 after(async () => { if (W) await W.stop(); });
 
 const pdf = (name) => path.join(W.fixtures, name);
+// The page reads a PDF through the route that it can follow and stop.
+const READ = (url) => url.pathname === '/api/read';
 const noProblems = (page) => assert.deepEqual(page.problems, []);
 
 async function loadPrices(page) {
@@ -77,7 +80,7 @@ test('a file that is no PDF is refused in the page and never sent', async () => 
   assert.match(await err.textContent(), /“liste\.xlsx” bir PDF dosyası değil/);
   await upload(page, { name: 'fiyat.docx', mimeType: 'application/octet-stream', buffer: Buffer.from('x') });
   await page.locator('.notice-error', { hasText: 'fiyat.docx' }).waitFor();
-  assert.equal(page.requestsTo('/api/extract'), 0);
+  assert.equal(page.requestsTo('/api/read'), 0);
   await shot(page, '03-refused-file');
   noProblems(page);
   await page.close();
@@ -378,7 +381,7 @@ test('a scanned PDF is read by OCR while the page stays usable and refuses a sec
   await page.locator('#busyDetail', { hasText: /tarama\.pdf · [1-9]\d* sn/ }).waitFor();
   await shot(page, '13-working');
   await tabs(page).first().waitFor({ timeout: 120000 });
-  assert.equal(page.requestsTo('/api/extract'), 1);
+  assert.equal(page.requestsTo('/api/read'), 1);
   assert.equal(await tabs(page).first().locator('.kind').textContent(), 'OCR');
   assert.match(await page.locator('.notice-info').textContent(), /OCR kullanıldı/);
   await shot(page, '14-ocr');
@@ -389,7 +392,7 @@ test('a scanned PDF is read by OCR while the page stays usable and refuses a sec
 test('notices for a scan without OCR, and for a recognised supplier', async () => {
   const page = await openPage(W);
   const answer = { filename: 'tarama', ocr_available: false, ocr_used: false, profile: null, scanned: true, sheets: [] };
-  await page.route('**/api/extract', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await page.route(READ, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
   await upload(page, pdf('fiyat.pdf'));
   await page.locator('#nothing').waitFor();
   assert.match(await page.locator('.notice-warn').textContent(), /OCR \(Tesseract\) bu bilgisayarda kurulu değil/);
@@ -409,7 +412,7 @@ test('20,000 rows scroll and edit with only the rows in view in the page, and sa
   const rows = [['Sıra', 'Kod', 'Ürün', 'Fiyat']];
   for (let i = 1; i <= 20000; i++) rows.push([String(i), 'K' + (10000 + i), 'Ürün ' + i, (i * 1.25).toFixed(2).replace('.', ',')]);
   const answer = { filename: 'buyuk', ocr_available: true, ocr_used: false, profile: null, scanned: false, sheets: [{ kind: 'table', name: 'S1', rows }] };
-  await page.route('**/api/extract', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await page.route(READ, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
   await upload(page, pdf('fiyat.pdf'));
   await tabs(page).first().waitFor();
   assert.equal(await tabs(page).first().locator('.tsize').textContent(), '20001×4');
@@ -478,6 +481,271 @@ test('keyboard alone: open, move, edit, leave the table, save', async () => {
   await page.close();
 });
 
+test('the window\'s close asks through the page only when edits are unsaved, with save, close or stay', async () => {
+  const page = await openPage(W);
+  // What the app's window provides: a message handler that closes it.
+  await page.evaluate(() => {
+    window.__closes = 0;
+    window.webkit = { messageHandlers: { varnekoClose: { postMessage: () => { window.__closes++; } } } };
+  });
+  const closeRequest = () => page.evaluate(() => window.varnekoCloseRequest());
+  const closes = () => page.evaluate(() => window.__closes);
+  assert.equal(await closeRequest(), false, 'nothing to lose: the window closes at once');
+  await loadPrices(page);
+  assert.equal(await closeRequest(), false);
+  // Text still being typed into a cell counts as an edit.
+  await cell(page, 1, 1).click();
+  await page.keyboard.type('Kapanmadan önce');
+
+  // Stay: the dialog goes, the edit stays, nothing closes.
+  assert.equal(await closeRequest(), true);
+  const dlg = page.locator('#dlg');
+  await dlg.waitFor();
+  assert.deepEqual(await dlg.locator('button:visible').allTextContents(), ['Vazgeç', 'Kaydetmeden kapat', 'Kaydet ve kapat']);
+  assert.equal(await closeRequest(), true, 'a second close while asking changes nothing');
+  await page.locator('#dlgCancel').click();
+  assert.equal(await dlg.isVisible(), false);
+  assert.equal(await closes(), 0);
+  assert.equal(await cell(page, 1, 1).textContent(), 'Kapanmadan önce');
+
+  // Close without saving.
+  assert.equal(await closeRequest(), true);
+  await page.locator('#dlgOk', { hasText: 'Kaydetmeden kapat' }).click();
+  await page.waitForFunction(() => window.__closes === 1);
+  assert.equal(W.server.exitCode, null, 'the window closes the app, not the page');
+  await page.close();
+
+  // Save and close: the workbook holds the edit before the window goes.
+  const page2 = await openPage(W);
+  await page2.evaluate(() => {
+    window.__closes = 0;
+    window.webkit = { messageHandlers: { varnekoClose: { postMessage: () => { window.__closes++; } } } };
+  });
+  await loadPrices(page2);
+  await page2.locator('label', { hasText: 'CSV' }).click();
+  await page2.locator('#saveName').fill('kapanis');
+  await cell(page2, 2, 1).click();
+  await page2.keyboard.type('Kaydedildi');
+  await page2.keyboard.press('Enter');
+  assert.equal(await page2.evaluate(() => window.varnekoCloseRequest()), true);
+  await page2.locator('#dlgAlt', { hasText: 'Kaydet ve kapat' }).click();
+  await page2.waitForFunction(() => window.__closes === 1);
+  assert.equal(readXlsx(path.join(W.downloads, 'kapanis.xlsx')).sheets.S1[2][1], 'Kaydedildi');
+  noProblems(page2);
+  await page2.close();
+});
+
+test('a PDF that fails to open leaves the previous document fully in charge', async () => {
+  const page = await openPage(W);
+  // The first document came with OCR advice; its notice belongs to it.
+  const answer = { filename: 'fiyat', ocr_available: true, ocr_used: true, profile: null, scanned: false, sheets: [{ kind: 'ocr', name: 'S1-ocr', rows: [['Kod', 'Fiyat'], ['X1', '1.234,50']] }] };
+  await page.route(READ, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await upload(page, pdf('fiyat.pdf'));
+  await tabs(page).first().waitFor();
+  await page.unroute(READ);
+  await page.locator('#saveName').fill('ilk belge');
+
+  await upload(page, { name: 'bozuk.pdf', mimeType: 'application/pdf', buffer: Buffer.from('bu bir PDF değil') });
+  await page.locator('.notice-error', { hasText: /^PDF okunamadı: / }).waitFor();
+  assert.equal(await page.locator('#fileName').textContent(), 'fiyat.pdf');
+  assert.deepEqual(await tabs(page).locator('.tname').allTextContents(), ['S1-ocr']);
+  assert.equal(await page.locator('#saveName').inputValue(), 'ilk belge');
+  assert.match(await page.locator('.notice-info').textContent(), /OCR kullanıldı/);
+  assert.equal(await page.locator('#work').isVisible(), true);
+  await shot(page, '19-failed-open-keeps-previous');
+
+  // "Resimleri çıkar" still sends the document in use: a readable PDF without images.
+  await page.locator('#btnImages').click();
+  const images = page.locator('.notice[data-group=images]');
+  await images.waitFor();
+  assert.match(await images.textContent(), /kaydedilecek resim bulunamadı/);
+  assert.match(await images.getAttribute('class'), /notice-info/);
+
+  // The next good document replaces the error and the old advice.
+  await upload(page, pdf('fiyat.pdf'));
+  await tabs(page).nth(2).waitFor();
+  assert.equal(await page.locator('.notice-error').count(), 0);
+  assert.equal(await page.locator('.notice', { hasText: 'OCR kullanıldı' }).count(), 0);
+  noProblems(page);
+  await page.close();
+});
+
+test('after a toolbar action the keyboard is back in the grid', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await cell(page, 2, 1).click();
+  await page.locator('#btnInsRow').click();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'grid');
+  await page.keyboard.type('Yeni satır');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 2, 1).textContent(), 'Yeni satır');
+  assert.equal(await tabs(page).first().locator('.tsize').textContent(), '6×4', 'Enter added no second row');
+  for (const id of ['btnUndo', 'btnRedo', 'btnInsCol', 'btnDelCol', 'btnDelRow']) {
+    await page.locator('#' + id).click();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'grid', id);
+  }
+  noProblems(page);
+  await page.close();
+});
+
+test('the dialogs hold their buttons at every window size', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await cell(page, 1, 1).click();
+  await page.keyboard.type('x');
+  await page.keyboard.press('Enter');
+  for (const width of [820, 1180, 1920]) {
+    await page.setViewportSize({ width, height: width === 820 ? 560 : 820 });
+    await page.locator('#btnQuit').click();
+    await page.locator('#dlg').waitFor();
+    const out = await page.evaluate(() => {
+      const box = document.getElementById('dlg').getBoundingClientRect();
+      return [...document.querySelectorAll('#dlg button')].filter((b) => !b.hidden).map((b) => {
+        const r = b.getBoundingClientRect();
+        return { text: b.textContent, out: Math.max(0, box.left - r.left, r.right - box.right, box.top - r.top, r.bottom - box.bottom) };
+      }).filter((x) => x.out > 0);
+    });
+    assert.deepEqual(out, [], `${width} px`);
+    await shot(page, `20-quit-dialog-${width}`);
+    await page.keyboard.press('Escape');
+  }
+  noProblems(page);
+  await page.close();
+});
+
+test('Tab and Shift+Tab walk the page\'s regions the same way in both directions', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  const where = () => page.evaluate(() => {
+    const a = document.activeElement;
+    return a.id || (a.getAttribute('role') || a.tagName) + ':' + a.textContent.trim().slice(0, 20);
+  });
+  const walk = async (from, to, key) => {
+    await page.locator('#' + from).focus();
+    const seen = [from];
+    for (let i = 0; i < 80 && seen[seen.length - 1] !== to; i++) {
+      await page.keyboard.press(key);
+      const w = await where();
+      if (w !== seen[seen.length - 1]) seen.push(w);  // the grid takes Tab cell by cell first
+    }
+    return seen;
+  };
+  const forward = await walk('btnOpen', 'btnSave', 'Tab');
+  const backward = await walk('btnSave', 'btnOpen', 'Shift+Tab');
+  assert.equal(forward[forward.length - 1], 'btnSave');
+  for (const stop of ['tab-0', 'btnDelSheet', 'btnInsRow', 'fx', 'grid', 'saveName']) {
+    assert.ok(forward.some((w) => w.startsWith(stop)), `${stop} in ${forward.join(' → ')}`);
+  }
+  assert.deepEqual(backward, [...forward].reverse());
+  noProblems(page);
+  await page.close();
+});
+
+test('copying 20,000 × 10 cells hands the clipboard the whole block and leaves nothing behind', async () => {
+  const page = await openPage(W, { width: 1920, height: 1080 });
+  const rows = [];
+  for (let i = 0; i < 20000; i++) rows.push(Array.from({ length: 10 }, (_, c) => `R${i}C${c}`));
+  const answer = { filename: 'kopya', ocr_available: true, ocr_used: false, profile: null, scanned: false, sheets: [{ kind: 'table', name: 'S1', rows }] };
+  await page.route(READ, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await upload(page, pdf('fiyat.pdf'));
+  await tabs(page).first().waitFor();
+  let copied = null;
+  await page.exposeFunction('__copied', (t) => { copied = t; });
+  await page.evaluate(() => window.addEventListener('copy', (e) => window.__copied(e.clipboardData.getData('text/plain'))));
+  await page.locator('#grid').focus();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(() => document.activeElement.id === 'grid');
+  await page.waitForFunction(() => document.getElementById('sink').value === '');
+  const lines = copied.split('\r\n');
+  assert.equal(lines.length, 20001);
+  assert.equal(lines[0], rows[0].join('\t'));
+  assert.equal(lines[19999], rows[19999].join('\t'));
+  // The page holds no copy of the block: saving afterwards sends the sheet alone.
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor({ timeout: 60000 });
+  assert.equal(await page.evaluate(() => document.getElementById('sink').value), '');
+  noProblems(page);
+  await page.close();
+});
+
+test('with CSV chosen the grid and the cell label show what the CSV file will hold', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await tabs(page).nth(2).click();
+  await page.locator('#btnDelCol').click();
+  await page.locator('#btnDelCol').click();
+  const texts = ['00123', '12.5', '  Kutu  ', '1.234,5', '-7'];
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', text);
+    document.getElementById('grid').dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, texts.join('\r\n') + '\r\n');
+  const grid = async () => {
+    const out = [];
+    for (let r = 0; r < texts.length; r++) {
+      const c = cell(page, r, 0);
+      out.push([await c.textContent(), /\bnum\b/.test(await c.getAttribute('class'))]);
+    }
+    return out;
+  };
+  // The workbook's reading first: numbers, trimmed texts.
+  assert.deepEqual((await grid()).map((x) => x[1]), [true, true, false, true, true]);
+  await cell(page, 0, 0).click();
+  assert.match(await page.locator('#store').textContent(), /Excel’de sayı: 123/);
+
+  await page.locator('label', { hasText: 'CSV' }).click();
+  assert.deepEqual(await grid(), texts.map((t) => [t, false]));
+  assert.equal(await page.locator('#store').textContent(), 'CSV’de: “00123”');
+  await shot(page, '21-csv-view');
+  await page.locator('#saveName').fill('olduğu gibi');
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor();
+  const lines = readBytes(path.join(W.downloads, 'olduğu gibi.csv')).toString('utf8').slice(1).split('\r\n');
+  assert.deepEqual(lines.slice(0, texts.length), texts);
+
+  await page.locator('label', { hasText: 'Excel' }).click();
+  assert.equal(await cell(page, 2, 0).textContent(), 'Kutu');
+  noProblems(page);
+  await page.close();
+});
+
+test('reading shows its page, keeps the open document in use, and İptal stops the service\'s work', async () => {
+  const page = await openPage(W);
+  await loadPrices(page);
+  await upload(page, pdf('tarama.pdf'));
+  // The scan's one page goes to recognition: the page says so while the document stays.
+  await page.locator('#busyPage', { hasText: 'Sayfa 1 / 1 · OCR ile okunuyor' }).waitFor({ timeout: 60000 });
+  assert.equal(await page.locator('#work').isVisible(), true);
+  assert.equal(await page.locator('#savebar').isVisible(), true);
+  assert.equal(await page.locator('#fileName').textContent(), 'fiyat.pdf');
+  await shot(page, '22-reading-progress');
+  await axe(page, 'reading');
+
+  // Recognition is running in a Tesseract child of the service until İptal ends it.
+  const children = () => {
+    try { return execFileSync('ps', ['--ppid', String(W.server.pid), '-o', 'comm=']).toString().trim(); } catch (_) { return ''; }
+  };
+  const uploads = () => readdirSync(process.env.VARNEKO_BIN_DIR).filter((f) => f.startsWith('_tmp_upload_'));
+  await page.locator('#btnCancelRead').click();
+  assert.equal(await page.locator('#busy').isHidden(), true);
+  assert.deepEqual(await tabs(page).locator('.tname').allTextContents(), ['S1', 'S2', 'S3-metin']);
+  assert.equal(await page.locator('#fileName').textContent(), 'fiyat.pdf');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'grid');
+  for (let i = 0; i < 100 && (children() !== '' || uploads().length); i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(children(), '', 'the recognition still runs');
+  assert.deepEqual(uploads(), [], 'the upload was left behind');
+  assert.equal(await page.locator('.notice-error').count(), 0);
+
+  // The service reads the next PDF as usual.
+  await upload(page, pdf('fiyat.pdf'));
+  await page.locator('#busy').waitFor({ state: 'hidden' });
+  assert.deepEqual(await tabs(page).locator('.tname').allTextContents(), ['S1', 'S2', 'S3-metin']);
+  noProblems(page);
+  await page.close();
+});
+
+// Last: it ends the service.
 test('quitting asks first when there are unsaved edits, then ends the service', async () => {
   const page = await openPage(W);
   await loadPrices(page);

@@ -10,7 +10,7 @@ function placeEditor() {
   const inHead = band && ed.r === 0;
   const parent = inHead ? ghead : gbody;
   if (ed.box.parentNode !== parent) parent.appendChild(ed.box);
-  const top = inHead ? (colHeadEl ? colHeadEl.offsetHeight : RH) : (ed.r - (band ? 1 : 0)) * RH;
+  const top = inHead ? RH : (ed.r - (band ? 1 : 0)) * RH;
   const w = sh.widths[ed.c];
   ed.box.style.left = colLeft[ed.c] + 'px';
   ed.box.style.top = top + 'px';
@@ -48,20 +48,21 @@ function commitEdit(fromBlur) {
   ed.closing = true;
   const value = box.value;
   ed = null;
-  box.remove();
-  if (sheet.rows[r] && c < sheet.ncols && sheet.rows[r][c] !== value) {
-    setCells(sheet, [[r, c, null, value]], 'hücre ' + colName(c) + (r + 1));
-  }
+  // Focus first, while the layout is still clean; the box then goes.
   if (!fromBlur) grid.focus({ preventScroll: true });
-  refresh();
+  box.remove();
+  // A committed change refreshes the page itself; otherwise only the formula bar is stale.
+  const changed = !!sheet.rows[r] && c < sheet.ncols && sheet.rows[r][c] !== value &&
+    setCells(sheet, [[r, c, null, value]], 'hücre ' + colName(c) + (r + 1));
+  if (!changed) refresh();
 }
 function cancelEdit() {
   if (!ed) return;
   const box = ed.box;
   ed.closing = true;
   ed = null;
-  box.remove();
   grid.focus({ preventScroll: true });
+  box.remove();
   updateFx();
 }
 function editorKey(e) {

@@ -3,8 +3,8 @@
 // ===================================================================
 const menu = $('menu');
 const MENU = [
-  ['Kes', 'Ctrl+X', () => copySelection(true)],
-  ['Kopyala', 'Ctrl+C', () => copySelection(false)],
+  ['Kes', 'Ctrl+X', () => copySelection(true, true)],
+  ['Kopyala', 'Ctrl+C', () => copySelection(false, true)],
   ['Yapıştır', 'Ctrl+V', () => pasteFromMenu()],
   null,
   ['Üste satır ekle', '', () => insertRows(false)],

@@ -46,19 +46,25 @@ function parseTSV(text) {
   return rows;
 }
 let pendingCut = null;
-let copyText = ''; // the sink textarea would turn CR LF into LF
-function copySelection(cut) {
+let copyText = '';
+// The copy itself runs in the copy event, which hands the clipboard `copyText`; the hidden
+// field only gives the browser a selection to copy from. It holds one character: a whole
+// sheet in a text field slows every later layout of the page for as long as it stays there.
+function copySelection(cut, fromMenu) {
   const sh = cur();
   if (!sh || !sh.rows.length) return;
-  const text = selectionTSV(sh);
   const sink = $('sink');
-  copyText = text;
-  sink.value = text;
+  copyText = selectionTSV(sh);
+  sink.value = ' ';
   sink.focus({ preventScroll: true });
   sink.select();
   pendingCut = cut ? { sheet: sh, rect: selRect(sh) } : null;
   sink.dataset.mode = 'copy';
+  if (fromMenu) { try { document.execCommand('copy'); } catch (_) { /* the keys still work */ } }
   setTimeout(() => {
+    copyText = '';
+    sink.value = '';
+    sink.dataset.mode = '';
     if (document.activeElement === sink) grid.focus({ preventScroll: true });
     if (pendingCut) {
       const { sheet, rect } = pendingCut;

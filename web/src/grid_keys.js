@@ -8,7 +8,11 @@ function move(dr, dc, extend) {
   const r = (extend ? s.r2 : s.r) + dr, c = (extend ? s.c2 : s.c) + dc;
   select(Math.max(0, Math.min(r, sh.rows.length - 1)), Math.max(0, Math.min(c, sh.ncols - 1)), extend);
 }
-function pageRows() { return Math.max(1, Math.floor((grid.clientHeight - ghead.offsetHeight) / RH) - 1); }
+function pageRows() {
+  const sh = cur();
+  if (!RH) RH = rowH();
+  return Math.max(1, Math.floor((viewSize().h - headHeight(!!sh && hasBand(sh))) / RH) - 1);
+}
 function gridKey(e) {
   const sh = cur();
   if (!sh) return;

@@ -44,21 +44,34 @@ $('fileInput').addEventListener('change', (e) => {
 for (const id of ['btnOpen', 'btnOpen2', 'btnOpen3']) $(id).addEventListener('click', pickFile);
 
 let tick = 0;
+let reading = null; // {job, xhr, poll}: the PDF being read, which "İptal" stops
+function jobName() {
+  const bytes = crypto.getRandomValues(new Uint8Array(12));
+  return [...bytes].map((x) => x.toString(16).padStart(2, '0')).join('');
+}
+function showProgress(p) {
+  if (!p || !p.pages) return;
+  const page = Math.min(Math.max(1, Number(p.page) || 1), p.pages);
+  $('busyPage').textContent = 'Sayfa ' + page + ' / ' + p.pages + (p.ocr ? ' · OCR ile okunuyor' : '');
+  $('busyBarBox').classList.remove('indet');
+  $('busyBar').style.width = Math.round(((page - (p.ocr ? 0.5 : 1)) / p.pages) * 100) + '%';
+}
 function extract(file) {
   if (S.extracting) return;
   if (ed) cancelEdit();
   S.extracting = true;
-  S.file = file;
-  showFile(file);
-  clearNotices('extract');
+  // The document in use stays in charge (name, images, notices) until the new one is read.
   const started = Date.now();
+  const idAtStart = curId();
+  const job = jobName();
   $('busyTitle').textContent = 'PDF yükleniyor…';
   $('busyDetail').textContent = file.name + ' · ' + fmtSize(file.size);
+  $('busyPage').textContent = '';
   $('busyHint').hidden = true;
   $('busyBarBox').classList.remove('indet');
   $('busyBar').style.width = '0%';
   refresh();
-  const reading = () => {
+  const onRead = () => {
     $('busyTitle').textContent = 'PDF okunuyor…';
     $('busyBarBox').classList.add('indet');
     $('busyBar').style.width = '';
@@ -71,27 +84,39 @@ function extract(file) {
     };
     show();
     tick = setInterval(show, 1000);
+    const follow = async () => {
+      const ans = await call('/api/progress?job=' + job);
+      if (reading && reading.job === job && !ans.error) showProgress(ans.data);
+    };
+    reading.poll = setInterval(follow, 500);
+    follow();
   };
   const fd = new FormData();
   fd.append('pdf', file, file.name);
   const xhr = new XMLHttpRequest();
-  xhr.open('POST', '/api/extract');
+  reading = { job, xhr, poll: 0 };
+  xhr.open('POST', '/api/read?job=' + job);
   xhr.upload.addEventListener('progress', (e) => {
     if (!e.lengthComputable) return;
     const p = Math.round((e.loaded / e.total) * 100);
     $('busyBar').style.width = p + '%';
     $('busyTitle').textContent = 'PDF yükleniyor… %' + p;
   });
-  xhr.upload.addEventListener('load', reading);
-  const done = (ans) => {
-    clearInterval(tick);
-    S.extracting = false;
+  xhr.upload.addEventListener('load', onRead);
+  const done = async (ans) => {
+    if (!reading || reading.xhr !== xhr) return; // cancelled: the page is back already
+    stopReading();
     clearNotices('busy');
     if (ans.error) {
-      notice('error', [ans.error], { group: 'extract', replace: true });
+      notice('error', [ans.error], { group: 'open', replace: true });
       refresh();
       $('btnOpen').focus();
       return;
+    }
+    // Edits made to the open document while the new one was read are not thrown away unasked.
+    if (S.sheets.length && curId() !== idAtStart && dirty()) {
+      const ok = await ask('Kaydedilmemiş değişiklikler var', '“' + file.name + '” okundu. Açılırsa, okunurken şu anki sayfalarda yaptığınız değişiklikler kaybolur.', 'Değişiklikleri at ve aç');
+      if (ok !== 'ok') return;
     }
     loadResult(ans.data, file);
   };
@@ -100,6 +125,27 @@ function extract(file) {
   xhr.addEventListener('abort', () => done({ error: NET_ERROR }));
   xhr.send(fd);
 }
+function stopReading() {
+  clearInterval(tick);
+  if (reading) clearInterval(reading.poll);
+  reading = null;
+  S.extracting = false;
+}
+// "İptal": the service stops between pages (and ends a running recognition) and removes the
+// upload; the page goes back to the document it had.
+function cancelReading() {
+  if (!reading) return;
+  const { job, xhr } = reading;
+  stopReading();
+  fetch('/api/cancel?job=' + job, { method: 'POST' }).catch(() => { /* nothing more to do */ });
+  xhr.abort();
+  clearNotices('busy');
+  refresh();
+  announce('PDF okuma iptal edildi.');
+  if (cur() && !$('work').hidden) grid.focus({ preventScroll: true });
+  else (S.meta ? $('btnOpen3') : $('btnOpen2')).focus();
+}
+$('btnCancelRead').addEventListener('click', cancelReading);
 function loadResult(data, file) {
   const sheets = Array.isArray(data.sheets) ? data.sheets : [];
   S.sheets = sheets.map(makeSheet);
@@ -109,10 +155,13 @@ function loadResult(data, file) {
     scanned: !!data.scanned, ocr_used: !!data.ocr_used, ocr_available: !!data.ocr_available,
     profile: typeof data.profile === 'string' && data.profile ? data.profile : null,
   };
+  S.file = file;
+  showFile(file);
+  clearNotices('open');
   H.undo = []; H.redo = []; H.savedId = 0;
   $('saveName').value = S.meta.filename || 'cikti';
   setSaveMsg('', '');
-  grid.scrollTop = 0; grid.scrollLeft = 0;
+  scrollGrid(0, 0);
   const m = S.meta;
   clearNotices('extract');
   if (m.scanned) {

@@ -3,10 +3,12 @@
 // ===================================================================
 function refresh() {
   const has = S.sheets.length > 0;
-  $('work').hidden = !S.meta || S.extracting || !has;
-  $('savebar').hidden = !S.meta || S.extracting || !has;
-  $('nothing').hidden = !S.meta || S.extracting || has;
-  if (S.meta && !S.extracting && !has) {
+  // While a new PDF is read the document in use stays on screen and in use.
+  $('work').hidden = !S.meta || !has;
+  $('savebar').hidden = !S.meta || !has;
+  $('nothing').hidden = !S.meta || has;
+  $('busy').classList.toggle('strip', !!S.meta);
+  if (S.meta && !has) {
     $('nothingTitle').textContent = H.undo.length ? 'Tüm sayfalar silindi' : 'Bu PDF’ten tablo çıkmadı';
     $('nothingText').textContent = H.undo.length
       ? 'Silinen sayfaları geri getirmek için Ctrl+Z tuşlarına basın ya da başka bir PDF açın.'

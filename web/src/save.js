@@ -2,7 +2,13 @@
 // Saving
 // ===================================================================
 const fmt = () => document.querySelector('input[name=fmt]:checked').value;
-for (const r of document.querySelectorAll('input[name=fmt]')) r.addEventListener('change', () => { $('saveExt').textContent = '.' + fmt(); updateSaveState(); });
+function fmtChanged() {
+  $('saveExt').textContent = '.' + fmt();
+  csvShown = fmt() === 'csv';
+  updateSaveState();
+  if (cur()) { render(); updateFx(); }
+}
+for (const r of document.querySelectorAll('input[name=fmt]')) r.addEventListener('change', fmtChanged);
 function setSaveMsg(kind, ...parts) {
   const m = $('saveMsg');
   m.textContent = '';
@@ -18,7 +24,7 @@ function updateSaveState() {
   const m = $('saveMsg');
   if (S.saving || m.classList.contains('err')) return;
   if (m.classList.contains('ok') && !dirty()) return;
-  if (S.sheets.length && dirty()) setSaveMsg('dirty', 'Kaydedilmemiş değişiklikler var.');
+  if (S.sheets.length && dirty()) { if (!m.classList.contains('dirty')) setSaveMsg('dirty', 'Kaydedilmemiş değişiklikler var.'); }
   else if (!m.classList.contains('ok')) setSaveMsg('', '');
 }
 async function save() {

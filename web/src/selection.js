@@ -32,10 +32,11 @@ function updateFx() {
     : colName(s.c) + (s.r + 1);
   const raw = sh.rows[s.r][s.c];
   if (document.activeElement !== fx) fx.value = raw;
-  const v = view(raw);
-  if (v.k === 2) { store.className = 'store store-num'; store.textContent = 'Excel’de sayı: ' + v.t; }
+  const v = shown(raw);
+  if (csvShown && v.k) { store.className = 'store store-text'; store.textContent = 'CSV’de: “' + raw + '”'; }
+  else if (v.k === 2) { store.className = 'store store-num'; store.textContent = 'Excel’de sayı: ' + v.t; }
   else if (v.k === 1) { store.className = 'store store-text'; store.textContent = 'Excel’de metin'; }
   else { store.className = 'store store-empty'; store.textContent = 'Boş hücre'; }
-  store.title = v.k === 2 ? 'Bu hücre Excel’e sayı olarak yazılır: ' + v.t : '';
+  store.title = csvShown && v.k ? 'Bu hücre CSV dosyasına olduğu gibi yazılır.' : v.k === 2 ? 'Bu hücre Excel’e sayı olarak yazılır: ' + v.t : '';
 }
 

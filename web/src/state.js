@@ -19,7 +19,7 @@ const S = {
 const H = { undo: [], redo: [], seq: 0, savedId: 0 };
 
 function rowH() { return parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--rh')) || 28; }
-let RH = 28;
+let RH = 0; // read from the style sheet at the first rendering and on resizing
 
 function makeSheet(src, i) {
   const rows = [];

@@ -31,19 +31,19 @@ function renderTabs() {
     size.textContent = sh.rows.length + '×' + sh.ncols;
     size.setAttribute('aria-label', fmtInt(sh.rows.length) + ' satır, ' + sh.ncols + ' sütun');
   });
+  // Brought into view when it becomes the active tab, not at every edit.
   const a = $('tab-' + S.active);
-  if (a) a.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  if (a && tabsEl._shown !== a) { tabsEl._shown = a; a.scrollIntoView({ block: 'nearest', inline: 'nearest' }); }
   grid.setAttribute('aria-labelledby', 'tab-' + S.active);
 }
 function saveView() {
   const sh = cur();
-  if (sh) { sh.top = grid.scrollTop; sh.left = grid.scrollLeft; }
+  if (sh) { const p = scrollPos(); sh.top = p.top; sh.left = p.left; }
 }
 function restoreView() {
   const sh = cur();
   if (!sh) return;
-  grid.scrollTop = sh.top || 0;
-  grid.scrollLeft = sh.left || 0;
+  scrollGrid(sh.top || 0, sh.left || 0);
 }
 function activate(i, focusTab) {
   if (i < 0 || i >= S.sheets.length) return;

@@ -1,12 +1,18 @@
 // ===================================================================
 // Toolbar, formula bar, global keys
 // ===================================================================
-$('btnUndo').addEventListener('click', undo);
-$('btnRedo').addEventListener('click', redo);
-$('btnInsRow').addEventListener('click', () => insertRows(false));
-$('btnDelRow').addEventListener('click', deleteRows);
-$('btnInsCol').addEventListener('click', () => insertCols(false));
-$('btnDelCol').addEventListener('click', deleteCols);
+// A toolbar action hands the keyboard back to the grid: typing goes into the cells, and
+// Enter moves down instead of pressing the button once more.
+const tool = (id, action) => $(id).addEventListener('click', () => {
+  action();
+  if (cur() && !$('work').hidden) grid.focus({ preventScroll: true });
+});
+tool('btnUndo', undo);
+tool('btnRedo', redo);
+tool('btnInsRow', () => insertRows(false));
+tool('btnDelRow', deleteRows);
+tool('btnInsCol', () => insertCols(false));
+tool('btnDelCol', deleteCols);
 $('btnAddFirst').addEventListener('click', insertFirst);
 $('btnRename').addEventListener('click', () => startRename(S.active));
 $('btnDelSheet').addEventListener('click', () => deleteSheet(S.active));
@@ -14,12 +20,14 @@ const fx = $('fx');
 fx.addEventListener('keydown', (e) => {
   const sh = cur();
   if (!sh) return;
-  if (e.key === 'Enter' || e.key === 'Tab') {
+  // Tab and Shift+Tab leave the field as they leave any other (its change commits the cell),
+  // so the keyboard walks on to the grid or back to the toolbar.
+  if (e.key === 'Enter') {
     e.preventDefault();
     const { r, c } = sh.sel;
     setCells(sh, [[r, c, null, fx.value]], 'hücre ' + colName(c) + (r + 1));
     grid.focus({ preventScroll: true });
-    if (e.key === 'Enter') move(e.shiftKey ? -1 : 1, 0, false); else move(0, e.shiftKey ? -1 : 1, false);
+    move(e.shiftKey ? -1 : 1, 0, false);
     refresh();
   } else if (e.key === 'Escape') {
     e.preventDefault();

@@ -62,6 +62,15 @@ function view(raw) {
   return { k: 1, t: s, len: [...s].length, f: s };
 }
 const EMPTY = { k: 0, t: '', len: 0, f: '' };
+// With CSV chosen the grid shows what the CSV file will hold: every cell's text as it is,
+// untrimmed and never read as a number.
+let csvShown = false;
+function shown(raw) {
+  if (!csvShown) return view(raw);
+  if (raw == null || raw === '') return EMPTY;
+  const s = String(raw);
+  return { k: 1, t: s, len: [...s].length, f: s };
+}
 function numberView(x, real) {
   const form = real ? realText(x) : String(Object.is(x, -0) ? 0 : x);
   // Shown the way Excel shows a General number in Turkish: decimal comma, no ".0".

@@ -1,6 +1,7 @@
 // The OCR pass: pages without a text layer, read by the Tesseract program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,17 @@ inline const char* const _OCR_LANG = "tur+eng";
 // True when _TESS is set and something exists there now.
 bool ocr_available();
 
+// Who watches the pass: told before each page (counted from 1), it may stop the pass by
+// answering true; `stop` is asked while Tesseract runs, and true ends the child. Either way
+// the pass throws work_stopped (cells/stop.hpp).
+struct ocr_watch {
+    std::function<bool(int page)> before_page;
+    std::function<bool()> stop;
+};
+
 // Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
 // A failure propagates and leaves what was appended, unsorted.
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
-              bool& ocr_used);
+              bool& ocr_used, const ocr_watch& watch = {});
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // and showing files in the file manager. Linux now; macOS behind the same functions later.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +26,15 @@ std::string find_in_path(const std::string& name);
 struct run_result {
     int exit_code = -1;     // -1 when it could not be started or was killed by a signal
     std::string out;        // its standard output
+    bool stopped = false;   // `stop` answered true and the child was killed
 };
 // Runs `argv` (argv[0] is the program's path) without a shell, feeds `input` on its standard
 // input, collects its standard output, drains and discards its error output, and reaps it.
 run_result run_capture(const std::vector<std::string>& argv, const std::string& input);
+// The same, asking `stop` about every 100 ms while the child runs: when it answers true the
+// child is killed (SIGKILL) and reaped, and the result says `stopped`.
+run_result run_capture(const std::vector<std::string>& argv, const std::string& input,
+                       const std::function<bool()>& stop);
 
 // Starts `argv` without a shell and without waiting; leaves no zombie. Failures are ignored.
 void spawn_detached(const std::vector<std::string>& argv);

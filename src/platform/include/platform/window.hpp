@@ -17,7 +17,10 @@ struct window_options {
 // Sets the application's display name and icon; each step swallows its own failures.
 void brand_application(const std::string& app_name, const std::string& icon_path);
 // Creates the window and runs its loop on the calling thread until the window is closed.
-// Navigations away from the page's own origin open in the default browser instead.
+// Navigations away from the page's own origin open in the default browser instead. A close
+// from the window manager first asks the page (`window.varnekoCloseRequest()`): when it answers
+// true it asks the user itself and posts to `window.webkit.messageHandlers.varnekoClose` once
+// the window may go; otherwise the window closes at once.
 void run_window(const window_options& options);
 
 }  // namespace platform
