@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <filesystem>
 #include <thread>
 
@@ -310,6 +311,66 @@ TEST(ServiceMemory, GivenBackAfterOcrRequests) {
     }
     const long after = resident_kb(app.pid);
     EXPECT_LT(after, 100 * 1024) << "resident " << after << " kB, " << before << " kB at start";
+}
+
+}  // namespace
+
+namespace {
+
+// Tesseract processes started by this process now.
+std::set<int> tesseract_children() {
+    std::set<int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid);
+        if (ppid == ::getpid() && stat.substr(open + 1, close - open - 1) == "tesseract") out.insert(std::stoi(name));
+    }
+    return out;
+}
+
+TEST(HostileClients, AnExtractionStopsWhenItsClientHasGone) {
+    servicetest::running_service svc;
+    const std::string source = svc.dir / "kaynak.pdf";
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}});
+    fixture::write_pdf(source, {p});
+    std::vector<fixture::page> scans(8, fixture::scanned_page(source, 0, 200));
+    fixture::write_pdf(svc.dir / "tarama.pdf", scans);
+    const std::string scan = testsupport::read_file(svc.dir / "tarama.pdf");
+    const std::string body = form_start("tarama.pdf") + scan + "\r\n--" + BOUNDARY + "--\r\n";
+
+    std::set<int> seen;
+    {
+        raw_socket s;
+        ASSERT_TRUE(s.send(request_head("/api/extract", body.size()) + body));
+        for (int i = 0; i < 400 && seen.empty(); ++i) {
+            seen = tesseract_children();
+            std::this_thread::sleep_for(25ms);
+        }
+        ASSERT_FALSE(seen.empty()) << "recognition never started";
+    }  // the page goes away while its first page is being recognised
+    // Until the route is done (its upload removed), note every recognition that runs.
+    auto uploads_left = [&] {
+        for (const auto& e : fs::directory_iterator(svc.base()))
+            if (e.path().filename().string().rfind("_tmp_", 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 1200 && uploads_left(); ++i) {
+        for (int pid : tesseract_children()) seen.insert(pid);
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_FALSE(uploads_left());
+    EXPECT_TRUE(tesseract_children().empty());
+    // Eight pages would take eight recognitions (or more); it stopped at the first or second.
+    EXPECT_LE(seen.size(), 2u);
 }
 
 }  // namespace

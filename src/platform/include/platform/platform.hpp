@@ -39,6 +39,10 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
 // Starts `argv` without a shell and without waiting; leaves no zombie. Failures are ignored.
 void spawn_detached(const std::vector<std::string>& argv);
 
+// True when the client of our TCP connection from its `remote_port` to our `local_port` has
+// closed its side or the connection is gone; false when it is open or that cannot be told.
+bool tcp_peer_gone(int local_port, int remote_port);
+
 // Shows a file selected in the desktop's file manager. Failures are ignored.
 void reveal_file(const std::string& path);
 // Opens a folder in the desktop's file manager. Failures are ignored.
