@@ -438,3 +438,21 @@ TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
     const auto page = read(dir / "nonchar.pdf");
     EXPECT_EQ(page.text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "D");
 }
+
+// Pages whose image would be just over the render limits are refused before any allocation.
+TEST_F(reader_test, RenderingJustOverItsLimitsIsRefused) {
+    for (const std::string box : {"0 0 16385 16385", "0 0 65536 2"}) {
+        SCOPED_TRACE(box);
+        testsupport::write_file(dir / "buyuk.pdf",
+                                fixture::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>"}));
+        const auto doc = engine::pdf_open(dir / "buyuk.pdf");
+        try {
+            engine::pdf_render_rgb(doc, 0, 1.0);
+            ADD_FAILURE() << "rendered";
+        } catch (const engine::pdf_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Sayfa 1 görüntüye çevrilemedi. Sayfa çok büyük.");
+        }
+    }
+}
