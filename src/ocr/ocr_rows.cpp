@@ -17,8 +17,29 @@ constexpr double COLUMN_GAP_FACTOR = 1.4;
 struct ocr_line {
     std::vector<ocr_word> words;
     int top = 0;
+    double centre = 0;
     std::vector<ocr_cell> cells;
+    std::vector<std::vector<ocr_word>> cell_words;
 };
+
+// A lone piece of a ruling line that survived erasing: a bar taller than the text around it,
+// or a bare "|". It is no word, and its height would pull its line out of place.
+bool rule_fragment(const ocr_word& w, double median_height) {
+    const std::string t = trim(w.text);
+    if (t.empty()) return false;
+    if (t.find_first_not_of("|") == std::string::npos) return true;
+    return t.find_first_not_of("|Il![]") == std::string::npos && w.height > 1.5 * median_height &&
+           w.width * 3 < w.height;
+}
+
+// The line's vertical centre: the median of its words' centres, so one tall box (a bar, a
+// bracket) does not move the line.
+double line_centre(const std::vector<ocr_word>& words) {
+    std::vector<double> c;
+    for (const auto& w : words) c.push_back(w.top + w.height / 2.0);
+    std::sort(c.begin(), c.end());
+    return c[c.size() / 2];
+}
 
 void split_cells(ocr_line& line, double col_gap) {
     std::stable_sort(line.words.begin(), line.words.end(),
@@ -29,12 +50,13 @@ void split_cells(ocr_line& line, double col_gap) {
         line.top = std::min(line.top, w.top);
         // Compared with the word just before, not the furthest edge: overlaps always join.
         if (!prev || static_cast<double>(w.left - (prev->left + prev->width)) > col_gap) {
-            line.cells.push_back({w.left, w.text});
-        } else {
-            line.cells.back().text += " " + w.text;
+            line.cells.push_back({w.left, {}});
+            line.cell_words.emplace_back();
         }
+        line.cell_words.back().push_back(w);
         prev = &w;
     }
+    for (size_t i = 0; i < line.cells.size(); ++i) line.cells[i].text = _fix_signs(line.cell_words[i]);
 }
 
 size_t nearest_column(const std::vector<double>& centres, int x) {
@@ -114,9 +136,16 @@ grid _rows_from_words(const std::vector<ocr_word>& words) {
     const double median = heights.empty() ? DEFAULT_MEDIAN_HEIGHT : heights[heights.size() / 2];
     const double col_gap = median * COLUMN_GAP_FACTOR;
 
+    for (auto& line : lines) {
+        std::erase_if(line.words, [&](const ocr_word& w) { return rule_fragment(w, median); });
+        if (!line.words.empty()) line.centre = line_centre(line.words);
+    }
+    std::erase_if(lines, [](const ocr_line& l) { return l.words.empty(); });
+    if (lines.empty()) return {};
     for (auto& line : lines) split_cells(line, col_gap);
+    // Ordered by centre, not by top: a skewed line's tallest box can reach above the line before.
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const ocr_line& a, const ocr_line& b) { return a.top < b.top; });
+                     [](const ocr_line& a, const ocr_line& b) { return a.centre < b.centre; });
 
     std::vector<std::vector<ocr_cell>> cells;
     cells.reserve(lines.size());
@@ -134,6 +163,27 @@ grid _rows_from_words(const std::vector<ocr_word>& words) {
         rows.push_back(std::move(row));
     }
     return _merge_exclusive_cols(rows);
+}
+
+std::string _cell_text(const std::vector<ocr_word>& words) {
+    std::map<std::tuple<int, int, int>, std::vector<ocr_word>> by_line;
+    for (const auto& w : words) {
+        if (trim(w.text).empty()) continue;
+        by_line[{w.block_num, w.par_num, w.line_num}].push_back(w);
+    }
+    std::vector<std::pair<double, std::vector<ocr_word>>> lines;
+    for (auto& [key, ws] : by_line) {
+        std::stable_sort(ws.begin(), ws.end(), [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
+        lines.emplace_back(line_centre(ws), std::move(ws));
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& [centre, ws] : lines) {
+        const std::string t = _fix_signs(ws);
+        if (t.empty()) continue;
+        out += (out.empty() ? "" : " ") + t;
+    }
+    return out;
 }
 
 void _sort_by_page(std::vector<sheet>& sheets) {

@@ -186,24 +186,22 @@ TEST(OcrFallback, SecondAttemptUsesEnglishAlone) {
 }
 
 TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
-    engine::pixmap pix{.width = 400, .height = 300, .rgb = std::vector<unsigned char>(400 * 300 * 3, 255)};
+    engine::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 3; ++c) pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3 + c] = v;
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 400 + x] = v;
     };
-    auto at = [&](int x, int y) { return pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3]; };
     paint(10, 20, 390, 23, 0);     // a horizontal rule, with a grey edge below
     paint(10, 23, 390, 24, 180);
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
-    engine::_erase_rules(pix, 300);
-    EXPECT_EQ(at(200, 21), 255);
-    EXPECT_EQ(at(200, 23), 255);
-    EXPECT_EQ(at(21, 150), 255);
-    EXPECT_EQ(at(200, 130), 0);
-    EXPECT_EQ(at(61, 230), 0);
+    engine::_erase_rules(img, engine::_find_rules(img, 300));
+    EXPECT_EQ(img.at(200, 21), 255);
+    EXPECT_EQ(img.at(200, 23), 255);
+    EXPECT_EQ(img.at(21, 150), 255);
+    EXPECT_EQ(img.at(200, 130), 0);
+    EXPECT_EQ(img.at(61, 230), 0);
 }
 
 TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
