@@ -205,6 +205,7 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     if (_ink(img, whole) < 20) return {};
     const double skew = _estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = _rotate(img, skew);
+    _clean_background(img);
     const rule_lines rules = _find_rules(img, dpi);
     const std::vector<ruled_table> tables = _rules_to_tables(rules, dpi);
     _erase_rules(img, rules);

@@ -99,6 +99,33 @@ gray_image _rotate(const gray_image& img, double degrees) {
     return out;
 }
 
+void _clean_background(gray_image& img) {
+    std::vector<long> hist(256, 0);
+    for (unsigned char v : img.px) ++hist[v];
+    const double total = static_cast<double>(img.px.size());
+    if (total == 0) return;
+    // Otsu's threshold between ink and paper.
+    double sum = 0;
+    for (int v = 0; v < 256; ++v) sum += v * static_cast<double>(hist[static_cast<size_t>(v)]);
+    double below = 0, below_sum = 0, best = -1;
+    int otsu = 128;
+    for (int t = 0; t < 255; ++t) {
+        below += static_cast<double>(hist[static_cast<size_t>(t)]);
+        below_sum += t * static_cast<double>(hist[static_cast<size_t>(t)]);
+        const double above = total - below;
+        if (below == 0 || above == 0) continue;
+        const double d = below_sum / below - (sum - below_sum) / above;
+        const double between = below * above * d * d;
+        if (between > best) best = between, otsu = t;
+    }
+    int paper = otsu + 1;
+    for (int v = otsu + 1; v < 256; ++v)
+        if (hist[static_cast<size_t>(v)] > hist[static_cast<size_t>(paper)]) paper = v;
+    const int clip = (otsu + paper) / 2;
+    for (auto& v : img.px)
+        if (v > clip) v = 255;
+}
+
 std::string _pgm(const gray_image& img, const pixel_box& box, int pad) {
     const int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
     const int x1 = std::min(img.width, box.x1), y1 = std::min(img.height, box.y1);

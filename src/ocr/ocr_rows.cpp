@@ -68,6 +68,74 @@ size_t nearest_column(const std::vector<double>& centres, int x) {
     return best;
 }
 
+// The x of white channels that run down a borderless table: positions that words of at most
+// one line in ten cover, with words on both sides in at least three lines, as wide as half a
+// word's height. A page of a few lines or without such channels gives none.
+std::vector<double> gutters(const std::vector<ocr_line>& lines, double median) {
+    size_t multi = 0;
+    int right = 0;
+    for (const auto& l : lines) {
+        multi += l.words.size() >= 2;
+        for (const auto& w : l.words) right = std::max(right, w.left + w.width);
+    }
+    if (multi < 3 || right <= 0) return {};
+    const size_t n = static_cast<size_t>(right) + 1;
+    std::vector<int> covered(n, 0), between(n + 1, 0);
+    for (const auto& l : lines) {
+        std::vector<char> mark(n, 0);
+        for (const auto& w : l.words)
+            for (int x = std::max(0, w.left); x < w.left + w.width && x < right; ++x) mark[static_cast<size_t>(x)] = 1;
+        for (size_t x = 0; x < n; ++x) covered[x] += mark[x];
+        // Lines with a word wholly left of x and one wholly right of it.
+        const int first_right = l.words.front().left + l.words.front().width;
+        const int last_left = l.words.back().left;
+        if (l.words.size() >= 2 && first_right < last_left)
+            for (int x = first_right; x <= last_left; ++x) ++between[static_cast<size_t>(x)];
+    }
+    const int allowed = static_cast<int>(lines.size() / 10);
+    std::vector<double> out;
+    int run = -1;
+    for (size_t x = 0; x <= n; ++x) {
+        const bool open = x < n && covered[x] <= allowed && between[x] >= 3;
+        if (open && run < 0) run = static_cast<int>(x);
+        if (!open && run >= 0) {
+            if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) out.push_back((run + static_cast<double>(x)) / 2.0);
+            run = -1;
+        }
+    }
+    return out;
+}
+
+// Rows cut at the gutters: words join their cell unless a gutter lies between them, and a cell
+// goes to the column of its start.
+grid rows_by_gutters(const std::vector<ocr_line>& lines, const std::vector<double>& bounds) {
+    grid rows;
+    for (const auto& l : lines) {
+        std::vector<std::string> row(bounds.size() + 1);
+        std::vector<std::vector<ocr_word>> cells;
+        std::vector<size_t> cols;
+        const ocr_word* prev = nullptr;
+        for (const auto& w : l.words) {
+            bool cut = !prev;
+            for (double b : bounds) cut = cut || (prev->left + prev->width <= b && b <= w.left);
+            if (cut) {
+                cells.emplace_back();
+                cols.push_back(static_cast<size_t>(std::count_if(bounds.begin(), bounds.end(),
+                                                                 [&](double b) { return b < w.left; })));
+            }
+            cells.back().push_back(w);
+            prev = &w;
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            std::string& target = row[cols[i]];
+            const std::string text = _fix_signs(cells[i]);
+            target = target.empty() ? text : target + " " + text;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol) {
@@ -142,10 +210,15 @@ grid _rows_from_words(const std::vector<ocr_word>& words) {
     }
     std::erase_if(lines, [](const ocr_line& l) { return l.words.empty(); });
     if (lines.empty()) return {};
-    for (auto& line : lines) split_cells(line, col_gap);
     // Ordered by centre, not by top: a skewed line's tallest box can reach above the line before.
     std::stable_sort(lines.begin(), lines.end(),
                      [](const ocr_line& a, const ocr_line& b) { return a.centre < b.centre; });
+    for (auto& line : lines)
+        std::stable_sort(line.words.begin(), line.words.end(),
+                         [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
+    const std::vector<double> bounds = gutters(lines, median);
+    if (!bounds.empty()) return _merge_exclusive_cols(rows_by_gutters(lines, bounds));
+    for (auto& line : lines) split_cells(line, col_gap);
 
     std::vector<std::vector<ocr_cell>> cells;
     cells.reserve(lines.size());

@@ -68,6 +68,10 @@ long _ink(const gray_image& img, const pixel_box& box);
 double _estimate_skew(const gray_image& img);
 // Rotates the content by -degrees about the centre, same size, white where nothing maps.
 gray_image _rotate(const gray_image& img, double degrees);
+// Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
+// marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
+// threshold to the paper's own shade become white; ink keeps its grey edges.
+void _clean_background(gray_image& img);
 // Thin straight dark runs of half an inch or more: the page's ruling lines.
 rule_lines _find_rules(const gray_image& img, int dpi);
 // Paints the lines white, with their grey anti-aliased edges.
