@@ -120,6 +120,7 @@ struct scratch_dir {
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
     }
     ~scratch_dir() {
+        if (std::getenv("OCRDBG")) { std::fprintf(stderr, "kept %s\n", path.c_str()); return; } // TEMPDBG
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -182,7 +183,44 @@ double mean_conf(const std::vector<ocr_word>& words) {
 struct piece {
     int table = -1, row = 0, col = 0;
     bool one_line = false;
+    int x = 0, y = 0;  // where the image's top-left corner lies on the page
 };
+
+// Cells that break their column's pattern: a column of rates, amounts or dates with a cell
+// that does not look like one ("Yol" where "%1" stands, an amount whose "₺" was dropped) is
+// read again as a raw line, without the dictionary's word guesses, and the new reading is kept
+// when it fits the column.
+void reread_odd_cells(const scratch_dir& dir, const std::vector<std::string>& files,
+                      const std::vector<piece>& pieces, const ink_map& ink, std::vector<std::string>& texts) {
+    std::map<std::pair<int, int>, std::map<value_shape, int>> counts;  // by table and column
+    for (size_t i = 0; i < files.size(); ++i)
+        if (pieces[i].table >= 0 && !texts[i].empty()) ++counts[{pieces[i].table, pieces[i].col}][_shape(texts[i])];
+    std::vector<std::string> again;
+    std::vector<size_t> which;
+    std::vector<value_shape> wanted;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (pieces[i].table < 0 || texts[i].empty()) continue;
+        const auto& c = counts[{pieces[i].table, pieces[i].col}];
+        int total = 0;
+        std::pair<value_shape, int> best{value_shape::other, 0};
+        for (const auto& [shape, n] : c) {
+            total += n;
+            if (n > best.second) best = {shape, n};
+        }
+        if (best.first == value_shape::other || best.second * 5 < total * 3) continue;
+        if (_shape(texts[i]) == best.first) continue;
+        again.push_back(files[i]);
+        which.push_back(i);
+        wanted.push_back(best.first);
+    }
+    auto raw = recognise_all(dir, again, "13", "d");
+    if (!raw) return;
+    for (size_t k = 0; k < which.size(); ++k) {
+        for (auto& w : (*raw)[k]) w.left += pieces[which[k]].x, w.top += pieces[which[k]].y;
+        std::string text = _cell_text((*raw)[k], &ink);
+        if (_shape(text) == wanted[k]) texts[which[k]] = std::move(text);
+    }
+}
 
 }  // namespace
 
@@ -209,6 +247,12 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     const rule_lines rules = _find_rules(img, dpi);
     const std::vector<ruled_table> tables = _rules_to_tables(rules, dpi);
     _erase_rules(img, rules);
+    if (std::getenv("OCRDBG")) { // TEMPDBG
+        std::fprintf(stderr, "skew %.2f dpi %d H %zu V %zu tables %zu\n", skew, dpi, rules.horizontal.size(), rules.vertical.size(), tables.size());
+        for (auto& h : rules.horizontal) std::fprintf(stderr, " H at %d %d-%d t%d\n", h.at, h.from, h.to, h.thick);
+        for (auto& h : rules.vertical) std::fprintf(stderr, " V at %d %d-%d t%d\n", h.at, h.from, h.to, h.thick);
+        for (auto& t : tables) std::fprintf(stderr, " T %dx%d\n", t.rows, t.cols);
+    }
 
     // Every cell that holds ink is an image of its own; what lies outside the tables is one more.
     scratch_dir dir;
@@ -220,9 +264,12 @@ grid _ocr_image_rows(gray_image img, int dpi) {
             if (_ink(img, c.box) < 8) continue;
             files.push_back((dir.path / ("c" + std::to_string(files.size()) + ".pgm")).string());
             write_file(files.back(), _pgm(img, c.box, pad));
-            pieces.push_back({static_cast<int>(t), c.row, c.col, c.box.y1 - c.box.y0 < dpi * 3 / 10});
+            pieces.push_back({static_cast<int>(t), c.row, c.col, c.box.y1 - c.box.y0 < dpi * 3 / 10,
+                              std::max(0, c.box.x0) - pad, std::max(0, c.box.y0) - pad});
         }
     }
+    ink_map ink{img.width, img.height, std::vector<bool>(img.px.size())};
+    for (size_t i = 0; i < img.px.size(); ++i) ink.dark[i] = img.px[i] < 128;
     for (const auto& t : tables)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
             std::fill_n(&img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(std::max(0, t.box.x0 - 4))],
@@ -262,10 +309,12 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     std::vector<grid> table_rows;
     for (const auto& t : tables) table_rows.emplace_back(static_cast<size_t>(t.rows), std::vector<std::string>(static_cast<size_t>(t.cols)));
     std::map<size_t, std::vector<ocr_word>> between;  // by how many tables lie above
+    std::vector<std::string> cell_texts(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const piece& p = pieces[i];
+        for (auto& w : words[i]) w.left += p.x, w.top += p.y;
         if (p.table >= 0) {
-            table_rows[static_cast<size_t>(p.table)][static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = _cell_text(words[i]);
+            cell_texts[i] = _cell_text(words[i], &ink);
             continue;
         }
         for (const auto& w : words[i]) {
@@ -275,11 +324,17 @@ grid _ocr_image_rows(gray_image img, int dpi) {
             between[above].push_back(w);
         }
     }
+    reread_odd_cells(dir, files, pieces, ink, cell_texts);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const piece& p = pieces[i];
+        if (p.table >= 0)
+            table_rows[static_cast<size_t>(p.table)][static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = cell_texts[i];
+    }
     for (size_t t = 0; t < tables.size(); ++t) stretches.push_back({tables[t].box.y0, std::move(table_rows[t])});
     for (auto& [above, ws] : between) {
         int top = ws.front().top;
         for (const auto& w : ws) top = std::min(top, w.top);
-        stretches.push_back({top, _rows_from_words(ws)});
+        stretches.push_back({top, _rows_from_words(ws, &ink)});
     }
     std::stable_sort(stretches.begin(), stretches.end(), [](const stretch& a, const stretch& b) { return a.top < b.top; });
     grid rows;

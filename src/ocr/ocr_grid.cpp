@@ -17,6 +17,29 @@ struct open_line {
     int last = 0;
 };
 
+// One printed rule can come out as several pieces: its grey anti-aliased edge beside the core,
+// or stretches cut apart by noise. Pieces at nearly the same height that touch or nearly touch
+// along their length are one rule.
+std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int max_thick) {
+    std::vector<rule_line> out;
+    for (const auto& l : lines) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const rule_line& m) {
+            return std::abs(m.at - l.at) <= std::max(2, (m.thick + l.thick) / 2 + 1) &&
+                   l.from <= m.to + max_thick && m.from <= l.to + max_thick;
+        });
+        if (it == out.end()) {
+            out.push_back(l);
+            continue;
+        }
+        // The longer piece says where the rule lies.
+        if (l.to - l.from > it->to - it->from) it->at = l.at;
+        it->from = std::min(it->from, l.from);
+        it->to = std::max(it->to, l.to);
+        it->thick = std::max(it->thick, l.thick);
+    }
+    return out;
+}
+
 // Dark runs along one direction (`along_rows`: horizontal lines) of at least `min_run` pixels,
 // over gaps of up to two pixels that noise and compression leave in a printed rule; runs on
 // neighbouring rows that overlap join into one line.
@@ -71,6 +94,11 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
     std::sort(out.begin(), out.end(), [](const rule_line& a, const rule_line& b) {
         return a.at != b.at ? a.at < b.at : a.from < b.from;
     });
+    // A merge can bring a piece within reach of one met earlier: repeat until nothing joins.
+    for (size_t before = out.size() + 1; out.size() < before;) {
+        before = out.size();
+        out = merge_collinear(out, max_thick);
+    }
     return out;
 }
 
@@ -106,7 +134,11 @@ void _erase_rules(gray_image& img, const rule_lines& rules) {
 std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
     const int tol = tolerance(dpi);
     const int min_height = dpi / 12;  // 6 pt: closer rules are a double line, not a row
-    const auto& h = rules.horizontal;
+    // Rows are closed by rules of an inch or more; a shorter piece is a stray or a rule under a
+    // group of headings, and would split the rows it crosses.
+    std::vector<rule_line> h;
+    for (const auto& r : rules.horizontal)
+        if (r.to - r.from >= dpi) h.push_back(r);
     // Each horizontal rule with the next one below that shares its extent makes a band; the
     // vertical rules that cross the whole band close its cells.
     std::vector<band> bands;

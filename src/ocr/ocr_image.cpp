@@ -12,11 +12,15 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// Dark pixels as points, taken on every `step`-th row and column (enough for the angle).
+// Dark pixels as points, taken on every `step`-th column (enough for the angle). The
+// page's edges are left out: a dark border row of a scan is perfectly level whatever the
+// content's angle, and would outweigh every line of text.
 std::vector<std::pair<int, int>> dark_points(const gray_image& img, int step) {
     std::vector<std::pair<int, int>> pts;
-    for (int y = 0; y < img.height; y += step)
-        for (int x = 0; x < img.width; x += step)
+    const int mx = img.width / 50 + 1, my = img.height / 50 + 1;
+    // Every row is kept: skipping rows would fill only every other band at 0° and favour it.
+    for (int y = my; y < img.height - my; ++y)
+        for (int x = mx; x < img.width - mx; x += step)
             if (img.at(x, y) < 128) pts.emplace_back(x, y);
     return pts;
 }
@@ -61,7 +65,7 @@ long _ink(const gray_image& img, const pixel_box& box) {
 }
 
 double _estimate_skew(const gray_image& img) {
-    // Sampling every other pixel keeps even a 300 dpi page to a few hundred thousand points.
+    // Sampling every other column keeps even a 300 dpi page to a few hundred thousand points.
     const int step = img.width > 1500 ? 2 : 1;
     const auto pts = dark_points(img, step);
     if (pts.size() < 50) return 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <cstdio>
+#include <cstdlib>
 
 #include "cells/cells.hpp"
 #include "ocr_stages.hpp"
@@ -41,7 +43,7 @@ double line_centre(const std::vector<ocr_word>& words) {
     return c[c.size() / 2];
 }
 
-void split_cells(ocr_line& line, double col_gap) {
+void split_cells(ocr_line& line, double col_gap, const ink_map* ink) {
     std::stable_sort(line.words.begin(), line.words.end(),
                      [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
     line.top = line.words.front().top;
@@ -56,7 +58,7 @@ void split_cells(ocr_line& line, double col_gap) {
         line.cell_words.back().push_back(w);
         prev = &w;
     }
-    for (size_t i = 0; i < line.cells.size(); ++i) line.cells[i].text = _fix_signs(line.cell_words[i]);
+    for (size_t i = 0; i < line.cells.size(); ++i) line.cells[i].text = _fix_signs(line.cell_words[i], ink);
 }
 
 size_t nearest_column(const std::vector<double>& centres, int x) {
@@ -108,7 +110,7 @@ std::vector<double> gutters(const std::vector<ocr_line>& lines, double median) {
 
 // Rows cut at the gutters: words join their cell unless a gutter lies between them, and a cell
 // goes to the column of its start.
-grid rows_by_gutters(const std::vector<ocr_line>& lines, const std::vector<double>& bounds) {
+grid rows_by_gutters(const std::vector<ocr_line>& lines, const std::vector<double>& bounds, const ink_map* ink) {
     grid rows;
     for (const auto& l : lines) {
         std::vector<std::string> row(bounds.size() + 1);
@@ -128,7 +130,7 @@ grid rows_by_gutters(const std::vector<ocr_line>& lines, const std::vector<doubl
         }
         for (size_t i = 0; i < cells.size(); ++i) {
             std::string& target = row[cols[i]];
-            const std::string text = _fix_signs(cells[i]);
+            const std::string text = _fix_signs(cells[i], ink);
             target = target.empty() ? text : target + " " + text;
         }
         rows.push_back(std::move(row));
@@ -183,7 +185,7 @@ grid _merge_exclusive_cols(const grid& rows) {
     return g;
 }
 
-grid _rows_from_words(const std::vector<ocr_word>& words) {
+grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::vector<ocr_line> lines;
     std::map<std::tuple<int, int, int>, size_t> line_of_key;
     std::vector<int> heights;
@@ -217,8 +219,14 @@ grid _rows_from_words(const std::vector<ocr_word>& words) {
         std::stable_sort(line.words.begin(), line.words.end(),
                          [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
     const std::vector<double> bounds = gutters(lines, median);
-    if (!bounds.empty()) return _merge_exclusive_cols(rows_by_gutters(lines, bounds));
-    for (auto& line : lines) split_cells(line, col_gap);
+    if (std::getenv("OCRDBG")) { // TEMPDBG
+        std::fprintf(stderr, "median %.1f bounds", median);
+        for (double b : bounds) std::fprintf(stderr, " %.0f", b);
+        std::fprintf(stderr, "\n");
+        for (auto& l : lines) { for (auto& w : l.words) std::fprintf(stderr, "[%d-%d %s] ", w.left, w.left + w.width, w.text.c_str()); std::fprintf(stderr, "\n"); }
+    }
+    if (!bounds.empty()) return _merge_exclusive_cols(rows_by_gutters(lines, bounds, ink));
+    for (auto& line : lines) split_cells(line, col_gap, ink);
 
     std::vector<std::vector<ocr_cell>> cells;
     cells.reserve(lines.size());
@@ -238,7 +246,7 @@ grid _rows_from_words(const std::vector<ocr_word>& words) {
     return _merge_exclusive_cols(rows);
 }
 
-std::string _cell_text(const std::vector<ocr_word>& words) {
+std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::map<std::tuple<int, int, int>, std::vector<ocr_word>> by_line;
     for (const auto& w : words) {
         if (trim(w.text).empty()) continue;
@@ -252,7 +260,7 @@ std::string _cell_text(const std::vector<ocr_word>& words) {
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& [centre, ws] : lines) {
-        const std::string t = _fix_signs(ws);
+        const std::string t = _fix_signs(ws, ink);
         if (t.empty()) continue;
         out += (out.empty() ? "" : " ") + t;
     }

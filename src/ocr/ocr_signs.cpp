@@ -1,16 +1,85 @@
-// Currency and percent signs that Tesseract's models misread.
+// Currency and percent signs that Tesseract's models misread or drop. The models know no "₺":
+// it comes out as "&", "#", "4", "6" or nothing, and a "%" before a rate is sometimes dropped.
+// A sign is put back only where the page shows one: a separate glyph-sized box after an
+// amount, or ink beside a number that no word covers.
+#include <algorithm>
+#include <regex>
+
 #include "cells/cells.hpp"
 #include "ocr_stages.hpp"
 
 namespace engine {
 
-std::string _fix_signs(const std::vector<ocr_word>& words) {
-    std::string out;
+namespace {
+
+const std::regex AMOUNT(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
+const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
+// An amount with a symbol glued on where "₺" stood; digits glued on are left alone, since an
+// amount may have more than two decimals.
+const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
+const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
+
+bool one_of(const std::string& s, std::initializer_list<const char*> set) {
+    return std::any_of(set.begin(), set.end(), [&](const char* c) { return s == c; });
+}
+
+}  // namespace
+
+long ink_map::count(const pixel_box& b) const {
+    long n = 0;
+    for (int y = std::max(0, b.y0); y < std::min(height, b.y1); ++y)
+        for (int x = std::max(0, b.x0); x < std::min(width, b.x1); ++x)
+            n += dark[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    return n;
+}
+
+value_shape _shape(const std::string& text) {
+    static const std::regex rate(R"(%\d{1,3}(,\d+)?)"), signed_amount(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2} (₺|TL))"),
+        integer(R"(-?\d+)"), date(R"(\d{2}\.\d{2}\.\d{4})");
+    if (std::regex_match(text, rate)) return value_shape::rate;
+    if (std::regex_match(text, signed_amount)) return value_shape::signed_amount;
+    if (std::regex_match(text, AMOUNT)) return value_shape::amount;
+    if (std::regex_match(text, integer)) return value_shape::integer;
+    if (std::regex_match(text, date)) return value_shape::date;
+    return value_shape::other;
+}
+
+std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
+    std::vector<const ocr_word*> kept;
+    std::vector<std::string> texts;
     for (const auto& w : words) {
-        const std::string t = trim(w.text);
+        std::string t = trim(w.text);
         if (t.empty()) continue;
-        out += (out.empty() ? "" : " ") + t;
+        kept.push_back(&w);
+        texts.push_back(std::move(t));
     }
+    if (texts.empty()) return {};
+    const size_t n = texts.size();
+    const ocr_word& last = *kept.back();
+    std::smatch m;
+    if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
+        if (one_of(texts[n - 1], {"TE", "TI", "Tl", "T1", "7L", "IL", "TL.", "TL,"}) && last.width < 3 * last.height)
+            texts[n - 1] = "TL";
+        else if (one_of(texts[n - 1], {"&", "#", "$", "£", "€", "»", "¢", "@", "*", "§", "4", "6", "8", "b", "t",
+                                       "ł", "z", "Z", "%", "4%", "&%", "$%"}) &&
+                 last.width <= last.height * 5 / 4)
+            texts[n - 1] = "₺";
+    } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED)) {
+        texts[n - 1] = m[1].str() + " ₺";
+    } else if (ink && std::regex_match(texts[n - 1], AMOUNT)) {
+        // Nothing read after the amount, yet a glyph's worth of ink stands right beside it.
+        const int h = last.height;
+        const pixel_box right{last.left + last.width + 2, last.top, last.left + last.width + h, last.top + h};
+        if (h > 0 && ink->count(right) * 16 >= static_cast<long>(h) * h) texts[n - 1] += " ₺";
+    }
+    const ocr_word& first = *kept.front();
+    if (ink && std::regex_match(texts[0], RATE)) {
+        const int h = first.height;
+        const pixel_box left{first.left - h * 6 / 5, first.top, first.left - 2, first.top + h};
+        if (h > 0 && ink->count(left) * 16 >= static_cast<long>(h) * h) texts[0] = "%" + texts[0];
+    }
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : " ") + t;
     return out;
 }
 

@@ -57,6 +57,14 @@ struct ruled_table {
     std::vector<table_cell> cells;
 };
 
+// Which pixels of the straightened page are ink, kept after the image itself is gone.
+struct ink_map {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+    // Dark pixels in a box, clipped to the page.
+    long count(const pixel_box& b) const;
+};
+
 // ---- The image ----
 
 // Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
@@ -84,17 +92,22 @@ std::string _pgm(const gray_image& img, const pixel_box& box, int pad);
 
 // ---- Words to rows ----
 
-// Rebuilds rows and columns from word data alone.
-grid _rows_from_words(const std::vector<ocr_word>& words);
+// Rebuilds rows and columns from word data alone (`ink`, when given, only to put signs right).
+grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
 grid _merge_exclusive_cols(const grid& rows);
 // The text of one cell from its words: lines top to bottom by their centres, words left to
 // right, all joined by single spaces; a misread currency or percent sign put right.
-std::string _cell_text(const std::vector<ocr_word>& words);
-// A trailing glyph Tesseract took for a digit or symbol where a Turkish amount's "₺" or "TL"
-// stood, and a "%" read as "4" or "9" before a rate, put right. `words` are one line's words
-// left to right; the last word's box decides whether one glyph stood there.
-std::string _fix_signs(const std::vector<ocr_word>& words);
+std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+// One line's words (left to right) joined by single spaces, with a Turkish amount's "₺" or
+// "TL" that Tesseract misread or dropped put right, and a rate's dropped "%": a separate box
+// the size of one glyph after an amount reads as "₺", ink that no word covers right after an
+// amount or right before a one- or two-digit rate as the sign that stood there.
+std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+
+// What a cell's text looks like, to tell a column's odd one out.
+enum class value_shape { other, rate, amount, signed_amount, integer, date };
+value_shape _shape(const std::string& text);
 
 // ---- The pass ----
 
