@@ -3,8 +3,6 @@
 #include <cmath>
 #include <map>
 #include <tuple>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cells/cells.hpp"
 #include "ocr_stages.hpp"
@@ -20,7 +18,7 @@ struct ocr_line {
     std::vector<ocr_word> words;
     int top = 0;
     double centre = 0;
-    std::vector<ocr_cell> cells;
+    std::vector<ocr_cell> cells;  // start x only; the words are in cell_words
     std::vector<std::vector<ocr_word>> cell_words;
 };
 
@@ -43,7 +41,7 @@ double line_centre(const std::vector<ocr_word>& words) {
     return c[c.size() / 2];
 }
 
-void split_cells(ocr_line& line, double col_gap, const ink_map* ink) {
+void split_cells(ocr_line& line, double col_gap) {
     std::stable_sort(line.words.begin(), line.words.end(),
                      [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
     line.top = line.words.front().top;
@@ -58,7 +56,6 @@ void split_cells(ocr_line& line, double col_gap, const ink_map* ink) {
         line.cell_words.back().push_back(w);
         prev = &w;
     }
-    for (size_t i = 0; i < line.cells.size(); ++i) line.cells[i].text = _fix_signs(line.cell_words[i], ink);
 }
 
 size_t nearest_column(const std::vector<double>& centres, int x) {
@@ -70,10 +67,10 @@ size_t nearest_column(const std::vector<double>& centres, int x) {
     return best;
 }
 
-// The x of white channels that run down a borderless table: positions that words of at most
-// one line in ten cover, with words on both sides in at least three lines, as wide as half a
-// word's height. A page of a few lines or without such channels gives none.
-std::vector<double> gutters(const std::vector<ocr_line>& lines, double median) {
+// The white channels that run down a borderless table, as [from, to) in x: positions that
+// words of at most one line in ten cover, with words on both sides in at least three lines, as
+// wide as half a word's height. A page of a few lines or without such channels gives none.
+std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, double median) {
     size_t multi = 0;
     int right = 0;
     for (const auto& l : lines) {
@@ -95,43 +92,41 @@ std::vector<double> gutters(const std::vector<ocr_line>& lines, double median) {
             for (int x = first_right; x <= last_left; ++x) ++between[static_cast<size_t>(x)];
     }
     const int allowed = static_cast<int>(lines.size() / 10);
-    std::vector<double> out;
+    std::vector<std::pair<int, int>> out;
     int run = -1;
     for (size_t x = 0; x <= n; ++x) {
         const bool open = x < n && covered[x] <= allowed && between[x] >= 3;
         if (open && run < 0) run = static_cast<int>(x);
         if (!open && run >= 0) {
-            if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) out.push_back((run + static_cast<double>(x)) / 2.0);
+            if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) out.push_back({run, static_cast<int>(x)});
             run = -1;
         }
     }
     return out;
 }
 
-// Rows cut at the gutters: words join their cell unless a gutter lies between them, and a cell
-// goes to the column of its start.
-grid rows_by_gutters(const std::vector<ocr_line>& lines, const std::vector<double>& bounds, const ink_map* ink) {
-    grid rows;
+// Rows cut at the gutters: a word opens a new cell when the gap before it is wider than a space
+// between words and reaches into a gutter (a title across the columns stays whole), and a cell
+// goes to the column whose gutter it starts after.
+word_grid cells_by_gutters(const std::vector<ocr_line>& lines, const std::vector<std::pair<int, int>>& runs,
+                           double median) {
+    word_grid rows;
     for (const auto& l : lines) {
-        std::vector<std::string> row(bounds.size() + 1);
-        std::vector<std::vector<ocr_word>> cells;
-        std::vector<size_t> cols;
+        std::vector<std::vector<ocr_word>> row(runs.size() + 1);
         const ocr_word* prev = nullptr;
+        size_t col = 0;
         for (const auto& w : l.words) {
             bool cut = !prev;
-            for (double b : bounds) cut = cut || (prev->left + prev->width <= b && b <= w.left);
-            if (cut) {
-                cells.emplace_back();
-                cols.push_back(static_cast<size_t>(std::count_if(bounds.begin(), bounds.end(),
-                                                                 [&](double b) { return b < w.left; })));
+            if (prev) {
+                const int from = prev->left + prev->width, to = w.left;
+                for (const auto& [a, b] : runs)
+                    cut = cut || (to - from >= 0.6 * median && std::min(to, b) > std::max(from, a));
             }
-            cells.back().push_back(w);
+            if (cut)
+                col = static_cast<size_t>(std::count_if(runs.begin(), runs.end(),
+                                                        [&](const auto& r) { return (r.first + r.second) / 2 < w.left; }));
+            row[col].push_back(w);
             prev = &w;
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-            std::string& target = row[cols[i]];
-            const std::string text = _fix_signs(cells[i], ink);
-            target = target.empty() ? text : target + " " + text;
         }
         rows.push_back(std::move(row));
     }
@@ -185,7 +180,7 @@ grid _merge_exclusive_cols(const grid& rows) {
     return g;
 }
 
-grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
+word_grid _word_cells(const std::vector<ocr_word>& words) {
     std::vector<ocr_line> lines;
     std::map<std::tuple<int, int, int>, size_t> line_of_key;
     std::vector<int> heights;
@@ -218,33 +213,39 @@ grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
     for (auto& line : lines)
         std::stable_sort(line.words.begin(), line.words.end(),
                          [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
-    const std::vector<double> bounds = gutters(lines, median);
-    if (std::getenv("OCRDBG")) { // TEMPDBG
-        std::fprintf(stderr, "median %.1f bounds", median);
-        for (double b : bounds) std::fprintf(stderr, " %.0f", b);
-        std::fprintf(stderr, "\n");
-        for (auto& l : lines) { for (auto& w : l.words) std::fprintf(stderr, "[%d-%d %s] ", w.left, w.left + w.width, w.text.c_str()); std::fprintf(stderr, "\n"); }
-    }
-    if (!bounds.empty()) return _merge_exclusive_cols(rows_by_gutters(lines, bounds, ink));
-    for (auto& line : lines) split_cells(line, col_gap, ink);
+    const auto runs = gutters(lines, median);
+    if (!runs.empty()) return cells_by_gutters(lines, runs, median);
+    for (auto& line : lines) split_cells(line, col_gap);
 
     std::vector<std::vector<ocr_cell>> cells;
     cells.reserve(lines.size());
     for (const auto& line : lines) cells.push_back(line.cells);
     const std::vector<double> centres = _cluster_columns(cells, col_gap);
 
-    grid rows;
+    word_grid rows;
     rows.reserve(lines.size());
     for (const auto& line : lines) {
-        std::vector<std::string> row(centres.size());
-        for (const auto& c : line.cells) {
-            std::string& target = row[nearest_column(centres, c.x)];
-            target = target.empty() ? c.text : target + " " + c.text;
+        std::vector<std::vector<ocr_word>> row(centres.size());
+        for (size_t i = 0; i < line.cells.size(); ++i) {
+            auto& target = row[nearest_column(centres, line.cells[i].x)];
+            target.insert(target.end(), line.cell_words[i].begin(), line.cell_words[i].end());
         }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
+    grid rows;
+    for (const auto& cells : _word_cells(words)) {
+        std::vector<std::string> row;
+        for (const auto& c : cells) row.push_back(_fix_signs(c, ink));
         rows.push_back(std::move(row));
     }
     return _merge_exclusive_cols(rows);
 }
+
+
 
 std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::map<std::tuple<int, int, int>, std::vector<ocr_word>> by_line;

@@ -2,6 +2,8 @@
 // and rows rebuilt from word boxes. Private to the OCR unit and its tests.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,12 @@ std::string _pgm(const gray_image& img, const pixel_box& box, int pad);
 
 // ---- Words to rows ----
 
+// Rows of cells, each cell the words that make it, left to right.
+using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;
+// Lines and columns rebuilt from word boxes: a line per row in top-to-bottom order, cut into
+// cells at the white channels of a borderless table or, without such channels, at wide gaps
+// clustered into columns.
+word_grid _word_cells(const std::vector<ocr_word>& words);
 // Rebuilds rows and columns from word data alone (`ink`, when given, only to put signs right).
 grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
@@ -108,6 +116,26 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = 
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
 value_shape _shape(const std::string& text);
+
+// ---- Recognition ----
+
+// A private folder for one page's images, removed with everything in it. Throws when none
+// can be made.
+struct scratch_dir {
+    std::filesystem::path path;
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+};
+// Throws when the file cannot be written whole.
+void _write_file(const std::filesystem::path& p, const std::string& bytes);
+// One run of the program over image files in page segmentation mode `psm`, Turkish and English
+// first, English alone when that fails; the words with text of each image, in its own pixels.
+// Nullopt when both runs fail. Waits while every core already runs one.
+std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(const scratch_dir& dir,
+                                                                    const std::vector<std::string>& files,
+                                                                    const char* psm, const std::string& tag);
 
 // ---- The pass ----
 
