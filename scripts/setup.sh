@@ -12,7 +12,7 @@ pkgs=(
   tesseract-ocr tesseract-ocr-tur tesseract-ocr-eng
   libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils
   libgtest-dev googletest
-  python3 python3-openpyxl fonts-dejavu-core ca-certificates
+  python3 python3-openpyxl fonts-dejavu-core fonts-dejavu-extra ca-certificates
   xvfb xdotool x11-utils imagemagick
   chromium
 )

@@ -1,9 +1,11 @@
 // Rebuilding rows and columns from word boxes, and the OCR pass with the real Tesseract.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "cells/limits.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr_stages.hpp"
@@ -220,4 +222,145 @@ TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
                                       {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
                                       {"B-200", "Şerit metre 5 m", "12", "89,90"}}));
+}
+
+// ---- Straightening, ruled grids, reading order, signs (no Tesseract) ----
+
+namespace {
+
+engine::gray_image blank(int w, int h) { return {w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h, 255)}; }
+
+void paint(engine::gray_image& img, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) img.px[static_cast<size_t>(y) * img.width + x] = 0;
+}
+
+// Rows of short dark dashes, like words on lines of text, rising by `degrees`.
+engine::gray_image text_lines(double degrees) {
+    engine::gray_image img = blank(1200, 900);
+    const double t = std::tan(degrees * 3.14159265358979 / 180.0);
+    for (int line = 0; line < 12; ++line)
+        for (int x = 100; x < 1100; x += 4)
+            if ((x / 40) % 4 != 3) {
+                const int y = 150 + 50 * line + static_cast<int>(std::lround((x - 600) * t));
+                paint(img, x, y, x + 4, y + 14);
+            }
+    return img;
+}
+
+ocr_word box(std::string text, int left, int top, int width, int height, int line = 1) {
+    return {.text = std::move(text), .block_num = 1, .par_num = 1, .line_num = line,
+            .left = left, .top = top, .width = width, .height = height, .conf = 90};
+}
+
+}  // namespace
+
+TEST(OcrImage, SkewIsFoundAndStraightened) {
+    for (double degrees : {-1.5, -0.4, 0.0, 0.7, 1.4}) {
+        const engine::gray_image img = text_lines(degrees);
+        const double found = engine::_estimate_skew(img);
+        EXPECT_NEAR(found, degrees, 0.05) << degrees;
+        // Straightened, the first line lies as high at its right end as at its left.
+        const engine::gray_image level = engine::_rotate(img, found);
+        auto first_line_y = [&](int x0) {
+            double sum = 0, n = 0;
+            for (int x = x0; x < x0 + 40; ++x)
+                for (int y = 110; y < 200; ++y)
+                    if (level.at(x, y) < 128) sum += y, ++n;
+            return n ? sum / n : 0;
+        };
+        EXPECT_NEAR(first_line_y(200), first_line_y(1000), 1.0) << degrees;
+    }
+    EXPECT_EQ(engine::_estimate_skew(blank(300, 300)), 0.0);
+}
+
+TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
+    // At 300 dpi: a title box over a 3-column table of three rows, rules 3 px thick, one of
+    // them broken by a gap and one drawn in two overlapping pieces, as a scan gives them.
+    engine::gray_image img = blank(1400, 1000);
+    const int xs[] = {100, 500, 800, 1200};
+    const int ys[] = {100, 220, 340, 460, 580};
+    for (int y : ys) paint(img, 100, y, 1203, y + 3);
+    paint(img, 600, 340, 603, 343);  // nothing: a dot on a rule
+    for (int i = 0; i < 4; ++i) paint(img, xs[i], i == 0 || i == 3 ? 100 : 220, xs[i] + 3, 583);
+    for (int x = 300; x < 302; ++x) paint(img, x, 460, x + 1, 463), img.px[460 * 1400 + x] = 255;
+    paint(img, 500, 150, 504, 170);  // a letter's stroke in the title: no rule
+    const auto rules = engine::_find_rules(img, 300);
+    EXPECT_EQ(rules.horizontal.size(), 5u);
+    EXPECT_EQ(rules.vertical.size(), 4u);
+    const auto tables = engine::_rules_to_tables(rules, 300);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows, 4);
+    EXPECT_EQ(tables[0].cols, 3);
+    ASSERT_EQ(tables[0].cells.size(), 10u);
+    EXPECT_EQ(tables[0].cells[0].row, 0);
+    EXPECT_EQ(tables[0].cells[0].col, 0);
+    EXPECT_GT(tables[0].cells[0].box.x1, 1150);  // the title's cell spans the table
+    EXPECT_EQ(tables[0].cells[9].row, 3);
+    EXPECT_EQ(tables[0].cells[9].col, 2);
+    // Only rules: a grid of one column, or rows of one cell each, is no table.
+    engine::rule_lines one_column = rules;
+    one_column.vertical = {rules.vertical.front(), rules.vertical.back()};
+    EXPECT_TRUE(engine::_rules_to_tables(one_column, 300).empty());
+}
+
+TEST(OcrRows, LinesGoByTheirCentresAndRuleFragmentsDrop) {
+    // Line 2 lies lower than line 1, but a bar read on its rule reaches above line 1's top.
+    const grid g = engine::_rows_from_words({
+        box("Çay", 100, 200, 80, 30, 2), box("|", 300, 120, 6, 120, 2), box("12", 400, 200, 40, 30, 2),
+        box("Şeker", 100, 150, 90, 30, 1), box("7", 400, 150, 20, 30, 1),
+        box("I", 300, 80, 8, 130, 3),  // a lone rule piece on a line of its own
+    });
+    EXPECT_EQ(g, (grid{{"Şeker", "7"}, {"Çay", "12"}}));
+}
+
+TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
+    // Dates and descriptions only 30 px apart (less than the column gap of 1.4 heights), but
+    // the white channel between them runs down every line; the title crosses it.
+    std::vector<ocr_word> words = {box("Cari", 100, 0, 60, 30, 1), box("Hesap", 170, 0, 80, 30, 1),
+                                   box("Ekstresi", 260, 0, 110, 30, 1)};
+    for (int r = 1; r <= 10; ++r) {
+        const int y = 60 * r;
+        words.push_back(box("0" + std::to_string(r) + ".02.2024", 100, y, 130, 30, r + 1));
+        words.push_back(box("Ödeme", 260, y, 90, 30, r + 1));
+        words.push_back(box(std::to_string(4000 + r), 360, y, 70, 30, r + 1));
+        words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
+    }
+    const grid g = engine::_rows_from_words(words);
+    ASSERT_EQ(g.size(), 11u);
+    EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
+    EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
+}
+
+TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
+    engine::ink_map ink{400, 100, std::vector<bool>(400 * 100, false)};
+    for (int y = 12; y < 38; ++y)
+        for (int x : {10, 11, 12, 13, 14, 15, 16, 17, 18, 180, 181, 182, 183, 184, 185, 186, 187})
+            ink.dark[static_cast<size_t>(y) * 400 + x] = true;
+    struct tcase {
+        std::vector<ocr_word> words;
+        std::string want;
+    };
+    const std::vector<tcase> cases = {
+        {{box("426,20", 50, 10, 100, 30), box("&", 160, 10, 20, 30)}, "426,20 ₺"},
+        {{box("1.426,20", 50, 10, 100, 30), box("4", 160, 10, 18, 30)}, "1.426,20 ₺"},
+        {{box("426,20", 50, 10, 100, 30), box("TE", 160, 10, 40, 30)}, "426,20 TL"},
+        {{box("10.182,89#", 50, 10, 150, 30)}, "10.182,89 ₺"},
+        {{box("426,204", 50, 10, 120, 30)}, "426,204"},                      // a digit glued on stays
+        {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)}, "426,20 4"},  // too wide for one glyph
+        {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)}, "Kutu &"},    // no amount before it
+        {{box("-12,50", 100, 10, 75, 30)}, "-12,50 ₺"},   // ink right after the amount
+        {{box("20", 300, 10, 40, 30)}, "20"},              // a rate with nothing before it
+        {{box("20", 35, 10, 40, 30)}, "%20"},              // ink just before it
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::_fix_signs(c.words, &ink), c.want) << c.want;
+    EXPECT_EQ(engine::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
+}
+
+TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
+    EXPECT_EQ(engine::_ocr_dpi(595, 842, 300), 300);   // A4
+    EXPECT_EQ(engine::_ocr_dpi(842, 1191, 300), 300);  // A3
+    const double dpi = engine::_ocr_dpi(3000, 3000, 300);
+    EXPECT_LT(dpi, 300);
+    EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), engine::limits::MAX_OCR_PIXELS);
 }
