@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
         std::snprintf(angle, sizeof angle, "%.2f", skew);
         const auto r = platform::run_capture(
             {"convert", "-size", geometry, "xc:white", "-draw", mvg, "-background", "white",
-             "-rotate", angle, "-gravity", "center", "-extent", geometry, "-blur", "0x0.6", "-attenuate", "0.3",
+             "-rotate", angle, "-gravity", "center", "-extent", geometry, "-blur", "0x0.6", "-seed", std::to_string(seed), "-attenuate", "0.3",
              "+noise", "Gaussian", "-colorspace", "Gray", "-quality", "70", "jpeg:-"},
             "");
         if (r.exit_code != 0 || r.out.empty()) {

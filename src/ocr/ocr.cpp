@@ -107,15 +107,18 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
 }
 
 // One run of the program over the listed images (1-based positions in the word data).
-std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang, const char* psm) {
+std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang, const char* psm,
+                                               const std::string& allowed) {
     try {
         tesseract_slots().acquire();
         struct release {
             ~release() { tesseract_slots().release(); }
         } on_exit;
-        auto r = platform::run_capture({_TESS(), list.string(), "stdout", "-l", lang, "--psm", psm, "-c",
-                                        "preserve_interword_spaces=1", "tsv"},
-                                       "");
+        std::vector<std::string> argv = {_TESS(), list.string(), "stdout", "-l", lang, "--psm", psm,
+                                         "-c", "preserve_interword_spaces=1"};
+        if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
+        argv.push_back("tsv");
+        auto r = platform::run_capture(argv, "");
         if (r.exit_code != 0) return std::nullopt;
         return parse_tsv(r.out);
     } catch (...) {
@@ -150,14 +153,15 @@ void _write_file(const std::filesystem::path& p, const std::string& bytes) {
 // The images' words by image, Turkish and English first, English alone when that fails.
 std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(const scratch_dir& dir,
                                                                     const std::vector<std::string>& files,
-                                                                    const char* psm, const std::string& tag) {
+                                                                    const char* psm, const std::string& tag,
+                                                                    const std::string& allowed) {
     if (files.empty()) return std::vector<std::vector<ocr_word>>{};
     const fs::path list = dir.path / ("list-" + tag + ".txt");
     std::string text;
     for (const auto& f : files) text += f + "\n";
     _write_file(list, text);
-    auto words = recognise(list, _OCR_LANG, psm);
-    if (!words) words = recognise(list, FALLBACK_LANG, psm);
+    auto words = recognise(list, _OCR_LANG, psm, allowed);
+    if (!words) words = recognise(list, FALLBACK_LANG, psm, allowed);
     if (!words) return std::nullopt;
     std::vector<std::vector<ocr_word>> by_image(files.size());
     for (auto& w : *words)

@@ -15,6 +15,8 @@ namespace {
 
 // Below this mean word confidence a region is read a second time in another segmentation mode.
 constexpr double DOUBTFUL_CONF = 80;
+// Below this the whole page outside the tables is read a second time.
+constexpr double GARBLED_CONF = 60;
 
 double mean_conf(const std::vector<ocr_word>& words) {
     double sum = 0;
@@ -71,16 +73,15 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
 }
 
 // Cells that break their column's pattern: a column of rates, amounts or dates with a cell
-// that does not look like one ("Yol" where "%1" stands, an amount whose "₺" was dropped) is
-// read again as a raw line, without the dictionary's word guesses, and the new reading is kept
+// that does not look like one ("Yol" or "Y8" where "%1" or "%8" stands, an amount whose "₺" was
+// dropped) is read again as one line restricted to the characters of that pattern (amounts as
+// a raw line, since their "₺" is no character the models know), and the new reading is kept
 // when it fits the column.
 void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::string>& texts) {
     std::map<std::pair<int, int>, std::map<value_shape, int>> counts;  // by group and column
     for (size_t i = 0; i < texts.size(); ++i)
         if (on.pieces[i].group >= 0 && !texts[i].empty()) ++counts[{on.pieces[i].group, on.pieces[i].col}][_shape(texts[i])];
-    std::vector<std::string> files;
-    std::vector<size_t> which;
-    std::vector<value_shape> wanted;
+    std::map<value_shape, std::vector<size_t>> odd;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (on.pieces[i].group < 0 || texts[i].empty()) continue;
         int total = 0;
@@ -89,18 +90,24 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
             total += n;
             if (shape != value_shape::other && n > best.second) best = {shape, n};
         }
-        if (best.second * 2 < total || _shape(texts[i]) == best.first) continue;
-        files.push_back(on.files[i]);
-        which.push_back(i);
-        wanted.push_back(best.first);
+        if (best.second * 2 < total || best.second < 2 || _shape(texts[i]) == best.first) continue;
+        odd[best.first].push_back(i);
     }
-    auto raw = _recognise_images(on.dir, files, "13", "raw");
-    if (!raw) return;
-    for (size_t k = 0; k < which.size(); ++k) {
-        const piece& p = on.pieces[which[k]];
-        for (auto& w : (*raw)[k]) w.left += p.x, w.top += p.y;
-        std::string text = _cell_text((*raw)[k], &ink);
-        if (_shape(text) == wanted[k]) texts[which[k]] = std::move(text);
+    for (const auto& [shape, which] : odd) {
+        std::vector<std::string> files;
+        for (size_t i : which) files.push_back(on.files[i]);
+        const bool amount = shape == value_shape::amount || shape == value_shape::signed_amount;
+        const char* allowed = shape == value_shape::rate ? "%0123456789,"
+                              : shape == value_shape::date ? "0123456789./"
+                              : shape == value_shape::integer ? "-0123456789" : "";
+        auto again = _recognise_images(on.dir, files, amount ? "13" : "7", "odd" + std::to_string(static_cast<int>(shape)), allowed);
+        if (!again) continue;
+        for (size_t k = 0; k < which.size(); ++k) {
+            const piece& p = on.pieces[which[k]];
+            for (auto& w : (*again)[k]) w.left += p.x, w.top += p.y;
+            std::string text = _cell_text((*again)[k], &ink);
+            if (_shape(text) == shape) texts[which[k]] = std::move(text);
+        }
     }
 }
 
@@ -137,18 +144,21 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     for (size_t t = 0; t < tables.size(); ++t)
         for (const auto& c : tables[t].cells)
             if (_ink(img, c.box) >= 8)
-                on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, c.box.y1 - c.box.y0 < dpi * 3 / 10});
+                on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, c.box.y1 - c.box.y0 < dpi * 3 / 10, 0, 0, {}});
     for (const auto& t : tables)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
             std::fill(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + std::max(0, t.box.x0 - 4),
                       img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + std::min(img.width, t.box.x1 + 4), 255);
-    if (_ink(img, whole) >= 20) on.add(img, whole, 0, {});
+    if (_ink(img, whole) >= 20) on.add(img, whole, 0, {-1, 0, 0, false, 0, 0, {}});
 
     read(on, 0, "6", "block");
     // Regions that read badly as one uniform block get a second reading: a single line for
-    // one-line cells, lines of varying size for the rest.
+    // one-line cells, lines of varying size for the rest. The page outside the tables is read
+    // again only when it reads very badly: its cells are read once more one by one anyway.
     read(on, 0, "7", "line", [](const piece& p) { return p.one_line && mean_conf(p.words) < DOUBTFUL_CONF; });
-    read(on, 0, "4", "lines", [](const piece& p) { return !p.one_line && mean_conf(p.words) < DOUBTFUL_CONF; });
+    read(on, 0, "4", "lines", [](const piece& p) {
+        return !p.one_line && mean_conf(p.words) < (p.group < 0 ? GARBLED_CONF : DOUBTFUL_CONF);
+    });
 
     // The text outside the tables, in stretches between them, rebuilt into rows and cells from
     // the page reading; then every cell read again on its own as one line, which keeps letters

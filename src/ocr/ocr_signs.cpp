@@ -19,6 +19,58 @@ const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
 const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
 const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
 
+const std::regex AMOUNT_AND_ONE(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})\S)");
+
+// The runs of inked columns inside a word's box, left to right, as [from, to) in x; runs of a
+// single column (specks, a stray rule pixel) are left out.
+std::vector<std::pair<int, int>> column_runs(const ink_map& ink, const ocr_word& w) {
+    std::vector<std::pair<int, int>> runs;
+    int from = -1;
+    for (int x = w.left; x <= w.left + w.width; ++x) {
+        const bool inked = x < w.left + w.width && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
+        if (inked && from < 0) from = x;
+        if (!inked && from >= 0) {
+            if (x - from >= 2) runs.emplace_back(from, x);
+            from = -1;
+        }
+    }
+    return runs;
+}
+
+// The word's box ends in a glyph set apart by a word space (wider than the gap between two
+// digits): a sign Tesseract read into the amount, or inside its box and then dropped.
+bool ends_in_separate_glyph(const ink_map& ink, const ocr_word& w) {
+    const auto runs = column_runs(ink, w);
+    if (runs.size() < 2) return false;
+    const auto& [from, to] = runs.back();
+    const int gap = from - runs[runs.size() - 2].second;
+    return to - from >= w.height / 4 && to - from <= w.height && gap * 10 >= w.height * 3;
+}
+
+size_t code_points(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A word space that Tesseract read through ("5m" for "5 m"), put back where every character
+// stands as a glyph of its own and two of them lie a word space apart.
+std::string respace(const ink_map& ink, const ocr_word& w, const std::string& text) {
+    const auto runs = column_runs(ink, w);
+    if (runs.size() < 2 || runs.size() != code_points(text)) return text;
+    std::string out;
+    size_t i = 0, glyph = 0;
+    while (i < text.size()) {
+        size_t len = 1;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+        out += text.substr(i, len);
+        i += len;
+        if (glyph + 1 < runs.size() && (runs[glyph + 1].first - runs[glyph].second) * 20 >= w.height * 7) out += ' ';
+        ++glyph;
+    }
+    return out;
+}
+
 bool one_of(const std::string& s, std::initializer_list<const char*> set) {
     return std::any_of(set.begin(), set.end(), [&](const char* c) { return s == c; });
 }
@@ -51,7 +103,7 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
         std::string t = trim(w.text);
         if (t.empty()) continue;
         kept.push_back(&w);
-        texts.push_back(std::move(t));
+        texts.push_back(ink ? respace(*ink, w, t) : std::move(t));
     }
     if (texts.empty()) return {};
     const size_t n = texts.size();
@@ -66,17 +118,25 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
             texts[n - 1] = "₺";
     } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED)) {
         texts[n - 1] = m[1].str() + " ₺";
+    } else if (ink && std::regex_match(texts[n - 1], m, AMOUNT_AND_ONE) && ends_in_separate_glyph(*ink, last)) {
+        texts[n - 1] = m[1].str() + " ₺";  // "426,204": the "4" stands a space apart
     } else if (ink && std::regex_match(texts[n - 1], AMOUNT)) {
-        // Nothing read after the amount, yet a glyph's worth of ink stands right beside it.
+        // Nothing read after the amount, yet a glyph's worth of ink stands beside it, inside the
+        // word's box or just after it.
         const int h = last.height;
         const pixel_box right{last.left + last.width + 2, last.top, last.left + last.width + h, last.top + h};
-        if (h > 0 && ink->count(right) * 16 >= static_cast<long>(h) * h) texts[n - 1] += " ₺";
+        if (h > 0 && (ends_in_separate_glyph(*ink, last) || ink->count(right) * 16 >= static_cast<long>(h) * h))
+            texts[n - 1] += " ₺";
     }
     const ocr_word& first = *kept.front();
     if (ink && std::regex_match(texts[0], RATE)) {
+        // A glyph before the rate that no letter of the reading accounts for: ink just left of
+        // the box, or one wide glyph more inside it than the text has characters.
         const int h = first.height;
         const pixel_box left{first.left - h * 6 / 5, first.top, first.left - 2, first.top + h};
-        if (h > 0 && ink->count(left) * 16 >= static_cast<long>(h) * h) texts[0] = "%" + texts[0];
+        const auto runs = column_runs(*ink, first);
+        const bool extra = runs.size() == texts[0].size() + 1 && runs.front().second - runs.front().first >= h * 3 / 5;
+        if (h > 0 && (extra || ink->count(left) * 16 >= static_cast<long>(h) * h)) texts[0] = "%" + texts[0];
     }
     std::string out;
     for (const auto& t : texts) out += (out.empty() ? "" : " ") + t;

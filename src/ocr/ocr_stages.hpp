@@ -132,10 +132,12 @@ struct scratch_dir {
 void _write_file(const std::filesystem::path& p, const std::string& bytes);
 // One run of the program over image files in page segmentation mode `psm`, Turkish and English
 // first, English alone when that fails; the words with text of each image, in its own pixels.
-// Nullopt when both runs fail. Waits while every core already runs one.
+// `allowed`, when not empty, is every character the reading may hold. Nullopt when both runs
+// fail. Waits while every core already runs one.
 std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(const scratch_dir& dir,
                                                                     const std::vector<std::string>& files,
-                                                                    const char* psm, const std::string& tag);
+                                                                    const char* psm, const std::string& tag,
+                                                                    const std::string& allowed = {});
 
 // ---- The pass ----
 

@@ -9,6 +9,7 @@
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr_stages.hpp"
+#include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
 using engine::grid;
@@ -363,4 +364,106 @@ TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
     const double dpi = engine::_ocr_dpi(3000, 3000, 300);
     EXPECT_LT(dpi, 300);
     EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), engine::limits::MAX_OCR_PIXELS);
+}
+
+// ---- Scans as they come from a scanner, with the real Tesseract ----
+
+namespace {
+
+// `source`'s first page rendered at `dpi`, turned by `degrees`, lightly blurred, noised and
+// JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
+fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
+    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
+    const auto r = platform::run_capture({"convert", "png:-", "-background", "white", "-rotate", std::to_string(degrees),
+                                          "-gravity", "center", "-extent",
+                                          std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                                              std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                                          "-blur", "0x0.5", "-seed", "17", "-attenuate", "0.3", "+noise", "Gaussian",
+                                          "-colorspace", "Gray", "-quality", "75", "jpeg:-"},
+                                         clean.images.at(0).bytes);
+    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
+    fixture::page p;
+    p.width = clean.width;
+    p.height = clean.height;
+    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
+    return p;
+}
+
+}  // namespace
+
+TEST(OcrScan, SkewedRuledTableKeepsWrappedNamesSignsAndOrder) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    fixture::page src;
+    // A title in a box of its own across the table, then the ruled table.
+    src.lines = {{60, 70, 520, 70}, {60, 70, 60, 100}, {520, 70, 520, 100}};
+    src.texts.push_back({66, 90, "Fiyat Listesi - Mart 2024", 11});
+    fixture::add_ruled_table(src, 60, 100, {70, 190, 120, 80}, 30,
+                             {{"Kod", "Ürün Adı", "Fiyat", "İndirim"},
+                              {"A-100", "Çelik vida 4x40\nkutu 500'lü", "1.234,50 ₺", "%20"},
+                              {"B-200", "Şerit metre 5 m", "89,90 TL", "%1"},
+                              {"C-300", "Ağır iş eldiveni\nçift", "-45,00 ₺", "%10"},
+                              {"D-400", "Gül kurusu çay", "426,20 ₺", "%8"}},
+                             10);
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 1.2)});
+    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"Fiyat Listesi - Mart 2024", "", "", ""},
+                                      {"Kod", "Ürün Adı", "Fiyat", "İndirim"},
+                                      {"A-100", "Çelik vida 4x40 kutu 500'lü", "1.234,50 ₺", "%20"},
+                                      {"B-200", "Şerit metre 5 m", "89,90 TL", "%1"},
+                                      {"C-300", "Ağır iş eldiveni çift", "-45,00 ₺", "%10"},
+                                      {"D-400", "Gül kurusu çay", "426,20 ₺", "%8"}}));
+}
+
+TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    fixture::page src;
+    src.texts.push_back({60, 80, "Cari Hesap Ekstresi", 11});
+    const std::vector<std::vector<std::string>> rows = {
+        {"Tarih", "Açıklama", "Borç", "Alacak", "Bakiye"},
+        {"02.01.2024", "Fatura 4001", "1.250,00", "", "1.250,00"},
+        {"09.01.2024", "Ödeme", "", "2.000,00", "-750,00"},
+        {"15.01.2024", "Fatura 4002", "980,40", "", "230,40"},
+        {"23.01.2024", "İade", "", "130,40", "100,00"},
+        {"31.01.2024", "Fatura 4003", "3.420,75", "", "3.520,75"}};
+    const double xs[] = {60, 128, 260, 340, 420};  // dates end a few points before the text
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty()) src.texts.push_back({xs[c], 120 + 26.0 * static_cast<double>(r), rows[r][c], 10});
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, -0.8)});
+    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(r.sheets.size(), 1u);
+    grid want = {{"Cari Hesap Ekstresi", "", "", "", ""}};
+    want.insert(want.end(), rows.begin(), rows.end());
+    EXPECT_EQ(r.sheets[0].rows, want);
+}
+
+TEST(OcrBudget, AHugeBlankPageGivesNoSheetWithoutRecognition) {
+    testsupport::temp_dir dir;
+    fixture::page giant;
+    giant.width = giant.height = 3000;
+    giant.images.push_back({0, 0, 3000, 3000, fixture::png_bytes(50, 50, 255, 255, 255), ""});
+    fixture::write_pdf(dir / "giant.pdf", {giant});
+    std::vector<engine::sheet> sheets;
+    bool used = false;
+    engine::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
+    EXPECT_TRUE(sheets.empty());
+    EXPECT_FALSE(used);
+}
+
+TEST(OcrPass, AStopRequestedBeforeAnyPageReadsNone) {
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf"), scanned_table(dir, "src.pdf")});
+    std::vector<engine::sheet> sheets = {{"S3", {{"x"}}, "table"}, {"S1", {{"y"}}, "table"}};
+    bool used = false;
+    int asked = 0;
+    engine::ocr_pass(dir / "scan.pdf", {1, 2}, sheets, used, [&] { return ++asked > 0; });
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(used);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "S1");  // still put in page order
 }
