@@ -61,7 +61,7 @@ table make_table(std::mt19937& rng, int seed) {
     table t;
     t.ruled = seed % 2 == 1;
     const int rows = std::uniform_int_distribution<int>(8, 14)(rng);
-    if (seed % 4 < 2) {
+    if ((seed / 2) % 2 == 0) {
         t.title = "Fiyat Listesi - Mart 2024";
         t.cells.push_back({"Kod", "Ürün Adı", "Birim", "Fiyat", "KDV"});
         t.widths = {60, 170, 55, 95, 45};
@@ -237,8 +237,9 @@ int main(int argc, char** argv) {
         std::mt19937 rng(static_cast<unsigned>(seed) * 7919u);
         const table t = make_table(rng, seed);
         const int dpi = seed % 3 == 0 ? 200 : 300;
-        const std::string font = FONTS[seed % 4];
-        const double skew = (0.3 + 0.4 * (seed % 4)) * (seed % 2 ? 1 : -1);
+        // Kind, font, resolution and skew vary independently of one another.
+        const std::string font = FONTS[(seed / 4) % 4];
+        const double skew = (0.3 + 0.4 * ((seed / 3) % 4)) * ((seed / 5) % 2 ? 1 : -1);
         grid expected;
         const std::string mvg = draw(t, dpi, font, expected);
         const int w = static_cast<int>(595 * dpi / 72.0), h = static_cast<int>(842 * dpi / 72.0);

@@ -27,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const FALLBACK_LANG = "eng";
-// Below this mean word confidence a region is read a second time in another segmentation mode.
-constexpr double DOUBTFUL_CONF = 80;
 
 bool entry_exists(const std::string& path) {
     struct stat st;

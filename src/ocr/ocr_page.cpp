@@ -35,6 +35,36 @@ struct piece {
     std::vector<ocr_word> words;
 };
 
+// The words' texts with Turkish letters folded to their plain Latin shapes, and how many
+// were folded.
+std::pair<std::string, int> folded(const std::vector<ocr_word>& words) {
+    static const std::pair<const char*, const char*> FOLDS[] = {
+        {"Ç", "C"}, {"ç", "c"}, {"Ş", "S"}, {"ş", "s"}, {"Ğ", "G"}, {"ğ", "g"}, {"İ", "I"},
+        {"ı", "i"}, {"Ö", "O"}, {"ö", "o"}, {"Ü", "U"}, {"ü", "u"}};
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w.text;
+    int marks = 0;
+    for (const auto& [from, to] : FOLDS) {
+        const std::string f = from;
+        for (size_t at = text.find(f); at != std::string::npos; at = text.find(f, at)) {
+            text.replace(at, f.size(), to);
+            ++marks;
+        }
+    }
+    return {text, marks};
+}
+
+// Whether reading `a` is to be preferred to `b`. Two readings that differ only in Turkish
+// letters' marks keep the one with more of them: Tesseract drops a cedilla or a dot far more
+// often than it invents one (a page read as a whole gives "Celik", the cell alone "Çelik").
+// Otherwise the surer reading wins.
+bool better(const std::vector<ocr_word>& a, const std::vector<ocr_word>& b) {
+    const auto [fa, ma] = folded(a);
+    const auto [fb, mb] = folded(b);
+    if (fa == fb && ma != mb) return ma > mb;
+    return mean_conf(a) > mean_conf(b);
+}
+
 // The images handed over so far and what each stands for.
 struct pieces_on_disk {
     const scratch_dir& dir;
@@ -51,8 +81,8 @@ struct pieces_on_disk {
 };
 
 // Reads pieces [from, end) in `psm`; where `only` is given, only those it accepts. The words
-// are moved to page pixels, and a reading replaces the one before when Tesseract is surer of
-// it (every reading replaces none at all).
+// are moved to page pixels, and a reading replaces the one before when it is `better` (every
+// reading replaces none at all).
 void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& tag,
           const std::function<bool(const piece&)>& only = {}) {
     std::vector<std::string> files;
@@ -68,7 +98,7 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
         piece& p = on.pieces[which[k]];
         for (auto& w : (*words)[k]) w.left += p.x, w.top += p.y;
         const bool first = !only;
-        if (first || mean_conf((*words)[k]) > mean_conf(p.words)) p.words = std::move((*words)[k]);
+        if (first || better((*words)[k], p.words)) p.words = std::move((*words)[k]);
     }
 }
 

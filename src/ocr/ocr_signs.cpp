@@ -3,6 +3,7 @@
 // A sign is put back only where the page shows one: a separate glyph-sized box after an
 // amount, or ink beside a number that no word covers.
 #include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "cells/cells.hpp"
@@ -58,15 +59,24 @@ size_t code_points(const std::string& s) {
 std::string respace(const ink_map& ink, const ocr_word& w, const std::string& text) {
     const auto runs = column_runs(ink, w);
     if (runs.size() < 2 || runs.size() != code_points(text)) return text;
-    std::string out;
-    size_t i = 0, glyph = 0;
-    while (i < text.size()) {
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
         size_t len = 1;
         while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
-        out += text.substr(i, len);
+        chars.push_back(text.substr(i, len));
         i += len;
-        if (glyph + 1 < runs.size() && (runs[glyph + 1].first - runs[glyph].second) * 20 >= w.height * 7) out += ' ';
-        ++glyph;
+    }
+    auto digit = [](const std::string& c) { return c.size() == 1 && std::isdigit(static_cast<unsigned char>(c[0])); };
+    auto letter = [](const std::string& c) { return c.size() > 1 || std::isalpha(static_cast<unsigned char>(c[0])); };
+    std::string out;
+    for (size_t g = 0; g < chars.size(); ++g) {
+        out += chars[g];
+        if (g + 1 == chars.size()) break;
+        // Only between a letter and a letter or digit: digits and punctuation of a narrow face
+        // ("1" in a serif face, the comma of an amount) stand apart without being words.
+        const bool pair = (letter(chars[g]) && (letter(chars[g + 1]) || digit(chars[g + 1]))) ||
+                          (digit(chars[g]) && letter(chars[g + 1]));
+        if (pair && (runs[g + 1].first - runs[g].second) * 20 >= w.height * 7) out += ' ';
     }
     return out;
 }
