@@ -2,9 +2,12 @@
 // them read as a whole and then cell by cell, every region in the segmentation mode that
 // Tesseract is surest of.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "cells/cells.hpp"
 #include "ocr_stages.hpp"
@@ -15,6 +18,8 @@ namespace {
 
 // Below this mean word confidence a region is read a second time in another segmentation mode.
 constexpr double DOUBTFUL_CONF = 80;
+// At or above this a cell of digits read in the page is not read again alone.
+constexpr double SURE_CONF = 90;
 // Below this the whole page outside the tables is read a second time.
 constexpr double GARBLED_CONF = 60;
 
@@ -30,10 +35,17 @@ double mean_conf(const std::vector<ocr_word>& words) {
 // between tables), or the whole page outside the tables (group -1).
 struct piece {
     int group = -1, row = 0, col = 0;
-    bool one_line = false;
+    bool one_line = false;  // read as one line of text by the first reading
     int x = 0, y = 0;  // where the image's top-left corner lies on the page
     std::vector<ocr_word> words;
 };
+
+// How many lines Tesseract found among the words.
+size_t lines_in(const std::vector<ocr_word>& words) {
+    std::set<std::tuple<int, int, int>> keys;
+    for (const auto& w : words) keys.insert({w.block_num, w.par_num, w.line_num});
+    return keys.size();
+}
 
 // The words' texts with Turkish letters folded to their plain Latin shapes, and how many
 // were folded.
@@ -174,7 +186,7 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     for (size_t t = 0; t < tables.size(); ++t)
         for (const auto& c : tables[t].cells)
             if (_ink(img, c.box) >= 8)
-                on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, c.box.y1 - c.box.y0 < dpi * 3 / 10, 0, 0, {}});
+                on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
     for (const auto& t : tables)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
             std::fill(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + std::max(0, t.box.x0 - 4),
@@ -185,6 +197,7 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     // Regions that read badly as one uniform block get a second reading: a single line for
     // one-line cells, lines of varying size for the rest. The page outside the tables is read
     // again only when it reads very badly: its cells are read once more one by one anyway.
+    for (auto& p : on.pieces) p.one_line = p.group >= 0 && lines_in(p.words) <= 1;
     read(on, 0, "7", "line", [](const piece& p) { return p.one_line && mean_conf(p.words) < DOUBTFUL_CONF; });
     read(on, 0, "4", "lines", [](const piece& p) {
         return !p.one_line && mean_conf(p.words) < (p.group < 0 ? GARBLED_CONF : DOUBTFUL_CONF);
@@ -227,7 +240,15 @@ grid _ocr_image_rows(gray_image img, int dpi) {
             }
     }
     img = {};  // from here on only the pieces on disk and the ink map remain
-    read(on, cells_from, "7", "cells", [](const piece&) { return true; });
+    // Plain numbers read confidently in the page are left as they are: the second reading is for
+    // letters' marks and doubtful cells.
+    read(on, cells_from, "7", "cells", [](const piece& p) {
+        if (mean_conf(p.words) < SURE_CONF) return true;
+        for (const auto& w : p.words)
+            for (unsigned char c : w.text)
+                if (std::isalpha(c) || c >= 0x80) return true;
+        return false;
+    });
 
     std::vector<std::string> texts(on.pieces.size());
     for (size_t i = 0; i < on.pieces.size(); ++i)

@@ -98,7 +98,17 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
         const bool open = x < n && covered[x] <= allowed && between[x] >= 3;
         if (open && run < 0) run = static_cast<int>(x);
         if (!open && run >= 0) {
-            if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) out.push_back({run, static_cast<int>(x)});
+            if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) {
+                // A speck read as a word can split one channel in two: runs a little apart with
+                // next to nothing between them are one. A narrow column between is full.
+                int between_most = 0;
+                if (!out.empty())
+                    for (int k = out.back().second; k < run; ++k) between_most = std::max(between_most, covered[static_cast<size_t>(k)]);
+                if (!out.empty() && run - out.back().second < median && between_most <= std::max(2, static_cast<int>(lines.size() / 5)))
+                    out.back().second = static_cast<int>(x);
+                else
+                    out.push_back({run, static_cast<int>(x)});
+            }
             run = -1;
         }
     }

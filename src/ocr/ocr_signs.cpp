@@ -19,6 +19,7 @@ const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
 // amount may have more than two decimals.
 const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
 const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
+const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
 
 const std::regex AMOUNT_AND_ONE(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})\S)");
 
@@ -68,6 +69,14 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     }
     auto digit = [](const std::string& c) { return c.size() == 1 && std::isdigit(static_cast<unsigned char>(c[0])); };
     auto letter = [](const std::string& c) { return c.size() > 1 || std::isalpha(static_cast<unsigned char>(c[0])); };
+    // A word space is half a letter's height wide, and in a longer word twice the usual gap
+    // between its glyphs (a monospaced "r" stands far from its neighbours without a space).
+    std::vector<int> gaps;
+    for (size_t g = 0; g + 1 < runs.size(); ++g) gaps.push_back(runs[g + 1].first - runs[g].second);
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const int usual = sorted[sorted.size() / 2];
+    auto wide = [&](int gap) { return gap * 2 >= w.height && (gaps.size() < 3 || gap >= 2 * usual); };
     std::string out;
     for (size_t g = 0; g < chars.size(); ++g) {
         out += chars[g];
@@ -76,7 +85,7 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
         // ("1" in a serif face, the comma of an amount) stand apart without being words.
         const bool pair = (letter(chars[g]) && (letter(chars[g + 1]) || digit(chars[g + 1]))) ||
                           (digit(chars[g]) && letter(chars[g + 1]));
-        if (pair && (runs[g + 1].first - runs[g].second) * 20 >= w.height * 7) out += ' ';
+        if (pair && wide(gaps[g])) out += ' ';
     }
     return out;
 }
@@ -147,6 +156,14 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
         const auto runs = column_runs(*ink, first);
         const bool extra = runs.size() == texts[0].size() + 1 && runs.front().second - runs.front().first >= h * 3 / 5;
         if (h > 0 && (extra || ink->count(left) * 16 >= static_cast<long>(h) * h)) texts[0] = "%" + texts[0];
+    } else if (ink && std::regex_match(texts[0], m, PERCENT_MISREAD)) {
+        // "010", "Y8", "“010": a "%" read as something else. Its glyph is far wider than any digit.
+        const std::string digits = m[2].str();
+        const auto runs = column_runs(*ink, first);
+        int widest_digit = 0;
+        for (size_t k = 1; k < runs.size(); ++k) widest_digit = std::max(widest_digit, runs[k].second - runs[k].first);
+        if (runs.size() == digits.size() + 1 && (runs.front().second - runs.front().first) * 3 >= widest_digit * 4)
+            texts[0] = "%" + digits;
     }
     std::string out;
     for (const auto& t : texts) out += (out.empty() ? "" : " ") + t;

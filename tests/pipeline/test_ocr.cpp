@@ -356,6 +356,15 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     };
     for (const auto& c : cases) EXPECT_EQ(engine::_fix_signs(c.words, &ink), c.want) << c.want;
     EXPECT_EQ(engine::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
+
+    // A "%" read as "0" or "Y": three glyphs where the first is far wider than a digit.
+    engine::ink_map rate{200, 50, std::vector<bool>(200 * 50, false)};
+    for (int y = 10; y < 40; ++y)
+        for (auto [x0, x1] : {std::pair{10, 40}, std::pair{46, 62}, std::pair{68, 86}})
+            for (int x = x0; x < x1; ++x) rate.dark[static_cast<size_t>(y) * 200 + x] = true;
+    EXPECT_EQ(engine::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("010", 46, 10, 40, 30)}, &rate), "010");  // no wide glyph: a code
 }
 
 TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
