@@ -2,6 +2,8 @@
 // side (one Tesseract per core). And a blank 3,000 pt page: time and peak memory.
 // Usage: bench_ocr [RUNS]   (default 1)
 //        bench_ocr blank    (the blank page alone, in a fresh process, for its peak memory)
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,17 @@
 
 static double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// CPU seconds used so far by this process and its finished children (the Tesseract runs).
+static double cpu_seconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
 }
 
 // Peak resident memory of this process so far, in MB.
@@ -61,25 +74,32 @@ int main(int argc, char** argv) {
     fixture::write_pdf(dir / "scan.pdf", pages);
     const std::vector<int> numbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-    double one_at_a_time = 0, side_by_side = 0;
+    double one_at_a_time = 0, side_by_side = 0, cpu_one = 0, cpu_side = 0;
     size_t rows_one = 0, rows_side = 0;
     for (int k = 0; k < runs; ++k) {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_seconds();
         {
             const auto doc = engine::pdf_open(dir / "scan.pdf");
             for (int i = 0; i < 10; ++i) rows_one += engine::_ocr_page_rows(doc, i).size();
         }
         one_at_a_time += seconds_since(t0);
+        cpu_one += cpu_seconds() - c0;
         t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds();
         std::vector<engine::sheet> sheets;
         bool used = false;
         engine::ocr_pass(dir / "scan.pdf", numbers, sheets, used);
         side_by_side += seconds_since(t0);
+        cpu_side += cpu_seconds() - c0;
         for (const auto& s : sheets) rows_side += s.rows.size();
     }
-    std::printf("10-page 300 dpi scan, %d run(s), %u cores\none page at a time: %.2f s (%zu rows)\n"
-                "pages side by side: %.2f s (%zu rows)\nratio: %.2f\n",
+    // CPU over wall time says how many cores the pass actually got: on a machine that others
+    // share, the ratio of the two times cannot fall below what that allows.
+    std::printf("10-page 300 dpi scan, %d run(s), %u cores\none page at a time: %.2f s (%zu rows, %.2f cores busy)\n"
+                "pages side by side: %.2f s (%zu rows, %.2f cores busy)\nratio: %.2f\n",
                 runs, std::thread::hardware_concurrency(), one_at_a_time / runs, rows_one / runs,
-                side_by_side / runs, rows_side / runs, side_by_side / one_at_a_time);
+                cpu_one / one_at_a_time, side_by_side / runs, rows_side / runs, cpu_side / side_by_side,
+                side_by_side / one_at_a_time);
     return 0;
 }
