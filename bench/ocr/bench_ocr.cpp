@@ -26,7 +26,8 @@ static double cpu_seconds() {
     for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
         rusage u{};
         getrusage(who, &u);
-        total += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        total +=
+            u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     }
     return total;
 }
@@ -49,8 +50,8 @@ static int blank_page() {
     std::vector<engine::sheet> sheets;
     bool used = false;
     engine::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
-    std::printf("blank 3000 pt page: %.2f s, %zu sheets, peak memory %.0f MB\n", seconds_since(t0), sheets.size(),
-                peak_mb());
+    std::printf("blank 3000 pt page: %.2f s, %zu sheets, peak memory %.0f MB\n", seconds_since(t0),
+                sheets.size(), peak_mb());
     return 0;
 }
 
@@ -96,10 +97,12 @@ int main(int argc, char** argv) {
     }
     // CPU over wall time says how many cores the pass actually got: on a machine that others
     // share, the ratio of the two times cannot fall below what that allows.
-    std::printf("10-page 300 dpi scan, %d run(s), %u cores\none page at a time: %.2f s (%zu rows, %.2f cores busy)\n"
-                "pages side by side: %.2f s (%zu rows, %.2f cores busy)\nratio: %.2f\n",
-                runs, std::thread::hardware_concurrency(), one_at_a_time / runs, rows_one / runs,
-                cpu_one / one_at_a_time, side_by_side / runs, rows_side / runs, cpu_side / side_by_side,
-                side_by_side / one_at_a_time);
+    std::printf(
+        "10-page 300 dpi scan, %d run(s), %u cores\none page at a time: %.2f s (%zu rows, %.2f "
+        "cores busy)\n"
+        "pages side by side: %.2f s (%zu rows, %.2f cores busy)\nratio: %.2f\n",
+        runs, std::thread::hardware_concurrency(), one_at_a_time / runs, rows_one / runs,
+        cpu_one / one_at_a_time, side_by_side / runs, rows_side / runs, cpu_side / side_by_side,
+        side_by_side / one_at_a_time);
     return 0;
 }

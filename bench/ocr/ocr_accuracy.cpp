@@ -23,19 +23,21 @@ using engine::grid;
 
 namespace {
 
-const char* const FONTS[] = {"DejaVu-Sans", "DejaVu-Serif", "DejaVu-Sans-Mono", "DejaVu-Sans-Condensed"};
-const char* const NAMES[] = {"Çelik vida 4x40",      "Şerit metre 5 m",       "Gül kurusu çay 500 g",
-                             "Ayçiçek yağı 5 L",     "Pirinç baldo 1 kg",     "Kırmızı mercimek",
-                             "Ağır iş eldiveni",     "Gösterge paneli ışığı", "Bakır boru 18 mm",
-                             "Süzme bal 850 g",      "Çift taraflı bant",     "Öğütülmüş kahve 250 g",
-                             "İnce bulgur 2,5 kg",   "Şekerli lokum 1 kg",    "Yeşil zeytin 700 g",
-                             "Kağıt havlu 12'li",    "Ütü masası örtüsü",     "Sıvı sabun 3,5 L"};
+const char* const FONTS[] = {"DejaVu-Sans", "DejaVu-Serif", "DejaVu-Sans-Mono",
+                             "DejaVu-Sans-Condensed"};
+const char* const NAMES[] = {"Çelik vida 4x40",    "Şerit metre 5 m",       "Gül kurusu çay 500 g",
+                             "Ayçiçek yağı 5 L",   "Pirinç baldo 1 kg",     "Kırmızı mercimek",
+                             "Ağır iş eldiveni",   "Gösterge paneli ışığı", "Bakır boru 18 mm",
+                             "Süzme bal 850 g",    "Çift taraflı bant",     "Öğütülmüş kahve 250 g",
+                             "İnce bulgur 2,5 kg", "Şekerli lokum 1 kg",    "Yeşil zeytin 700 g",
+                             "Kağıt havlu 12'li",  "Ütü masası örtüsü",     "Sıvı sabun 3,5 L"};
 const char* const UNITS[] = {"Adet", "Kg", "Koli", "Paket", "Metre"};
 
 std::string amount(std::mt19937& rng, bool negative_ok) {
     const long cents = std::uniform_int_distribution<long>(100, 2'500'000)(rng);
     std::string whole = std::to_string(cents / 100);
-    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ".");
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(static_cast<size_t>(i), ".");
     char dec[8];
     std::snprintf(dec, sizeof dec, ",%02ld", cents % 100);
     const bool neg = negative_ok && std::uniform_int_distribution<int>(0, 3)(rng) == 0;
@@ -69,10 +71,11 @@ table make_table(std::mt19937& rng, int seed) {
             std::string name = NAMES[std::uniform_int_distribution<int>(0, 17)(rng)];
             // Wrapped names only where a rule keeps the lines together.
             if (t.ruled && r % 3 == 1) name += "\nparti " + std::to_string(r * 7 + 3);
-            t.cells.push_back({"A-" + std::to_string(1000 + r * 37 + seed), name,
-                               UNITS[std::uniform_int_distribution<int>(0, 4)(rng)],
-                               amount(rng, false) + (r % 2 ? " ₺" : " TL"),
-                               "%" + std::to_string(std::array<int, 3>{1, 10, 20}[static_cast<size_t>(r % 3)])});
+            t.cells.push_back(
+                {"A-" + std::to_string(1000 + r * 37 + seed), name,
+                 UNITS[std::uniform_int_distribution<int>(0, 4)(rng)],
+                 amount(rng, false) + (r % 2 ? " ₺" : " TL"),
+                 "%" + std::to_string(std::array<int, 3>{1, 10, 20}[static_cast<size_t>(r % 3)])});
         }
     } else {
         t.title = "Cari Hesap Ekstresi";
@@ -80,9 +83,11 @@ table make_table(std::mt19937& rng, int seed) {
         t.widths = {70, 160, 80, 80, 90};
         for (int r = 0; r < rows; ++r) {
             const bool debit = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
-            t.cells.push_back({date(rng), std::string(debit ? "Fatura " : "Ödeme ") + std::to_string(4000 + r * 13),
-                               debit ? amount(rng, false) : "", debit ? "" : amount(rng, false),
-                               amount(rng, true)});
+            t.cells.push_back(
+                {date(rng),
+                 std::string(debit ? "Fatura " : "Ödeme ") + std::to_string(4000 + r * 13),
+                 debit ? amount(rng, false) : "", debit ? "" : amount(rng, false),
+                 amount(rng, true)});
         }
     }
     return t;
@@ -119,8 +124,8 @@ std::string draw(const table& t, int dpi, const std::string& font, grid& expecte
             const bool right = c >= 3;
             auto put = [&](const std::string& text, double base) {
                 if (right) mvg << "text-anchor end\n";
-                mvg << "text " << (right ? x + t.widths[c] - 5 : x + 5) * k << "," << base * k << " '"
-                    << escape_mvg(text) << "'\n";
+                mvg << "text " << (right ? x + t.widths[c] - 5 : x + 5) * k << "," << base * k
+                    << " '" << escape_mvg(text) << "'\n";
                 if (right) mvg << "text-anchor start\n";
             };
             if (nl == std::string::npos) {
@@ -148,9 +153,11 @@ std::string draw(const table& t, int dpi, const std::string& font, grid& expecte
             if (c < ncol) x += t.widths[c];
         }
         // The title spans the table in a ruled box of its own.
-        mvg << "line " << x0 * k << "," << 62 * k << " " << (x0 + total) * k << "," << 62 * k << "\n";
+        mvg << "line " << x0 * k << "," << 62 * k << " " << (x0 + total) * k << "," << 62 * k
+            << "\n";
         mvg << "line " << x0 * k << "," << 62 * k << " " << x0 * k << "," << y0 * k << "\n";
-        mvg << "line " << (x0 + total) * k << "," << 62 * k << " " << (x0 + total) * k << "," << y0 * k << "\n";
+        mvg << "line " << (x0 + total) * k << "," << 62 * k << " " << (x0 + total) * k << ","
+            << y0 * k << "\n";
     }
     return mvg.str();
 }
@@ -204,7 +211,8 @@ score compare(const grid& expected, const grid& got) {
     // A row out of order: its first cell is found exactly in another row's place.
     for (size_t r = 0; r < expected.size(); ++r) {
         for (size_t q = 0; q < got.size(); ++q) {
-            if (q != r && !got[q].empty() && !expected[r][0].empty() && got[q][0] == expected[r][0] &&
+            if (q != r && !got[q].empty() && !expected[r][0].empty() &&
+                got[q][0] == expected[r][0] &&
                 (r >= got.size() || got[r].empty() || got[r][0] != expected[r][0]) &&
                 std::abs(static_cast<long>(q) - static_cast<long>(r)) == 1) {
                 ++s.swapped;
@@ -247,9 +255,11 @@ int main(int argc, char** argv) {
         std::snprintf(geometry, sizeof geometry, "%dx%d", w, h);
         std::snprintf(angle, sizeof angle, "%.2f", skew);
         const auto r = platform::run_capture(
-            {"convert", "-size", geometry, "xc:white", "-draw", mvg, "-background", "white",
-             "-rotate", angle, "-gravity", "center", "-extent", geometry, "-blur", "0x0.6", "-seed", std::to_string(seed), "-attenuate", "0.3",
-             "+noise", "Gaussian", "-colorspace", "Gray", "-quality", "70", "jpeg:-"},
+            {"convert",     "-size",  geometry,  "xc:white", "-draw",       mvg,
+             "-background", "white",  "-rotate", angle,      "-gravity",    "center",
+             "-extent",     geometry, "-blur",   "0x0.6",    "-seed",       std::to_string(seed),
+             "-attenuate",  "0.3",    "+noise",  "Gaussian", "-colorspace", "Gray",
+             "-quality",    "70",     "jpeg:-"},
             "");
         if (r.exit_code != 0 || r.out.empty()) {
             std::fprintf(stderr, "convert failed for seed %d\n", seed);
@@ -259,7 +269,8 @@ int main(int argc, char** argv) {
         p.images.push_back({0, 0, p.width, p.height, r.out, ""});
         const std::string pdf = dir / ("scan" + std::to_string(seed) + ".pdf");
         fixture::write_pdf(pdf, {p});
-        if (keep) fixture::write_pdf(std::string(keep) + "/scan" + std::to_string(seed) + ".pdf", {p});
+        if (keep)
+            fixture::write_pdf(std::string(keep) + "/scan" + std::to_string(seed) + ".pdf", {p});
         const auto result = engine::extract_pdf(pdf);
         const grid got = result.sheets.empty() ? grid{} : result.sheets[0].rows;
         expected = engine::_clean_grid(expected);
@@ -267,10 +278,12 @@ int main(int argc, char** argv) {
         const double exact = 100.0 * static_cast<double>(s.exact) / static_cast<double>(s.cells);
         const double cer = static_cast<double>(s.errors) / static_cast<double>(s.chars);
         if (exact < 50) ++garbled;
-        std::printf("seed %d: %s %s %d dpi skew %.1f: %zux%zu got %zux%zu, %.1f%% exact, CER %.3f, %zu swapped\n",
-                    seed, t.ruled ? "ruled" : "borderless", font.c_str(), dpi, skew, expected.size(),
-                    expected.empty() ? 0 : expected[0].size(), got.size(), got.empty() ? 0 : got[0].size(),
-                    exact, cer, s.swapped);
+        std::printf(
+            "seed %d: %s %s %d dpi skew %.1f: %zux%zu got %zux%zu, %.1f%% exact, CER %.3f, %zu "
+            "swapped\n",
+            seed, t.ruled ? "ruled" : "borderless", font.c_str(), dpi, skew, expected.size(),
+            expected.empty() ? 0 : expected[0].size(), got.size(), got.empty() ? 0 : got[0].size(),
+            exact, cer, s.swapped);
         if (std::getenv("SHOW")) std::printf("%s", shown(got).c_str());
         all.cells += s.cells;
         all.exact += s.exact;
@@ -278,8 +291,9 @@ int main(int argc, char** argv) {
         all.errors += s.errors;
         all.swapped += s.swapped;
     }
-    std::printf("overall: %.1f%% of %zu cells exact, CER %.3f, %d pages garbled, %zu rows swapped\n",
-                100.0 * static_cast<double>(all.exact) / static_cast<double>(all.cells), all.cells,
-                static_cast<double>(all.errors) / static_cast<double>(all.chars), garbled, all.swapped);
+    std::printf(
+        "overall: %.1f%% of %zu cells exact, CER %.3f, %d pages garbled, %zu rows swapped\n",
+        100.0 * static_cast<double>(all.exact) / static_cast<double>(all.cells), all.cells,
+        static_cast<double>(all.errors) / static_cast<double>(all.chars), garbled, all.swapped);
     return 0;
 }

@@ -1,6 +1,5 @@
 // Running the Tesseract program on rendered pages, and the OCR pass of an extraction.
 #include "ocr/ocr.hpp"
-#include "ocr_stages.hpp"
 
 #include <sys/stat.h>
 
@@ -18,6 +17,7 @@
 
 #include "cells/grid.hpp"
 #include "cells/limits.hpp"
+#include "ocr_stages.hpp"
 #include "platform/platform.hpp"
 
 namespace engine {
@@ -67,7 +67,8 @@ std::vector<std::string> split_tabs(const std::string& line) {
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
@@ -105,15 +106,16 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
 }
 
 // One run of the program over the listed images (1-based positions in the word data).
-std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang, const char* psm,
-                                               const std::string& allowed) {
+std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang,
+                                               const char* psm, const std::string& allowed) {
     try {
         tesseract_slots().acquire();
         struct release {
             ~release() { tesseract_slots().release(); }
         } on_exit;
-        std::vector<std::string> argv = {_TESS(), list.string(), "stdout", "-l", lang, "--psm", psm,
-                                         "-c", "preserve_interword_spaces=1"};
+        std::vector<std::string> argv = {_TESS(), list.string(), "stdout",
+                                         "-l",    lang,          "--psm",
+                                         psm,     "-c",          "preserve_interword_spaces=1"};
         if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
         argv.push_back("tsv");
         auto r = platform::run_capture(argv, "");
@@ -145,14 +147,14 @@ void _write_file(const std::filesystem::path& p, const std::string& bytes) {
     FILE* f = std::fopen(p.c_str(), "wb");
     if (!f) throw std::runtime_error("tesseract: cannot write " + p.string());
     const size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    if (std::fclose(f) != 0 || n != bytes.size()) throw std::runtime_error("tesseract: cannot write " + p.string());
+    if (std::fclose(f) != 0 || n != bytes.size())
+        throw std::runtime_error("tesseract: cannot write " + p.string());
 }
 
 // The images' words by image, Turkish and English first, English alone when that fails.
-std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(const scratch_dir& dir,
-                                                                    const std::vector<std::string>& files,
-                                                                    const char* psm, const std::string& tag,
-                                                                    const std::string& allowed) {
+std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+    const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
+    const std::string& tag, const std::string& allowed) {
     if (files.empty()) return std::vector<std::vector<ocr_word>>{};
     const fs::path list = dir.path / ("list-" + tag + ".txt");
     std::string text;
@@ -253,7 +255,8 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
             if (results[i].failure) std::rethrow_exception(results[i].failure);
             if (!results[i].done) break;  // stopped before this page
             if (results[i].rows.empty()) continue;
-            sheets.push_back({_sheet_name("S" + std::to_string(pages[i]) + "-ocr"), std::move(results[i].rows), "ocr"});
+            sheets.push_back({_sheet_name("S" + std::to_string(pages[i]) + "-ocr"),
+                              std::move(results[i].rows), "ocr"});
             ocr_used = true;
         }
     }

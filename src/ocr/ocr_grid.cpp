@@ -43,8 +43,10 @@ std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int 
 // Dark runs along one direction (`along_rows`: horizontal lines) of at least `min_run` pixels,
 // over gaps of up to two pixels that noise and compression leave in a printed rule; runs on
 // neighbouring rows that overlap join into one line.
-std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run, int max_thick) {
-    const int lines = along_rows ? img.height : img.width, length = along_rows ? img.width : img.height;
+std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
+                                  int max_thick) {
+    const int lines = along_rows ? img.height : img.width,
+              length = along_rows ? img.width : img.height;
     auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < 128; };
     std::vector<open_line> open, done;
     for (int l = 0; l < lines; ++l) {
@@ -54,7 +56,8 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
             const bool d = k < length && dark(l, k);
             if (d) {
                 if (start < 0 || k - last_dark > 3) {
-                    if (start >= 0 && last_dark + 1 - start >= min_run) runs.emplace_back(start, last_dark + 1);
+                    if (start >= 0 && last_dark + 1 - start >= min_run)
+                        runs.emplace_back(start, last_dark + 1);
                     start = k;
                 }
                 last_dark = k;
@@ -64,7 +67,8 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
         std::vector<open_line> next;
         for (const auto& [from, to] : runs) {
             auto it = std::find_if(open.begin(), open.end(), [&](const open_line& o) {
-                return o.last == l - 1 && std::min(o.line.to, to) - std::max(o.line.from, from) > min_run / 2;
+                return o.last == l - 1 &&
+                       std::min(o.line.to, to) - std::max(o.line.from, from) > min_run / 2;
             });
             if (it != open.end()) {
                 open_line o = *it;
@@ -114,7 +118,8 @@ struct band {
 rule_lines _find_rules(const gray_image& img, int dpi) {
     const int min_run = std::max(20, dpi / 2);
     const int max_thick = std::max(3, dpi / 30);
-    return {find_lines(img, true, min_run, max_thick), find_lines(img, false, std::max(20, dpi / 4), max_thick)};
+    return {find_lines(img, true, min_run, max_thick),
+            find_lines(img, false, std::max(20, dpi / 4), max_thick)};
 }
 
 void _erase_rules(gray_image& img, const rule_lines& rules) {
@@ -124,7 +129,8 @@ void _erase_rules(gray_image& img, const rule_lines& rules) {
             for (int k = r.from - 1; k <= r.to; ++k) {
                 const int x = horizontal ? k : a, y = horizontal ? a : k;
                 if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)] = 255;
+                img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                       static_cast<size_t>(x)] = 255;
             }
     };
     for (const auto& r : rules.horizontal) paint(r, true);
@@ -164,7 +170,8 @@ std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
         while (j < bands.size() && bands[j].top == bands[j - 1].bottom) ++j;
         // Column boundaries: every closing rule of the table's bands, near ones taken as one.
         std::vector<int> xs;
-        for (size_t k = i; k < j; ++k) xs.insert(xs.end(), bands[k].edges.begin(), bands[k].edges.end());
+        for (size_t k = i; k < j; ++k)
+            xs.insert(xs.end(), bands[k].edges.begin(), bands[k].edges.end());
         std::sort(xs.begin(), xs.end());
         std::vector<int> cols;
         for (int x : xs)
@@ -184,7 +191,8 @@ std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
             const int y1 = h[bands[k].bottom].at - h[bands[k].bottom].thick / 2 - 1;
             for (size_t e = 0; e + 1 < bands[k].edges.size(); ++e)
                 t.cells.push_back({{bands[k].edges[e] + 3, y0, bands[k].edges[e + 1] - 2, y1},
-                                   static_cast<int>(k - i), col_of(bands[k].edges[e])});
+                                   static_cast<int>(k - i),
+                                   col_of(bands[k].edges[e])});
         }
         if (t.rows >= 2 && t.cols >= 2) tables.push_back(std::move(t));
         i = j;

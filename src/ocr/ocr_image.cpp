@@ -60,7 +60,8 @@ gray_image _to_gray(pixmap&& pix) {
 long _ink(const gray_image& img, const pixel_box& box) {
     long n = 0;
     for (int y = std::max(0, box.y0); y < std::min(img.height, box.y1); ++y)
-        for (int x = std::max(0, box.x0); x < std::min(img.width, box.x1); ++x) n += img.at(x, y) < 128;
+        for (int x = std::max(0, box.x0); x < std::min(img.width, box.x1); ++x)
+            n += img.at(x, y) < 128;
     return n;
 }
 
@@ -94,10 +95,11 @@ gray_image _rotate(const gray_image& img, double degrees) {
             const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
             if (x0 < 0 || y0 < 0 || x0 + 1 >= img.width || y0 + 1 >= img.height) continue;
             const double fx = sx - x0, fy = sy - y0;
-            const double v = img.at(x0, y0) * (1 - fx) * (1 - fy) + img.at(x0 + 1, y0) * fx * (1 - fy) +
+            const double v = img.at(x0, y0) * (1 - fx) * (1 - fy) +
+                             img.at(x0 + 1, y0) * fx * (1 - fy) +
                              img.at(x0, y0 + 1) * (1 - fx) * fy + img.at(x0 + 1, y0 + 1) * fx * fy;
-            out.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)] =
-                static_cast<unsigned char>(std::lround(v));
+            out.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                   static_cast<size_t>(x)] = static_cast<unsigned char>(std::lround(v));
         }
     }
     return out;
@@ -139,8 +141,8 @@ std::string _pgm(const gray_image& img, const pixel_box& box, int pad) {
     out.resize(head + static_cast<size_t>(w) * static_cast<size_t>(h), static_cast<char>(255));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            out[head + static_cast<size_t>(y - y0 + pad) * static_cast<size_t>(w) + static_cast<size_t>(x - x0 + pad)] =
-                static_cast<char>(img.at(x, y));
+            out[head + static_cast<size_t>(y - y0 + pad) * static_cast<size_t>(w) +
+                static_cast<size_t>(x - x0 + pad)] = static_cast<char>(img.at(x, y));
     return out;
 }
 

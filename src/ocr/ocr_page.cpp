@@ -36,7 +36,7 @@ double mean_conf(const std::vector<ocr_word>& words) {
 struct piece {
     int group = -1, row = 0, col = 0;
     bool one_line = false;  // read as one line of text by the first reading
-    int x = 0, y = 0;  // where the image's top-left corner lies on the page
+    int x = 0, y = 0;       // where the image's top-left corner lies on the page
     std::vector<ocr_word> words;
 };
 
@@ -51,8 +51,8 @@ size_t lines_in(const std::vector<ocr_word>& words) {
 // were folded.
 std::pair<std::string, int> folded(const std::vector<ocr_word>& words) {
     static const std::pair<const char*, const char*> FOLDS[] = {
-        {"Ç", "C"}, {"ç", "c"}, {"Ş", "S"}, {"ş", "s"}, {"Ğ", "G"}, {"ğ", "g"}, {"İ", "I"},
-        {"ı", "i"}, {"Ö", "O"}, {"ö", "o"}, {"Ü", "U"}, {"ü", "u"}};
+        {"Ç", "C"}, {"ç", "c"}, {"Ş", "S"}, {"ş", "s"}, {"Ğ", "G"}, {"ğ", "g"},
+        {"İ", "I"}, {"ı", "i"}, {"Ö", "O"}, {"ö", "o"}, {"Ü", "U"}, {"ü", "u"}};
     std::string text;
     for (const auto& w : words) text += (text.empty() ? "" : " ") + w.text;
     int marks = 0;
@@ -122,7 +122,8 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
 void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::string>& texts) {
     std::map<std::pair<int, int>, std::map<value_shape, int>> counts;  // by group and column
     for (size_t i = 0; i < texts.size(); ++i)
-        if (on.pieces[i].group >= 0 && !texts[i].empty()) ++counts[{on.pieces[i].group, on.pieces[i].col}][_shape(texts[i])];
+        if (on.pieces[i].group >= 0 && !texts[i].empty())
+            ++counts[{on.pieces[i].group, on.pieces[i].col}][_shape(texts[i])];
     std::map<value_shape, std::vector<size_t>> odd;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (on.pieces[i].group < 0 || texts[i].empty()) continue;
@@ -139,10 +140,12 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
         std::vector<std::string> files;
         for (size_t i : which) files.push_back(on.files[i]);
         const bool amount = shape == value_shape::amount || shape == value_shape::signed_amount;
-        const char* allowed = shape == value_shape::rate ? "%0123456789,"
-                              : shape == value_shape::date ? "0123456789./"
-                              : shape == value_shape::integer ? "-0123456789" : "";
-        auto again = _recognise_images(on.dir, files, amount ? "13" : "7", "odd" + std::to_string(static_cast<int>(shape)), allowed);
+        const char* allowed = shape == value_shape::rate      ? "%0123456789,"
+                              : shape == value_shape::date    ? "0123456789./"
+                              : shape == value_shape::integer ? "-0123456789"
+                                                              : "";
+        auto again = _recognise_images(on.dir, files, amount ? "13" : "7",
+                                       "odd" + std::to_string(static_cast<int>(shape)), allowed);
         if (!again) continue;
         for (size_t k = 0; k < which.size(); ++k) {
             const piece& p = on.pieces[which[k]];
@@ -189,8 +192,11 @@ grid _ocr_image_rows(gray_image img, int dpi) {
                 on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
     for (const auto& t : tables)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
-            std::fill(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + std::max(0, t.box.x0 - 4),
-                      img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + std::min(img.width, t.box.x1 + 4), 255);
+            std::fill(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
+                          std::max(0, t.box.x0 - 4),
+                      img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
+                          std::min(img.width, t.box.x1 + 4),
+                      255);
     if (_ink(img, whole) >= 20) on.add(img, whole, 0, {-1, 0, 0, false, 0, 0, {}});
 
     read(on, 0, "6", "block");
@@ -198,7 +204,8 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     // one-line cells, lines of varying size for the rest. The page outside the tables is read
     // again only when it reads very badly: its cells are read once more one by one anyway.
     for (auto& p : on.pieces) p.one_line = p.group >= 0 && lines_in(p.words) <= 1;
-    read(on, 0, "7", "line", [](const piece& p) { return p.one_line && mean_conf(p.words) < DOUBTFUL_CONF; });
+    read(on, 0, "7", "line",
+         [](const piece& p) { return p.one_line && mean_conf(p.words) < DOUBTFUL_CONF; });
     read(on, 0, "4", "lines", [](const piece& p) {
         return !p.one_line && mean_conf(p.words) < (p.group < 0 ? GARBLED_CONF : DOUBTFUL_CONF);
     });
@@ -222,7 +229,8 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     };
     std::vector<stretch> stretches;
     for (size_t t = 0; t < tables.size(); ++t)
-        stretches.push_back({tables[t].box.y0, static_cast<int>(t), static_cast<size_t>(tables[t].rows),
+        stretches.push_back({tables[t].box.y0, static_cast<int>(t),
+                             static_cast<size_t>(tables[t].rows),
                              static_cast<size_t>(tables[t].cols)});
     const size_t cells_from = on.files.size();
     for (const auto& [above, ws] : between) {
@@ -259,12 +267,16 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     for (const auto& s : stretches) grids.emplace_back(s.rows, std::vector<std::string>(s.cols));
     for (size_t i = 0; i < on.pieces.size(); ++i) {
         const piece& p = on.pieces[i];
-        if (p.group >= 0) grids[static_cast<size_t>(p.group)][static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
+        if (p.group >= 0)
+            grids[static_cast<size_t>(p.group)][static_cast<size_t>(p.row)]
+                 [static_cast<size_t>(p.col)] = texts[i];
     }
-    for (size_t g = tables.size(); g < grids.size(); ++g) grids[g] = _merge_exclusive_cols(grids[g]);
+    for (size_t g = tables.size(); g < grids.size(); ++g)
+        grids[g] = _merge_exclusive_cols(grids[g]);
     std::vector<size_t> order(stretches.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return stretches[a].top < stretches[b].top; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return stretches[a].top < stretches[b].top; });
     grid rows;
     size_t width = 0;
     for (size_t g : order)

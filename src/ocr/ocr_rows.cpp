@@ -83,7 +83,8 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
     for (const auto& l : lines) {
         std::vector<char> mark(n, 0);
         for (const auto& w : l.words)
-            for (int x = std::max(0, w.left); x < w.left + w.width && x < right; ++x) mark[static_cast<size_t>(x)] = 1;
+            for (int x = std::max(0, w.left); x < w.left + w.width && x < right; ++x)
+                mark[static_cast<size_t>(x)] = 1;
         for (size_t x = 0; x < n; ++x) covered[x] += mark[x];
         // Lines with a word wholly left of x and one wholly right of it.
         const int first_right = l.words.front().left + l.words.front().width;
@@ -103,8 +104,10 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
                 // next to nothing between them are one. A narrow column between is full.
                 int between_most = 0;
                 if (!out.empty())
-                    for (int k = out.back().second; k < run; ++k) between_most = std::max(between_most, covered[static_cast<size_t>(k)]);
-                if (!out.empty() && run - out.back().second < median && between_most <= std::max(2, static_cast<int>(lines.size() / 5)))
+                    for (int k = out.back().second; k < run; ++k)
+                        between_most = std::max(between_most, covered[static_cast<size_t>(k)]);
+                if (!out.empty() && run - out.back().second < median &&
+                    between_most <= std::max(2, static_cast<int>(lines.size() / 5)))
                     out.back().second = static_cast<int>(x);
                 else
                     out.push_back({run, static_cast<int>(x)});
@@ -118,8 +121,8 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
 // Rows cut at the gutters: a word opens a new cell when the gap before it is wider than a space
 // between words and reaches into a gutter (a title across the columns stays whole), and a cell
 // goes to the column whose gutter it starts after.
-word_grid cells_by_gutters(const std::vector<ocr_line>& lines, const std::vector<std::pair<int, int>>& runs,
-                           double median) {
+word_grid cells_by_gutters(const std::vector<ocr_line>& lines,
+                           const std::vector<std::pair<int, int>>& runs, double median) {
     word_grid rows;
     for (const auto& l : lines) {
         std::vector<std::vector<ocr_word>> row(runs.size() + 1);
@@ -133,8 +136,10 @@ word_grid cells_by_gutters(const std::vector<ocr_line>& lines, const std::vector
                     cut = cut || (to - from >= 0.6 * median && std::min(to, b) > std::max(from, a));
             }
             if (cut)
-                col = static_cast<size_t>(std::count_if(runs.begin(), runs.end(),
-                                                        [&](const auto& r) { return (r.first + r.second) / 2 < w.left; }));
+                col =
+                    static_cast<size_t>(std::count_if(runs.begin(), runs.end(), [&](const auto& r) {
+                        return (r.first + r.second) / 2 < w.left;
+                    }));
             row[col].push_back(w);
             prev = &w;
         }
@@ -255,8 +260,6 @@ grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
     return _merge_exclusive_cols(rows);
 }
 
-
-
 std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::map<std::tuple<int, int, int>, std::vector<ocr_word>> by_line;
     for (const auto& w : words) {
@@ -265,10 +268,12 @@ std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
     }
     std::vector<std::pair<double, std::vector<ocr_word>>> lines;
     for (auto& [key, ws] : by_line) {
-        std::stable_sort(ws.begin(), ws.end(), [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
+        std::stable_sort(ws.begin(), ws.end(),
+                         [](const ocr_word& a, const ocr_word& b) { return a.left < b.left; });
         lines.emplace_back(line_centre(ws), std::move(ws));
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& [centre, ws] : lines) {
         const std::string t = _fix_signs(ws, ink);

@@ -29,7 +29,8 @@ std::vector<std::pair<int, int>> column_runs(const ink_map& ink, const ocr_word&
     std::vector<std::pair<int, int>> runs;
     int from = -1;
     for (int x = w.left; x <= w.left + w.width; ++x) {
-        const bool inked = x < w.left + w.width && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
+        const bool inked =
+            x < w.left + w.width && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
         if (inked && from < 0) from = x;
         if (!inked && from >= 0) {
             if (x - from >= 2) runs.emplace_back(from, x);
@@ -63,12 +64,17 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     std::vector<std::string> chars;
     for (size_t i = 0; i < text.size();) {
         size_t len = 1;
-        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+            ++len;
         chars.push_back(text.substr(i, len));
         i += len;
     }
-    auto digit = [](const std::string& c) { return c.size() == 1 && std::isdigit(static_cast<unsigned char>(c[0])); };
-    auto letter = [](const std::string& c) { return c.size() > 1 || std::isalpha(static_cast<unsigned char>(c[0])); };
+    auto digit = [](const std::string& c) {
+        return c.size() == 1 && std::isdigit(static_cast<unsigned char>(c[0]));
+    };
+    auto letter = [](const std::string& c) {
+        return c.size() > 1 || std::isalpha(static_cast<unsigned char>(c[0]));
+    };
     // A word space is half a letter's height wide, and in a longer word twice the usual gap
     // between its glyphs (a monospaced "r" stands far from its neighbours without a space).
     std::vector<int> gaps;
@@ -76,7 +82,9 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     std::vector<int> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const int usual = sorted[sorted.size() / 2];
-    auto wide = [&](int gap) { return gap * 2 >= w.height && (gaps.size() < 3 || gap >= 2 * usual); };
+    auto wide = [&](int gap) {
+        return gap * 2 >= w.height && (gaps.size() < 3 || gap >= 2 * usual);
+    };
     std::string out;
     for (size_t g = 0; g < chars.size(); ++g) {
         out += chars[g];
@@ -105,8 +113,9 @@ long ink_map::count(const pixel_box& b) const {
 }
 
 value_shape _shape(const std::string& text) {
-    static const std::regex rate(R"(%\d{1,3}(,\d+)?)"), signed_amount(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2} (₺|TL))"),
-        integer(R"(-?\d+)"), date(R"(\d{2}\.\d{2}\.\d{4})");
+    static const std::regex rate(R"(%\d{1,3}(,\d+)?)"),
+        signed_amount(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2} (₺|TL))"), integer(R"(-?\d+)"),
+        date(R"(\d{2}\.\d{2}\.\d{4})");
     if (std::regex_match(text, rate)) return value_shape::rate;
     if (std::regex_match(text, signed_amount)) return value_shape::signed_amount;
     if (std::regex_match(text, AMOUNT)) return value_shape::amount;
@@ -129,22 +138,26 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     const ocr_word& last = *kept.back();
     std::smatch m;
     if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
-        if (one_of(texts[n - 1], {"TE", "TI", "Tl", "T1", "7L", "IL", "TL.", "TL,"}) && last.width < 3 * last.height)
+        if (one_of(texts[n - 1], {"TE", "TI", "Tl", "T1", "7L", "IL", "TL.", "TL,"}) &&
+            last.width < 3 * last.height)
             texts[n - 1] = "TL";
-        else if (one_of(texts[n - 1], {"&", "#", "$", "£", "€", "»", "¢", "@", "*", "§", "4", "6", "8", "b", "t",
-                                       "ł", "z", "Z", "%", "4%", "&%", "$%"}) &&
+        else if (one_of(texts[n - 1], {"&", "#", "$", "£", "€", "»", "¢", "@", "*",  "§",  "4",
+                                       "6", "8", "b", "t", "ł", "z", "Z", "%", "4%", "&%", "$%"}) &&
                  last.width <= last.height * 5 / 4)
             texts[n - 1] = "₺";
     } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED)) {
         texts[n - 1] = m[1].str() + " ₺";
-    } else if (ink && std::regex_match(texts[n - 1], m, AMOUNT_AND_ONE) && ends_in_separate_glyph(*ink, last)) {
+    } else if (ink && std::regex_match(texts[n - 1], m, AMOUNT_AND_ONE) &&
+               ends_in_separate_glyph(*ink, last)) {
         texts[n - 1] = m[1].str() + " ₺";  // "426,204": the "4" stands a space apart
     } else if (ink && std::regex_match(texts[n - 1], AMOUNT)) {
         // Nothing read after the amount, yet a glyph's worth of ink stands beside it, inside the
         // word's box or just after it.
         const int h = last.height;
-        const pixel_box right{last.left + last.width + 2, last.top, last.left + last.width + h, last.top + h};
-        if (h > 0 && (ends_in_separate_glyph(*ink, last) || ink->count(right) * 16 >= static_cast<long>(h) * h))
+        const pixel_box right{last.left + last.width + 2, last.top, last.left + last.width + h,
+                              last.top + h};
+        if (h > 0 && (ends_in_separate_glyph(*ink, last) ||
+                      ink->count(right) * 16 >= static_cast<long>(h) * h))
             texts[n - 1] += " ₺";
     }
     const ocr_word& first = *kept.front();
@@ -154,15 +167,19 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
         const int h = first.height;
         const pixel_box left{first.left - h * 6 / 5, first.top, first.left - 2, first.top + h};
         const auto runs = column_runs(*ink, first);
-        const bool extra = runs.size() == texts[0].size() + 1 && runs.front().second - runs.front().first >= h * 3 / 5;
-        if (h > 0 && (extra || ink->count(left) * 16 >= static_cast<long>(h) * h)) texts[0] = "%" + texts[0];
+        const bool extra = runs.size() == texts[0].size() + 1 &&
+                           runs.front().second - runs.front().first >= h * 3 / 5;
+        if (h > 0 && (extra || ink->count(left) * 16 >= static_cast<long>(h) * h))
+            texts[0] = "%" + texts[0];
     } else if (ink && std::regex_match(texts[0], m, PERCENT_MISREAD)) {
         // "010", "Y8", "“010": a "%" read as something else. Its glyph is far wider than any digit.
         const std::string digits = m[2].str();
         const auto runs = column_runs(*ink, first);
         int widest_digit = 0;
-        for (size_t k = 1; k < runs.size(); ++k) widest_digit = std::max(widest_digit, runs[k].second - runs[k].first);
-        if (runs.size() == digits.size() + 1 && (runs.front().second - runs.front().first) * 3 >= widest_digit * 4)
+        for (size_t k = 1; k < runs.size(); ++k)
+            widest_digit = std::max(widest_digit, runs[k].second - runs[k].first);
+        if (runs.size() == digits.size() + 1 &&
+            (runs.front().second - runs.front().first) * 3 >= widest_digit * 4)
             texts[0] = "%" + digits;
     }
     std::string out;

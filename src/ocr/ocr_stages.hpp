@@ -30,7 +30,9 @@ struct ocr_cell {
 struct gray_image {
     int width = 0, height = 0;
     std::vector<unsigned char> px;
-    unsigned char at(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    unsigned char at(int x, int y) const {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // A box in pixels, right and bottom exclusive.
@@ -134,10 +136,9 @@ void _write_file(const std::filesystem::path& p, const std::string& bytes);
 // first, English alone when that fails; the words with text of each image, in its own pixels.
 // `allowed`, when not empty, is every character the reading may hold. Nullopt when both runs
 // fail. Waits while every core already runs one.
-std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(const scratch_dir& dir,
-                                                                    const std::vector<std::string>& files,
-                                                                    const char* psm, const std::string& tag,
-                                                                    const std::string& allowed = {});
+std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+    const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
+    const std::string& tag, const std::string& allowed = {});
 
 // ---- The pass ----
 
