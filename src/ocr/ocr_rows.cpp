@@ -106,7 +106,7 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
                 if (!out.empty())
                     for (int k = out.back().second; k < run; ++k)
                         between_most = std::max(between_most, covered[static_cast<size_t>(k)]);
-                if (!out.empty() && run - out.back().second < median &&
+                if (!out.empty() && run - out.back().second < 3 * median &&
                     between_most <= std::max(2, static_cast<int>(lines.size() / 5)))
                     out.back().second = static_cast<int>(x);
                 else

@@ -327,10 +327,12 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
         words.push_back(box(std::to_string(4000 + r), 360, y, 70, 30, r + 1));
         words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
     }
+    words.push_back(box("Oo", 480, 300, 40, 30, 6));  // a speck read as a word, inside a channel
     const grid g = engine::_rows_from_words(words);
     ASSERT_EQ(g.size(), 11u);
     EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
     EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
+    EXPECT_EQ(g[5], (std::vector<std::string>{"05.02.2024", "Ödeme 4005 Oo", "5.250,00"}));
 }
 
 TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
