@@ -1,19 +1,31 @@
 // Running the Tesseract program on rendered pages, and the OCR pass of an extraction.
 #include "ocr/ocr.hpp"
-#include "ocr_stages.hpp"
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <semaphore>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "cells/grid.hpp"
+#include "cells/limits.hpp"
 #include "cells/stop.hpp"
+#include "ocr_stages.hpp"
 #include "platform/platform.hpp"
 
 namespace engine {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const FALLBACK_LANG = "eng";
 
@@ -44,12 +56,20 @@ bool settle_environment() {
 }
 [[maybe_unused]] const bool settled_at_start = settle_environment();
 
+// Tesseract processes of the whole program, all extractions together: one per core.
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::counting_semaphore<256>& tesseract_slots() {
+    static std::counting_semaphore<256> slots(static_cast<std::ptrdiff_t>(std::min(256u, cores())));
+    return slots;
+}
+
 std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> fields;
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
@@ -67,10 +87,11 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
     std::vector<ocr_word> words;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (line.empty() || line.rfind("level\t", 0) == 0) continue;
         const auto f = split_tabs(line);
         if (f.size() < 11) throw std::runtime_error("tesseract: short TSV row");
         ocr_word w;
+        w.image = std::stoi(f[1]);
         w.block_num = std::stoi(f[2]);
         w.par_num = std::stoi(f[3]);
         w.line_num = std::stoi(f[4]);
@@ -78,22 +99,35 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
         w.top = std::stoi(f[7]);
         w.width = std::stoi(f[8]);
         w.height = std::stoi(f[9]);
+        w.conf = std::stod(f[10]);
         if (f.size() > 11) w.text = f[11];
         words.push_back(std::move(w));
     }
     return words;
 }
 
-std::optional<std::vector<ocr_word>> recognise(const std::string& ppm, const char* lang,
-                                               const std::function<bool()>& stop) {
+// The stop request of the pass this thread works for; asked while Tesseract runs.
+thread_local const std::function<bool()>* t_stop = nullptr;
+
+// One run of the program over the listed images (1-based positions in the word data).
+std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang,
+                                               const char* psm, const std::string& allowed) {
     platform::run_result r;
     try {
-        r = platform::run_capture({_TESS(), "stdin", "stdout", "-l", lang, "--psm", "6", "-c",
-                                   "preserve_interword_spaces=1", "tsv"},
-                                  ppm, stop);
+        tesseract_slots().acquire();
+        struct release {
+            ~release() { tesseract_slots().release(); }
+        } on_exit;
+        std::vector<std::string> argv = {_TESS(), list.string(), "stdout",
+                                         "-l",    lang,          "--psm",
+                                         psm,     "-c",          "preserve_interword_spaces=1"};
+        if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
+        argv.push_back("tsv");
+        r = t_stop && *t_stop ? platform::run_capture(argv, "", *t_stop) : platform::run_capture(argv, "");
     } catch (...) {
         return std::nullopt;
     }
+    // Outside the guard: a stop is no failure to swallow.
     if (r.stopped) throw work_stopped();
     if (r.exit_code != 0) return std::nullopt;
     try {
@@ -105,6 +139,48 @@ std::optional<std::vector<ocr_word>> recognise(const std::string& ppm, const cha
 
 }  // namespace
 
+scratch_dir::scratch_dir() {
+    std::random_device rd;
+    for (int i = 0; i < 100 && path.empty(); ++i) {
+        fs::path p = fs::temp_directory_path() / ("varneko-ocr-" + std::to_string(rd()));
+        if (fs::create_directory(p)) path = p;
+    }
+    if (path.empty()) throw std::runtime_error("tesseract: no scratch folder");
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+void _write_file(const std::filesystem::path& p, const std::string& bytes) {
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f) throw std::runtime_error("tesseract: cannot write " + p.string());
+    const size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (std::fclose(f) != 0 || n != bytes.size())
+        throw std::runtime_error("tesseract: cannot write " + p.string());
+}
+
+// The images' words by image, Turkish and English first, English alone when that fails.
+std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+    const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
+    const std::string& tag, const std::string& allowed) {
+    if (files.empty()) return std::vector<std::vector<ocr_word>>{};
+    const fs::path list = dir.path / ("list-" + tag + ".txt");
+    std::string text;
+    for (const auto& f : files) text += f + "\n";
+    _write_file(list, text);
+    auto words = recognise(list, _OCR_LANG, psm, allowed);
+    if (!words) words = recognise(list, FALLBACK_LANG, psm, allowed);
+    if (!words) return std::nullopt;
+    std::vector<std::vector<ocr_word>> by_image(files.size());
+    for (auto& w : *words)
+        if (w.image >= 1 && static_cast<size_t>(w.image) <= files.size() && !trim(w.text).empty())
+            by_image[static_cast<size_t>(w.image) - 1].push_back(std::move(w));
+    return by_image;
+}
+
 const std::string& _TESS() {
     static const std::string path = locate_tesseract();
     return path;
@@ -112,29 +188,99 @@ const std::string& _TESS() {
 
 bool ocr_available() { return entry_exists(_TESS()); }
 
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi, const std::function<bool()>& stop) {
-    std::string ppm;
-    {
-        pixmap pix = pdf_render_rgb(doc, idx, static_cast<double>(dpi) / 72.0);
-        _erase_rules(pix, dpi);
-        ppm = "P6\n" + std::to_string(pix.width) + " " + std::to_string(pix.height) + "\n255\n";
-        ppm.append(reinterpret_cast<const char*>(pix.rgb.data()), pix.rgb.size());
-    }  // the pixmap goes before recognition: one page image in memory at a time
-    auto words = recognise(ppm, _OCR_LANG, stop);
-    if (!words) words = recognise(ppm, FALLBACK_LANG, stop);
-    if (!words) return {};
-    return _rows_from_words(*words);
+double _ocr_dpi(double width_pt, double height_pt, int dpi) {
+    const double inches = (width_pt / 72.0) * (height_pt / 72.0);
+    if (!(inches > 0)) return dpi;
+    const double fit = std::sqrt(limits::MAX_OCR_PIXELS / inches);
+    return std::min(static_cast<double>(dpi), std::floor(fit));
+}
+
+namespace {
+
+// Page idx in grey at `dpi` or, for a page too large for the pixel cap, the lower resolution
+// that fits (`used`).
+gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
+    const rect box = pdf_page_box(doc, idx);
+    used = static_cast<int>(_ocr_dpi(box.x1 - box.x0, box.y1 - box.y0, dpi));
+    return _to_gray(pdf_render_rgb(doc, idx, used / 72.0));
+}
+
+}  // namespace
+
+grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi) {
+    int used = dpi;
+    gray_image img = render(doc, idx, dpi, used);
+    return _ocr_image_rows(std::move(img), used);
 }
 
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
               bool& ocr_used, const ocr_watch& watch) {
     {
         const pdf_document doc = pdf_open(path);
-        for (int p : pages) {
-            if (watch.before_page && watch.before_page(p)) throw work_stopped();
-            grid rows = _clean_grid(_ocr_page_rows(doc, p - 1, 300, watch.stop));
-            if (rows.empty()) continue;
-            sheets.push_back({_sheet_name("S" + std::to_string(p) + "-ocr"), std::move(rows), "ocr"});
+        std::mutex doc_lock;  // one MuPDF document: rendered from one thread at a time
+        struct outcome {
+            bool done = false;
+            grid rows;
+            std::exception_ptr failure;
+        };
+        std::vector<outcome> results(pages.size());
+        std::mutex next_lock;
+        size_t next = 0;
+        bool failed = false;
+        bool stopped = false;
+        // A worker per core: pages in memory at once are bounded by the workers, and results
+        // land by page index, so the sheets keep page order whatever finishes first.
+        auto work = [&] {
+            t_stop = &watch.stop;
+            struct forget {
+                ~forget() { t_stop = nullptr; }
+            } on_exit;
+            while (true) {
+                size_t i;
+                {
+                    std::lock_guard lock(next_lock);
+                    if (failed || stopped || next >= pages.size()) return;
+                    if (watch.before_page && watch.before_page(pages[next])) {
+                        stopped = true;
+                        return;
+                    }
+                    i = next++;
+                }
+                try {
+                    gray_image img;
+                    int used = 300;
+                    {
+                        std::lock_guard lock(doc_lock);
+                        img = render(doc, pages[i] - 1, 300, used);
+                    }
+                    results[i].rows = _clean_grid(_ocr_image_rows(std::move(img), used));
+                    results[i].done = true;
+                } catch (const work_stopped&) {
+                    std::lock_guard lock(next_lock);
+                    stopped = true;
+                } catch (...) {
+                    results[i].failure = std::current_exception();
+                    std::lock_guard lock(next_lock);
+                    failed = true;
+                }
+            }
+        };
+        const size_t workers = std::min<size_t>(cores(), pages.size());
+        std::vector<std::thread> threads;
+        try {
+            for (size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No thread to be had: the pages are read here, one after another.
+        }
+        work();
+        for (auto& t : threads) t.join();
+        if (stopped) throw work_stopped();
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (results[i].failure) std::rethrow_exception(results[i].failure);
+            if (!results[i].done) break;  // stopped before this page
+            if (results[i].rows.empty()) continue;
+            sheets.push_back({_sheet_name("S" + std::to_string(pages[i]) + "-ocr"),
+                              std::move(results[i].rows), "ocr"});
             ocr_used = true;
         }
     }

@@ -1,8 +1,9 @@
-// The OCR pass's stages: recognition of one page and rows rebuilt from word boxes.
-// Private to the OCR unit and its tests.
+// The OCR pass's stages: the page image straightened and cut at its ruling lines, recognition,
+// and rows rebuilt from word boxes. Private to the OCR unit and its tests.
 #pragma once
 
-#include <functional>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,26 +12,143 @@
 
 namespace engine {
 
-// One element of Tesseract's word data (a TSV row).
+// One element of Tesseract's word data (a TSV row). `image` is the 1-based position of the
+// image in a list run; `conf` is 0–100, -1 for elements that are not words.
 struct ocr_word {
     std::string text;
     int block_num = 0, par_num = 0, line_num = 0;
     int left = 0, top = 0, width = 0, height = 0;
+    double conf = -1;
+    int image = 1;
 };
 struct ocr_cell {
     int x = 0;
     std::string text;
 };
 
-// Rebuilds rows and columns from word data alone.
-grid _rows_from_words(const std::vector<ocr_word>& words);
+// A page as one byte of grey per pixel (0 black, 255 white), rows top to bottom.
+struct gray_image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> px;
+    unsigned char at(int x, int y) const {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+
+// A box in pixels, right and bottom exclusive.
+struct pixel_box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const pixel_box&) const = default;
+};
+// A straight ruling line: `at` is its centre across, [from, to) its extent along, `thick` pixels.
+struct rule_line {
+    int at = 0, from = 0, to = 0, thick = 1;
+    bool operator==(const rule_line&) const = default;
+};
+struct rule_lines {
+    std::vector<rule_line> horizontal, vertical;
+};
+// One cell of a ruled table: where its text lies, and its place (a spanning cell takes its
+// first row and column).
+struct table_cell {
+    pixel_box box;
+    int row = 0, col = 0;
+    bool operator==(const table_cell&) const = default;
+};
+struct ruled_table {
+    pixel_box box;
+    int rows = 0, cols = 0;
+    std::vector<table_cell> cells;
+};
+
+// Which pixels of the straightened page are ink, kept after the image itself is gone.
+struct ink_map {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+    // Dark pixels in a box, clipped to the page.
+    long count(const pixel_box& b) const;
+};
+
+// ---- The image ----
+
+// Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
+gray_image _to_gray(pixmap&& pix);
+// Dark pixels (below 128) in a box, clipped to the image.
+long _ink(const gray_image& img, const pixel_box& box);
+// The angle in degrees by which text lines and rules rise to the right (y grows downwards, so
+// a positive angle means the right end is lower); 0 for a blank page. Looks within ±3°.
+double _estimate_skew(const gray_image& img);
+// Rotates the content by -degrees about the centre, same size, white where nothing maps.
+gray_image _rotate(const gray_image& img, double degrees);
+// Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
+// marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
+// threshold to the paper's own shade become white; ink keeps its grey edges.
+void _clean_background(gray_image& img);
+// Thin straight dark runs of half an inch or more: the page's ruling lines.
+rule_lines _find_rules(const gray_image& img, int dpi);
+// Paints the lines white, with their grey anti-aliased edges.
+void _erase_rules(gray_image& img, const rule_lines& rules);
+// Tables whose every row is closed by horizontal rules and whose cells are closed by vertical
+// ones; a grid of fewer than two rows or two columns is no table.
+std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi);
+// The box cut out as a PGM image with a white margin of `pad` pixels.
+std::string _pgm(const gray_image& img, const pixel_box& box, int pad);
+
+// ---- Words to rows ----
+
+// Rows of cells, each cell the words that make it, left to right.
+using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;
+// Lines and columns rebuilt from word boxes: a line per row in top-to-bottom order, cut into
+// cells at the white channels of a borderless table or, without such channels, at wide gaps
+// clustered into columns.
+word_grid _word_cells(const std::vector<ocr_word>& words);
+// Rebuilds rows and columns from word data alone (`ink`, when given, only to put signs right).
+grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
 grid _merge_exclusive_cols(const grid& rows);
-// Paints thin ruling lines (dark runs of half an inch or more) white, in place.
-void _erase_rules(pixmap& pix, int dpi);
+// The text of one cell from its words: lines top to bottom by their centres, words left to
+// right, all joined by single spaces; a misread currency or percent sign put right.
+std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+// One line's words (left to right) joined by single spaces, with a Turkish amount's "₺" or
+// "TL" that Tesseract misread or dropped put right, and a rate's dropped "%": a separate box
+// the size of one glyph after an amount reads as "₺", ink that no word covers right after an
+// amount or right before a one- or two-digit rate as the sign that stood there.
+std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+
+// What a cell's text looks like, to tell a column's odd one out.
+enum class value_shape { other, rate, amount, signed_amount, integer, date };
+value_shape _shape(const std::string& text);
+
+// ---- Recognition ----
+
+// A private folder for one page's images, removed with everything in it. Throws when none
+// can be made.
+struct scratch_dir {
+    std::filesystem::path path;
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+};
+// Throws when the file cannot be written whole.
+void _write_file(const std::filesystem::path& p, const std::string& bytes);
+// One run of the program over image files in page segmentation mode `psm`, Turkish and English
+// first, English alone when that fails; the words with text of each image, in its own pixels.
+// `allowed`, when not empty, is every character the reading may hold. Nullopt when both runs
+// fail. Waits while every core already runs one.
+std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+    const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
+    const std::string& tag, const std::string& allowed = {});
+
+// ---- The pass ----
+
 // Renders page idx, recognises it and rebuilds its grid (empty when recognition fails).
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300,
-                    const std::function<bool()>& stop = {});
+grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
+// The resolution a page of `width` × `height` points is rendered at: `dpi`, lowered so the
+// image stays within limits::MAX_OCR_PIXELS.
+double _ocr_dpi(double width_pt, double height_pt, int dpi);
+// Recognises an already rendered page.
+grid _ocr_image_rows(gray_image img, int dpi);
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
 void _sort_by_page(std::vector<sheet>& sheets);
 

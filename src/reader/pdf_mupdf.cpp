@@ -612,6 +612,12 @@ std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref, i
 
 // ---- Rendering ----
 
+rect pdf_page_box(const pdf_document& doc, int index) {
+    page_ptr page = load_page(doc, index);
+    const fz_rect b = page_bounds(doc->ctx, page.get(), index);
+    return {0, 0, b.x1 - b.x0, b.y1 - b.y0};
+}
+
 pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom) {
     page_ptr page = load_page(doc, index);
     fz_context* ctx = doc->ctx;

@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cells/stop.hpp"
+#include "cells/limits.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr_stages.hpp"
+#include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
 using engine::grid;
@@ -239,24 +242,22 @@ TEST(OcrFallback, SecondAttemptUsesEnglishAlone) {
 }
 
 TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
-    engine::pixmap pix{.width = 400, .height = 300, .rgb = std::vector<unsigned char>(400 * 300 * 3, 255)};
+    engine::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 3; ++c) pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3 + c] = v;
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 400 + x] = v;
     };
-    auto at = [&](int x, int y) { return pix.rgb[(static_cast<size_t>(y) * 400 + x) * 3]; };
     paint(10, 20, 390, 23, 0);     // a horizontal rule, with a grey edge below
     paint(10, 23, 390, 24, 180);
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
-    engine::_erase_rules(pix, 300);
-    EXPECT_EQ(at(200, 21), 255);
-    EXPECT_EQ(at(200, 23), 255);
-    EXPECT_EQ(at(21, 150), 255);
-    EXPECT_EQ(at(200, 130), 0);
-    EXPECT_EQ(at(61, 230), 0);
+    engine::_erase_rules(img, engine::_find_rules(img, 300));
+    EXPECT_EQ(img.at(200, 21), 255);
+    EXPECT_EQ(img.at(200, 23), 255);
+    EXPECT_EQ(img.at(21, 150), 255);
+    EXPECT_EQ(img.at(200, 130), 0);
+    EXPECT_EQ(img.at(61, 230), 0);
 }
 
 TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
@@ -275,4 +276,258 @@ TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
                                       {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
                                       {"B-200", "Şerit metre 5 m", "12", "89,90"}}));
+}
+
+// ---- Straightening, ruled grids, reading order, signs (no Tesseract) ----
+
+namespace {
+
+engine::gray_image blank(int w, int h) { return {w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h, 255)}; }
+
+void paint(engine::gray_image& img, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) img.px[static_cast<size_t>(y) * img.width + x] = 0;
+}
+
+// Rows of short dark dashes, like words on lines of text, rising by `degrees`.
+engine::gray_image text_lines(double degrees) {
+    engine::gray_image img = blank(1200, 900);
+    const double t = std::tan(degrees * 3.14159265358979 / 180.0);
+    for (int line = 0; line < 12; ++line)
+        for (int x = 100; x < 1100; x += 4)
+            if ((x / 40) % 4 != 3) {
+                const int y = 150 + 50 * line + static_cast<int>(std::lround((x - 600) * t));
+                paint(img, x, y, x + 4, y + 14);
+            }
+    return img;
+}
+
+ocr_word box(std::string text, int left, int top, int width, int height, int line = 1) {
+    return {.text = std::move(text), .block_num = 1, .par_num = 1, .line_num = line,
+            .left = left, .top = top, .width = width, .height = height, .conf = 90};
+}
+
+}  // namespace
+
+TEST(OcrImage, SkewIsFoundAndStraightened) {
+    for (double degrees : {-1.5, -0.4, 0.0, 0.7, 1.4}) {
+        const engine::gray_image img = text_lines(degrees);
+        const double found = engine::_estimate_skew(img);
+        EXPECT_NEAR(found, degrees, 0.05) << degrees;
+        // Straightened, the first line lies as high at its right end as at its left.
+        const engine::gray_image level = engine::_rotate(img, found);
+        auto first_line_y = [&](int x0) {
+            double sum = 0, n = 0;
+            for (int x = x0; x < x0 + 40; ++x)
+                for (int y = 110; y < 200; ++y)
+                    if (level.at(x, y) < 128) sum += y, ++n;
+            return n ? sum / n : 0;
+        };
+        EXPECT_NEAR(first_line_y(200), first_line_y(1000), 1.0) << degrees;
+    }
+    EXPECT_EQ(engine::_estimate_skew(blank(300, 300)), 0.0);
+}
+
+TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
+    // At 300 dpi: a title box over a 3-column table of three rows, rules 3 px thick, one of
+    // them broken by a gap and one drawn in two overlapping pieces, as a scan gives them.
+    engine::gray_image img = blank(1400, 1000);
+    const int xs[] = {100, 500, 800, 1200};
+    const int ys[] = {100, 220, 340, 460, 580};
+    for (int y : ys) paint(img, 100, y, 1203, y + 3);
+    paint(img, 600, 340, 603, 343);  // nothing: a dot on a rule
+    for (int i = 0; i < 4; ++i) paint(img, xs[i], i == 0 || i == 3 ? 100 : 220, xs[i] + 3, 583);
+    for (int x = 300; x < 302; ++x) paint(img, x, 460, x + 1, 463), img.px[460 * 1400 + x] = 255;
+    paint(img, 500, 150, 504, 170);  // a letter's stroke in the title: no rule
+    const auto rules = engine::_find_rules(img, 300);
+    EXPECT_EQ(rules.horizontal.size(), 5u);
+    EXPECT_EQ(rules.vertical.size(), 4u);
+    const auto tables = engine::_rules_to_tables(rules, 300);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows, 4);
+    EXPECT_EQ(tables[0].cols, 3);
+    ASSERT_EQ(tables[0].cells.size(), 10u);
+    EXPECT_EQ(tables[0].cells[0].row, 0);
+    EXPECT_EQ(tables[0].cells[0].col, 0);
+    EXPECT_GT(tables[0].cells[0].box.x1, 1150);  // the title's cell spans the table
+    EXPECT_EQ(tables[0].cells[9].row, 3);
+    EXPECT_EQ(tables[0].cells[9].col, 2);
+    // Only rules: a grid of one column, or rows of one cell each, is no table.
+    engine::rule_lines one_column = rules;
+    one_column.vertical = {rules.vertical.front(), rules.vertical.back()};
+    EXPECT_TRUE(engine::_rules_to_tables(one_column, 300).empty());
+}
+
+TEST(OcrRows, LinesGoByTheirCentresAndRuleFragmentsDrop) {
+    // Line 2 lies lower than line 1, but a bar read on its rule reaches above line 1's top.
+    const grid g = engine::_rows_from_words({
+        box("Çay", 100, 200, 80, 30, 2), box("|", 300, 120, 6, 120, 2), box("12", 400, 200, 40, 30, 2),
+        box("Şeker", 100, 150, 90, 30, 1), box("7", 400, 150, 20, 30, 1),
+        box("I", 300, 80, 8, 130, 3),  // a lone rule piece on a line of its own
+    });
+    EXPECT_EQ(g, (grid{{"Şeker", "7"}, {"Çay", "12"}}));
+}
+
+TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
+    // Dates and descriptions only 30 px apart (less than the column gap of 1.4 heights), but
+    // the white channel between them runs down every line; the title crosses it.
+    std::vector<ocr_word> words = {box("Cari", 100, 0, 60, 30, 1), box("Hesap", 170, 0, 80, 30, 1),
+                                   box("Ekstresi", 260, 0, 110, 30, 1)};
+    for (int r = 1; r <= 10; ++r) {
+        const int y = 60 * r;
+        words.push_back(box("0" + std::to_string(r) + ".02.2024", 100, y, 130, 30, r + 1));
+        words.push_back(box("Ödeme", 260, y, 90, 30, r + 1));
+        words.push_back(box(std::to_string(4000 + r), 360, y, 70, 30, r + 1));
+        words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
+    }
+    words.push_back(box("Oo", 480, 300, 40, 30, 6));  // a speck read as a word, inside a channel
+    const grid g = engine::_rows_from_words(words);
+    ASSERT_EQ(g.size(), 11u);
+    EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
+    EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
+    EXPECT_EQ(g[5], (std::vector<std::string>{"05.02.2024", "Ödeme 4005 Oo", "5.250,00"}));
+}
+
+TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
+    engine::ink_map ink{400, 100, std::vector<bool>(400 * 100, false)};
+    for (int y = 12; y < 38; ++y)
+        for (int x : {10, 11, 12, 13, 14, 15, 16, 17, 18, 180, 181, 182, 183, 184, 185, 186, 187})
+            ink.dark[static_cast<size_t>(y) * 400 + x] = true;
+    struct tcase {
+        std::vector<ocr_word> words;
+        std::string want;
+    };
+    const std::vector<tcase> cases = {
+        {{box("426,20", 50, 10, 100, 30), box("&", 160, 10, 20, 30)}, "426,20 ₺"},
+        {{box("1.426,20", 50, 10, 100, 30), box("4", 160, 10, 18, 30)}, "1.426,20 ₺"},
+        {{box("426,20", 50, 10, 100, 30), box("TE", 160, 10, 40, 30)}, "426,20 TL"},
+        {{box("10.182,89#", 50, 10, 150, 30)}, "10.182,89 ₺"},
+        {{box("426,204", 50, 10, 120, 30)}, "426,204"},                      // a digit glued on stays
+        {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)}, "426,20 4"},  // too wide for one glyph
+        {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)}, "Kutu &"},    // no amount before it
+        {{box("-12,50", 100, 10, 75, 30)}, "-12,50 ₺"},   // ink right after the amount
+        {{box("20", 300, 10, 40, 30)}, "20"},              // a rate with nothing before it
+        {{box("20", 35, 10, 40, 30)}, "%20"},              // ink just before it
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::_fix_signs(c.words, &ink), c.want) << c.want;
+    EXPECT_EQ(engine::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
+
+    // A "%" read as "0" or "Y": three glyphs where the first is far wider than a digit.
+    engine::ink_map rate{200, 50, std::vector<bool>(200 * 50, false)};
+    for (int y = 10; y < 40; ++y)
+        for (auto [x0, x1] : {std::pair{10, 40}, std::pair{46, 62}, std::pair{68, 86}})
+            for (int x = x0; x < x1; ++x) rate.dark[static_cast<size_t>(y) * 200 + x] = true;
+    EXPECT_EQ(engine::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("010", 46, 10, 40, 30)}, &rate), "010");  // no wide glyph: a code
+}
+
+TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
+    EXPECT_EQ(engine::_ocr_dpi(595, 842, 300), 300);   // A4
+    EXPECT_EQ(engine::_ocr_dpi(842, 1191, 300), 300);  // A3
+    const double dpi = engine::_ocr_dpi(3000, 3000, 300);
+    EXPECT_LT(dpi, 300);
+    EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), engine::limits::MAX_OCR_PIXELS);
+}
+
+// ---- Scans as they come from a scanner, with the real Tesseract ----
+
+namespace {
+
+// `source`'s first page rendered at `dpi`, turned by `degrees`, lightly blurred, noised and
+// JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
+fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
+    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
+    const auto r = platform::run_capture({"convert", "png:-", "-background", "white", "-rotate", std::to_string(degrees),
+                                          "-gravity", "center", "-extent",
+                                          std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                                              std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                                          "-blur", "0x0.5", "-seed", "17", "-attenuate", "0.3", "+noise", "Gaussian",
+                                          "-colorspace", "Gray", "-quality", "75", "jpeg:-"},
+                                         clean.images.at(0).bytes);
+    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
+    fixture::page p;
+    p.width = clean.width;
+    p.height = clean.height;
+    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
+    return p;
+}
+
+}  // namespace
+
+TEST(OcrScan, SkewedRuledTableKeepsWrappedNamesSignsAndOrder) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    fixture::page src;
+    // A title in a box of its own across the table, then the ruled table.
+    src.lines = {{60, 70, 520, 70}, {60, 70, 60, 100}, {520, 70, 520, 100}};
+    src.texts.push_back({66, 90, "Fiyat Listesi - Mart 2024", 11});
+    fixture::add_ruled_table(src, 60, 100, {70, 190, 120, 80}, 30,
+                             {{"Kod", "Ürün Adı", "Fiyat", "İndirim"},
+                              {"A-100", "Çelik vida 4x40\nkutu 500'lü", "1.234,50 ₺", "%20"},
+                              {"B-200", "Şerit metre 5 m", "89,90 TL", "%1"},
+                              {"C-300", "Ağır iş eldiveni\nçift", "-45,00 ₺", "%10"},
+                              {"D-400", "Gül kurusu çay", "426,20 ₺", "%8"}},
+                             10);
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 1.2)});
+    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"Fiyat Listesi - Mart 2024", "", "", ""},
+                                      {"Kod", "Ürün Adı", "Fiyat", "İndirim"},
+                                      {"A-100", "Çelik vida 4x40 kutu 500'lü", "1.234,50 ₺", "%20"},
+                                      {"B-200", "Şerit metre 5 m", "89,90 TL", "%1"},
+                                      {"C-300", "Ağır iş eldiveni çift", "-45,00 ₺", "%10"},
+                                      {"D-400", "Gül kurusu çay", "426,20 ₺", "%8"}}));
+}
+
+TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    fixture::page src;
+    src.texts.push_back({60, 80, "Cari Hesap Ekstresi", 11});
+    const std::vector<std::vector<std::string>> rows = {
+        {"Tarih", "Açıklama", "Borç", "Alacak", "Bakiye"},
+        {"02.01.2024", "Fatura 4001", "1.250,00", "", "1.250,00"},
+        {"09.01.2024", "Ödeme", "", "2.000,00", "-750,00"},
+        {"15.01.2024", "Fatura 4002", "980,40", "", "230,40"},
+        {"23.01.2024", "İade", "", "130,40", "100,00"},
+        {"31.01.2024", "Fatura 4003", "3.420,75", "", "3.520,75"}};
+    const double xs[] = {60, 128, 260, 340, 420};  // dates end a few points before the text
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty()) src.texts.push_back({xs[c], 120 + 26.0 * static_cast<double>(r), rows[r][c], 10});
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, -0.8)});
+    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(r.sheets.size(), 1u);
+    grid want = {{"Cari Hesap Ekstresi", "", "", "", ""}};
+    want.insert(want.end(), rows.begin(), rows.end());
+    EXPECT_EQ(r.sheets[0].rows, want);
+}
+
+TEST(OcrBudget, AHugeBlankPageGivesNoSheetWithoutRecognition) {
+    testsupport::temp_dir dir;
+    fixture::page giant;
+    giant.width = giant.height = 3000;
+    giant.images.push_back({0, 0, 3000, 3000, fixture::png_bytes(50, 50, 255, 255, 255), ""});
+    fixture::write_pdf(dir / "giant.pdf", {giant});
+    std::vector<engine::sheet> sheets;
+    bool used = false;
+    engine::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
+    EXPECT_TRUE(sheets.empty());
+    EXPECT_FALSE(used);
+}
+
+TEST(OcrPass, AStopRequestedBeforeAnyPageReadsNoneAndSaysSo) {
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf"), scanned_table(dir, "src.pdf")});
+    std::vector<engine::sheet> sheets = {{"S3", {{"x"}}, "table"}, {"S1", {{"y"}}, "table"}};
+    bool used = false;
+    int asked = 0;
+    const engine::ocr_watch watch{.before_page = [&](int) { return ++asked > 0; }};
+    EXPECT_THROW(engine::ocr_pass(dir / "scan.pdf", {1, 2}, sheets, used, watch), engine::work_stopped);
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(used);
+    ASSERT_EQ(sheets.size(), 2u);  // nothing appended
 }

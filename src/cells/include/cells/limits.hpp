@@ -19,6 +19,10 @@ inline constexpr long MAX_LAYOUT_COLUMN = 10'000;
 // Rendering: pixels of one rendered page, and of either side.
 inline constexpr double MAX_RENDER_PIXELS = 1 << 28;
 inline constexpr int MAX_RENDER_SIDE = 65535;
+// OCR: pixels of one page image. A page larger than A4 at 300 dpi (8.7 million) up to about
+// A3 keeps 300 dpi; a larger one is rendered at the resolution that fits, so a poster-sized
+// page costs a few tens of MB and seconds, not gigabytes and minutes.
+inline constexpr double MAX_OCR_PIXELS = 18'000'000;
 // Images: pixels of one embedded image decoded to write it as PNG; larger ones are written
 // as stored when their bytes are a file format of their own, else skipped.
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 25'000'000;

@@ -17,16 +17,18 @@ inline const char* const _OCR_LANG = "tur+eng";
 // True when _TESS is set and something exists there now.
 bool ocr_available();
 
-// Who watches the pass: told before each page (counted from 1), it may stop the pass by
-// answering true; `stop` is asked while Tesseract runs, and true ends the child. Either way
-// the pass throws work_stopped (cells/stop.hpp).
+// Who watches the pass: told before each page (counted from 1) is started, it may stop the pass
+// by answering true; `stop` is asked while Tesseract runs, and true ends the child. Either way
+// the pass throws work_stopped (cells/stop.hpp) once the pages under way have ended. Both may
+// be called from several threads at once.
 struct ocr_watch {
     std::function<bool(int page)> before_page;
     std::function<bool()> stop;
 };
 
 // Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
-// A failure propagates and leaves what was appended, unsorted.
+// Pages are read side by side, one per core, and appended in page order. A failure propagates
+// and leaves the records of the pages before it appended, unsorted.
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
               bool& ocr_used, const ocr_watch& watch = {});
 

@@ -91,6 +91,8 @@ struct image_info {
     bool operator==(const image_info&) const = default;
 };
 std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref);
+// The displayed page's size in points, origin at 0,0: what a zoom of 1 renders.
+rect pdf_page_box(const pdf_document& doc, int index);
 // Renders page `index` at `zoom` (1 = 72 dpi) into RGB without alpha.
 pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom);
 

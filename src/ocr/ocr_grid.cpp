@@ -1,0 +1,203 @@
+// Ruling lines on a straightened page image, and the ruled tables they close.
+// Cells are read one by one inside their rules, so letters never run across a rule and a name
+// wrapped onto two lines stays in its cell; the same stages as for drawn tables, on pixels.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ocr_stages.hpp"
+
+namespace engine {
+
+namespace {
+
+struct open_line {
+    rule_line line;
+    long sum_at = 0;
+    int last = 0;
+};
+
+// One printed rule can come out as several pieces: its grey anti-aliased edge beside the core,
+// or stretches cut apart by noise. Pieces at nearly the same height that touch or nearly touch
+// along their length are one rule.
+std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int max_thick) {
+    std::vector<rule_line> out;
+    for (const auto& l : lines) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const rule_line& m) {
+            return std::abs(m.at - l.at) <= std::max(2, (m.thick + l.thick) / 2 + 1) &&
+                   l.from <= m.to + max_thick && m.from <= l.to + max_thick;
+        });
+        if (it == out.end()) {
+            out.push_back(l);
+            continue;
+        }
+        // The longer piece says where the rule lies.
+        if (l.to - l.from > it->to - it->from) it->at = l.at;
+        it->from = std::min(it->from, l.from);
+        it->to = std::max(it->to, l.to);
+        it->thick = std::max(it->thick, l.thick);
+    }
+    return out;
+}
+
+// Dark runs along one direction (`along_rows`: horizontal lines) of at least `min_run` pixels,
+// over gaps of up to two pixels that noise and compression leave in a printed rule; runs on
+// neighbouring rows that overlap join into one line.
+std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
+                                  int max_thick) {
+    const int lines = along_rows ? img.height : img.width,
+              length = along_rows ? img.width : img.height;
+    auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < 128; };
+    std::vector<open_line> open, done;
+    for (int l = 0; l < lines; ++l) {
+        std::vector<std::pair<int, int>> runs;
+        int start = -1, last_dark = -10;
+        for (int k = 0; k <= length; ++k) {
+            const bool d = k < length && dark(l, k);
+            if (d) {
+                if (start < 0 || k - last_dark > 3) {
+                    if (start >= 0 && last_dark + 1 - start >= min_run)
+                        runs.emplace_back(start, last_dark + 1);
+                    start = k;
+                }
+                last_dark = k;
+            }
+        }
+        if (start >= 0 && last_dark + 1 - start >= min_run) runs.emplace_back(start, last_dark + 1);
+        std::vector<open_line> next;
+        for (const auto& [from, to] : runs) {
+            auto it = std::find_if(open.begin(), open.end(), [&](const open_line& o) {
+                return o.last == l - 1 &&
+                       std::min(o.line.to, to) - std::max(o.line.from, from) > min_run / 2;
+            });
+            if (it != open.end()) {
+                open_line o = *it;
+                open.erase(it);
+                o.line.from = std::min(o.line.from, from);
+                o.line.to = std::max(o.line.to, to);
+                ++o.line.thick;
+                o.sum_at += l;
+                o.last = l;
+                next.push_back(o);
+            } else {
+                next.push_back({{l, from, to, 1}, l, l});
+            }
+        }
+        for (auto& o : open) done.push_back(o);
+        open = std::move(next);
+    }
+    for (auto& o : open) done.push_back(o);
+    std::vector<rule_line> out;
+    for (const auto& o : done) {
+        // Thicker than a rule: a filled band, or a heading set in white on black.
+        if (o.line.thick > max_thick) continue;
+        rule_line r = o.line;
+        r.at = static_cast<int>(std::lround(static_cast<double>(o.sum_at) / o.line.thick));
+        out.push_back(r);
+    }
+    std::sort(out.begin(), out.end(), [](const rule_line& a, const rule_line& b) {
+        return a.at != b.at ? a.at < b.at : a.from < b.from;
+    });
+    // A merge can bring a piece within reach of one met earlier: repeat until nothing joins.
+    for (size_t before = out.size() + 1; out.size() < before;) {
+        before = out.size();
+        out = merge_collinear(out, max_thick);
+    }
+    return out;
+}
+
+int tolerance(int dpi) { return std::max(4, dpi / 40); }
+
+struct band {
+    size_t top = 0, bottom = 0;  // indexes into the horizontal lines
+    std::vector<int> edges;      // x of the vertical rules that close it, ascending
+};
+
+}  // namespace
+
+rule_lines _find_rules(const gray_image& img, int dpi) {
+    const int min_run = std::max(20, dpi / 2);
+    const int max_thick = std::max(3, dpi / 30);
+    return {find_lines(img, true, min_run, max_thick),
+            find_lines(img, false, std::max(20, dpi / 4), max_thick)};
+}
+
+void _erase_rules(gray_image& img, const rule_lines& rules) {
+    auto paint = [&](const rule_line& r, bool horizontal) {
+        const int half = r.thick / 2 + 2;
+        for (int a = r.at - half; a <= r.at + half; ++a)
+            for (int k = r.from - 1; k <= r.to; ++k) {
+                const int x = horizontal ? k : a, y = horizontal ? a : k;
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+                img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                       static_cast<size_t>(x)] = 255;
+            }
+    };
+    for (const auto& r : rules.horizontal) paint(r, true);
+    for (const auto& r : rules.vertical) paint(r, false);
+}
+
+std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
+    const int tol = tolerance(dpi);
+    const int min_height = dpi / 12;  // 6 pt: closer rules are a double line, not a row
+    // Rows are closed by rules of an inch or more; a shorter piece is a stray or a rule under a
+    // group of headings, and would split the rows it crosses.
+    std::vector<rule_line> h;
+    for (const auto& r : rules.horizontal)
+        if (r.to - r.from >= dpi) h.push_back(r);
+    // Each horizontal rule with the next one below that shares its extent makes a band; the
+    // vertical rules that cross the whole band close its cells.
+    std::vector<band> bands;
+    for (size_t i = 0; i < h.size(); ++i) {
+        for (size_t j = i + 1; j < h.size(); ++j) {
+            const int from = std::max(h[i].from, h[j].from), to = std::min(h[i].to, h[j].to);
+            if (to - from < (h[i].to - h[i].from) / 2) continue;
+            if (h[j].at - h[i].at < min_height) break;
+            band b{i, j, {}};
+            for (const auto& v : rules.vertical) {
+                if (v.from > h[i].at + tol || v.to < h[j].at - tol) continue;
+                if (v.at < from - tol || v.at > to + tol) continue;
+                if (!b.edges.empty() && v.at - b.edges.back() <= tol) continue;
+                b.edges.push_back(v.at);
+            }
+            if (b.edges.size() >= 2) bands.push_back(std::move(b));
+            break;
+        }
+    }
+    std::vector<ruled_table> tables;
+    for (size_t i = 0; i < bands.size();) {
+        size_t j = i + 1;
+        while (j < bands.size() && bands[j].top == bands[j - 1].bottom) ++j;
+        // Column boundaries: every closing rule of the table's bands, near ones taken as one.
+        std::vector<int> xs;
+        for (size_t k = i; k < j; ++k)
+            xs.insert(xs.end(), bands[k].edges.begin(), bands[k].edges.end());
+        std::sort(xs.begin(), xs.end());
+        std::vector<int> cols;
+        for (int x : xs)
+            if (cols.empty() || x - cols.back() > tol) cols.push_back(x);
+        auto col_of = [&](int x) {
+            size_t best = 0;
+            for (size_t c = 1; c < cols.size(); ++c)
+                if (std::abs(cols[c] - x) < std::abs(cols[best] - x)) best = c;
+            return static_cast<int>(best);
+        };
+        ruled_table t;
+        t.rows = static_cast<int>(j - i);
+        t.cols = static_cast<int>(cols.size()) - 1;
+        t.box = {cols.front(), h[bands[i].top].at, cols.back(), h[bands[j - 1].bottom].at};
+        for (size_t k = i; k < j; ++k) {
+            const int y0 = h[bands[k].top].at + h[bands[k].top].thick / 2 + 2;
+            const int y1 = h[bands[k].bottom].at - h[bands[k].bottom].thick / 2 - 1;
+            for (size_t e = 0; e + 1 < bands[k].edges.size(); ++e)
+                t.cells.push_back({{bands[k].edges[e] + 3, y0, bands[k].edges[e + 1] - 2, y1},
+                                   static_cast<int>(k - i),
+                                   col_of(bands[k].edges[e])});
+        }
+        if (t.rows >= 2 && t.cols >= 2) tables.push_back(std::move(t));
+        i = j;
+    }
+    return tables;
+}
+
+}  // namespace engine
