@@ -21,11 +21,14 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
-// One character: its Unicode code point, its box (ascender to descender) and font size.
+// One character: its Unicode code point, its box (ascender to descender, as wide as the pen
+// advances), its font size and the width of a space in its font at that size, in points (0 when
+// the font tells none; the text stages then take a quarter of the size).
 struct glyph {
     char32_t c = 0;
     rect box;
     double size = 0;
+    double space = 0;
     bool operator==(const glyph&) const = default;
 };
 
@@ -88,22 +91,33 @@ pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom);
 
 // ---- Reading a page's content (pure stages, no MuPDF) ----
 
+// A word with the measures of its font: the largest size and space width of its characters
+// (points), and the letter spacing of the run it was cut from (points added between letters,
+// 0 for text set normally).
 struct word {
     std::string text;  // UTF-8
     rect box;
+    double size = 0, space = 0, spacing = 0;
 };
 struct text_line {
     std::vector<word> words;  // left to right
     rect box;
 };
 
-// Words (gap to the previous character at most 3 pt, same line) and lines (tops within 3 pt),
-// lines top to bottom across the whole page width.
+// Words and lines, lines top to bottom across the whole page width (tops within 3 pt). A word
+// ends at a space character or at a gap wider than half a space of its font beyond the letter
+// spacing of its run, so letter-spaced titles stay whole and small fonts still split.
 std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs);
 // Words of a line joined by one space, lines by "\n".
 std::string plain_text(const std::vector<text_line>& lines);
-// Words keep their horizontal positions: a word starts at column round(x0 / 7.25), with at
-// least one space after the word before it; lines joined by "\n".
+// Two neighbouring words of a line stand apart (different columns, not one phrase) when the
+// white space between them, less letter spacing, is wider than one and a half spaces of their
+// font and wider than 0.45 of its size: two space characters or more, or a column gap.
+bool stand_apart(const word& left, const word& right);
+// Lines joined by "\n"; words of one phrase by one space, phrases that stand apart by two or
+// more. A block of lines (no wider gap between them than two line heights) keeps each column
+// whose phrases start at the same x at one character position; otherwise a phrase starts near
+// x divided by the page's typical character width.
 std::string layout_text(const std::vector<text_line>& lines);
 
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
