@@ -225,6 +225,30 @@ TEST_F(reader_test, RotatedPageIsReadAsDisplayed) {
     }
 }
 
+TEST_F(reader_test, TableBoxesLieOnTheRulesOfTheRenderedPage) {
+    // Upright and turned by /Rotate: the box of a ruled table, scaled by the zoom, falls on its
+    // rules in the rendered image (dark), and a few pixels outside it is paper (white).
+    for (int rotate : {0, 90, 270}) {
+        fixture::page p;
+        p.rotate = rotate;
+        fixture::add_ruled_table(p, 100, 150, {80, 80, 80}, 30, {{"a", "b", "c"}, {"d", "e", "f"}}, 10);
+        for (auto& l : p.lines) l.width = 2;
+        engine::pdf_document doc = engine::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
+        auto tables = engine::page_tables(engine::pdf_read_page(doc, 0));
+        ASSERT_EQ(tables.size(), 1u) << rotate;
+        const engine::rect b = tables[0].box;
+        const double zoom = 2;
+        engine::pixmap px = engine::pdf_render_rgb(doc, 0, zoom);
+        auto dark = [&](double x, double y) {
+            int ix = static_cast<int>(x * zoom), iy = static_cast<int>(y * zoom);
+            return px.rgb[(static_cast<size_t>(iy) * static_cast<size_t>(px.width) + static_cast<size_t>(ix)) * 3] < 128;
+        };
+        const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
+        EXPECT_TRUE(dark(b.x0, my) && dark(b.x1, my) && dark(mx, b.y0) && dark(mx, b.y1)) << rotate;
+        EXPECT_FALSE(dark(b.x0 - 4, my) || dark(b.x1 + 4, my) || dark(mx, b.y0 - 4) || dark(mx, b.y1 + 4)) << rotate;
+    }
+}
+
 TEST_F(reader_test, ImagesAreListedOnceByObjectAndExtractedAsStored) {
     const std::string jpeg = fixture::jpeg_bytes(64, 48);
     const std::string png = fixture::png_bytes(40, 30);
@@ -354,11 +378,15 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
     int xref = engine::pdf_page_images(engine::pdf_open(path), 1).at(0);
     const std::string layout = read(path, 0).layout;
     EXPECT_EQ(pieces(layout), (std::vector<std::vector<std::string>>{{"a", "b"}, {"c"}}));
-    json table = json::array({json::array({"a", "b"}), json::array({"c", ""})});
+    json table = {{"kind", "ruled"},
+                  {"box", {50, 100, 170, 140}},
+                  {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
     json expected = {{"pages", json::array({
-                         {{"tables", json::array({table})}, {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
-                         {{"tables", json::array()}, {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array({table})}, {"text", "a b\nc"},
+                          {"layout", layout}, {"images", json::array()}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array()}, {"text", ""}, {"layout", ""},
+                          {"images", json::array({image})}},
                      })}};
     EXPECT_EQ(got, expected);
 

@@ -122,7 +122,27 @@ std::string layout_text(const std::vector<text_line>& lines);
 
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
 using table_cells = std::vector<std::vector<std::optional<std::string>>>;
-// Tables found by ruling lines, top to bottom, then left to right.
+
+// A table found on a page. Boxes are in the page's displayed frame, the one pdf_read_page gives
+// and pdf_render_rgb draws: points from the top-left corner of the page as shown (rotation
+// applied), y growing downwards; at zoom z a box covers the pixels from z * x0 to z * x1.
+struct table {
+    std::string kind;   // "ruled": drawn rules bound its cells; "aligned": found from how its
+                        // words line up, with or without some rules
+    rect box;           // the rules' extent, or the extent of the table's words
+    table_cells cells;  // at least 2 rows and 2 columns, every row as long as the first
+    // The same shape as `cells`: the box of the cell that starts at each position (a spanning
+    // cell's box covers all it spans), nullopt where `cells` has nullopt.
+    std::vector<std::vector<std::optional<rect>>> cell_boxes;
+    bool operator==(const table&) const = default;
+};
+
+// The tables of a page, ruled and aligned, top to bottom, then left to right. A lone box or
+// band, a grid without text and a drawing too dense to be a table are none. `lines` are the
+// page's glyphs_to_lines, for a caller that has them already.
+std::vector<table> page_tables(const page_content& page);
+std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines);
+// The cells of page_tables, for callers that need nothing else.
 std::vector<table_cells> find_tables(const page_content& page);
 
 }  // namespace engine
