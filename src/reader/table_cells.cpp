@@ -280,21 +280,3 @@ std::vector<table> ruled_tables(const page_content& page) {
 }
 
 }  // namespace engine::tables
-
-namespace engine {
-
-std::vector<table> page_tables(const page_content& page, const std::vector<text_line>&) {
-    return tables::ruled_tables(page);
-}
-
-std::vector<table> page_tables(const page_content& page) {
-    return page_tables(page, glyphs_to_lines(page.glyphs));
-}
-
-std::vector<table_cells> find_tables(const page_content& page) {
-    std::vector<table_cells> out;
-    for (table& t : page_tables(page)) out.push_back(std::move(t.cells));
-    return out;
-}
-
-}  // namespace engine

@@ -75,4 +75,14 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
 // The ruled tables of a page, in page order.
 std::vector<table> ruled_tables(const page_content& page);
 
+// The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
+// nothing when it does not look like data. `spanning` (one flag per line of the block) marks
+// lines that run across a gutter: their phrases stay whole in the column they start in.
+std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
+                                     const std::vector<char>& spanning);
+
+// Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
+// inside `taken` (the boxes of its ruled tables); top to bottom.
+std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken);
+
 }  // namespace engine::tables

@@ -183,4 +183,48 @@ TEST_F(hostile, TallRuledTableGrowsLinearly) {
     EXPECT_LT(b.seconds, 3.5 * a.seconds + 0.3);
 }
 
+TEST_F(hostile, TallAlignedTableAndCrowdedTextAreBounded) {
+    // 10,000 rows without a rule on one tall page, and a page of 2,000 lines of 300 words each
+    // scattered so that gutters open and close everywhere.
+    auto aligned = [&](int rows) {
+        fixture::page p;
+        p.height = 20.0 + 11.0 * rows;
+        for (int r = 0; r < rows; ++r) {
+            const double y = 20 + 11.0 * r;
+            p.texts.push_back({20, y, std::to_string(100000 + r), 8});
+            p.texts.push_back({80, y, "Ürün " + std::to_string(r), 8});
+            const std::string price = std::to_string(r % 977) + ",50";
+            p.texts.push_back({260 - fixture::text_width(price, 8), y, price, 8});
+        }
+        std::string path = dir / ("aligned" + std::to_string(rows) + ".pdf");
+        fixture::write_pdf(path, {p});
+        return path;
+    };
+    std::string half = aligned(5000), full = aligned(10000);
+    auto t = tables(full);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].kind, "aligned");
+    EXPECT_EQ(t[0].cells.size(), 10000u);
+    cost a = inspect_cost(half, 500), b = inspect_cost(full, 500);
+    std::printf("      aligned 5,000 rows: %.2f s; 10,000 rows: %.2f s\n", a.seconds, b.seconds);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_LT(b.seconds, 8);
+    EXPECT_LT(b.seconds, 3.5 * a.seconds + 0.3);
+
+    fixture::page crowded;
+    crowded.height = 2000 * 4 + 40;
+    crowded.width = 3000;
+    for (int line = 0; line < 2000; ++line) {
+        std::string ops;
+        for (int w = 0; w < 300; ++w) {
+            const double x = 5 + w * 9.9 + (line * 7 + w * 13) % 5;
+            crowded.texts.push_back({x, 20 + line * 4.0, "x1", 3});
+        }
+    }
+    std::string path = dir / "crowded.pdf";
+    fixture::write_pdf(path, {crowded});
+    tables(path);
+    expect_cheap(path, 8, 600);
+}
+
 }  // namespace

@@ -74,13 +74,13 @@ void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) 
         fz_path* path = fz_new_path(ctx);
         fz_rectto(ctx, path, static_cast<float>(b.x), static_cast<float>(b.y),
                   static_cast<float>(b.x + b.w), static_cast<float>(b.y + b.h));
+        const float shade[3] = {static_cast<float>(b.grey), static_cast<float>(b.grey), static_cast<float>(b.grey)};
         if (b.filled) {
-            fz_fill_path(ctx, dev, path, 0, fz_identity, rgb, black, 1, fz_default_color_params);
+            fz_fill_path(ctx, dev, path, 0, fz_identity, rgb, shade, 1, fz_default_color_params);
         } else {
             fz_stroke_state* st = fz_new_stroke_state(ctx);
             st->linewidth = static_cast<float>(b.width);
-            fz_stroke_path(ctx, dev, path, st, fz_identity, rgb, black, 1,
-                           fz_default_color_params);
+            fz_stroke_path(ctx, dev, path, st, fz_identity, rgb, shade, 1, fz_default_color_params);
             fz_drop_stroke_state(ctx, st);
         }
         fz_drop_path(ctx, path);

@@ -21,8 +21,9 @@ struct line {
 };
 struct box {
     double x = 0, y = 0, w = 0, h = 0;
-    bool filled = false;  // filled black instead of stroked
+    bool filled = false;  // filled instead of stroked
     double width = 0.8;   // stroke width
+    double grey = 0;      // 0 black to 1 white: a shaded band is about 0.85
 };
 struct image {
     double x = 0, y = 0, w = 0, h = 0;
