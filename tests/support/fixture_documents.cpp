@@ -306,7 +306,8 @@ table_style random_style(rng& r) {
 }
 
 // A bank statement: letterhead, address and account blocks, the transactions, a footnote.
-document statement(rng& r, int index, int pages, int per_page, bool band) {
+document statement(rng& r, int index, const std::vector<int>& per_page, bool band) {
+    const int pages = static_cast<int>(per_page.size());
     document d;
     d.name = "ekstre-" + std::to_string(index);
     table_style st = random_style(r);
@@ -332,7 +333,7 @@ document statement(rng& r, int index, int pages, int per_page, bool band) {
             p.texts.push_back({330, 92 + 11.0 * static_cast<double>(i), blocks[i].second, 8.5});
         }
         grid rows;
-        for (int t = 0; t < per_page; ++t) {
+        for (int t = 0; t < per_page[static_cast<size_t>(pg)]; ++t) {
             long long amount = (chance(r, 0.6) ? -1 : 1) * (pick(r, 1, 2'000'000) + pick(r, 0, 99));
             balance += amount;
             std::vector<std::string> row = {date(std::min(day, 31)), descriptions[static_cast<size_t>(pick(r, 0, 15))]};
@@ -543,11 +544,18 @@ document printout(rng& r, int index) {
 
 }  // namespace
 
+document bank_statement(unsigned seed, int pages, int transactions, bool band) {
+    rng r(seed);
+    std::vector<int> per_page;
+    for (int p = 0; p < pages; ++p) per_page.push_back(transactions / pages + (p < transactions % pages));
+    return statement(r, 0, per_page, band);
+}
+
 std::vector<document> table_documents(unsigned seed) {
     rng r(seed);
     std::vector<document> out;
-    for (int i = 0; i < 4; ++i) out.push_back(statement(r, i, 1, pick(r, 12, 30), false));
-    out.push_back(statement(r, 9, 3, 21, true));  // three pages with a shaded header band
+    for (int i = 0; i < 4; ++i) out.push_back(statement(r, i, {pick(r, 12, 30)}, false));
+    out.push_back(statement(r, 9, {22, 21, 21}, true));  // three pages with a shaded header band
     for (int i = 0; i < 3; ++i) out.push_back(card_statement(r, i));
     for (int i = 0; i < 3; ++i) out.push_back(price_list(r, i));
     for (int i = 0; i < 3; ++i) out.push_back(invoice(r, i));

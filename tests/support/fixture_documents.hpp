@@ -65,6 +65,10 @@ struct score {
 };
 score compare(const grid& expected, const std::vector<grid>& found);
 
+// A bank statement of `transactions` rows over `pages` pages, each page with its letterhead,
+// address block and footnote, and a shaded band behind its table's header when `band`.
+document bank_statement(unsigned seed, int pages, int transactions, bool band);
+
 // The documents with tables: statements, price lists, invoices, catalogues, printouts.
 std::vector<document> table_documents(unsigned seed);
 // Pages that hold no table: prose, a letter, two-column text, forms, key-value blocks.
