@@ -45,12 +45,17 @@ bool frames_a_table(const table& t, const std::vector<text_line>& lines) {
 
 }  // namespace
 
-std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines) {
-    std::vector<table> out = tables::ruled_tables(page);
-    std::erase_if(out, [&](const table& t) { return frames_a_table(t, lines); });
+std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
+                               std::vector<table_candidate>* refused) {
+    std::vector<table> out = tables::ruled_tables(page, refused);
+    std::erase_if(out, [&](const table& t) {
+        if (!frames_a_table(t, lines)) return false;
+        if (refused) refused->push_back({"ruled", t.box, "a frame round a table whose columns line up"});
+        return true;
+    });
     std::vector<rect> taken;
     for (const table& t : out) taken.push_back(t.box);
-    for (table& t : tables::aligned_tables(lines, taken)) out.push_back(std::move(t));
+    for (table& t : tables::aligned_tables(lines, taken, refused)) out.push_back(std::move(t));
     std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {
         return std::tie(a.box.y0, a.box.x0) < std::tie(b.box.y0, b.box.x0);
     });

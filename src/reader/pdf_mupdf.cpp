@@ -413,6 +413,9 @@ void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin
                 if (!std::isfinite(g.box.x0) || !std::isfinite(g.box.y0) ||
                     !std::isfinite(g.box.x1) || !std::isfinite(g.box.y1))
                     continue;
+                // Upright: the top edge of the quad runs left to right, level.
+                const float dx = ch->quad.ur.x - ch->quad.ul.x, dy = ch->quad.ur.y - ch->quad.ul.y;
+                g.upright = dx >= 0 && std::fabs(dy) <= 0.1f * std::max(dx, 1e-3f);
                 if (ch->font) {
                     auto [it, fresh] = spaces.emplace(ch->font, 0.0f);
                     if (fresh) it->second = space_em(ctx, ch->font);

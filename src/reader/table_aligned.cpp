@@ -86,6 +86,10 @@ size_t first_after(const std::vector<gutter>& gutters, double x) {
 
 double overlap(double a0, double a1, double b0, double b1) { return std::min(a1, b1) - std::max(a0, b0); }
 
+rect unite(const rect& a, const rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 struct line_view {
     const text_line* line = nullptr;
     std::vector<chunk> chunks;
@@ -242,9 +246,13 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
         const bool after_spanning = r.spanning.back() != 0;
+        // A line that runs over one gutter spills into a neighbour cell left empty (a long
+        // description, as spreadsheets print it); one that runs over more is a title or prose,
+        // let in only alone and short, between lines that fit.
         if (gaps_fit && f.broken == 0) {
             add(r, views[i], false, established);
-        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 && r.last - r.first >= 2) {
+        } else if (gaps_fit && r.last - r.first >= 2 &&
+                   (f.broken == 1 || (!after_spanning && views[i].chunks.size() <= 2))) {
             add(r, views[i], true, established);
         } else {
             close();
@@ -314,13 +322,17 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 }  // namespace
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
-                                     const std::vector<char>& spanning) {
+                                     const std::vector<char>& spanning, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<table> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     // Boundaries: inner gutters that phrases of several lines stand apart across.
     std::vector<line_view> views;
     for (size_t i = first; i < last; ++i) views.push_back({&lines[i], line_chunks(lines[i])});
     size_t multi = 0;
     for (size_t i = 0; i < views.size(); ++i) multi += !spanning[i] && views[i].chunks.size() >= 2;
-    if (multi < 3) return std::nullopt;
+    if (multi < 3) return refuse("fewer than three lines of several phrases");
 
     // The gutters as the lines built them, one by one from the top.
     region r;
@@ -333,7 +345,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     std::vector<double> cuts;  // x where one column ends and the next begins
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
-    if (cuts.empty() || views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1)) return std::nullopt;
+    if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
+    if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1)) return refuse("more cells than a table may have");
     size_t cols = cuts.size() + 1;
     auto column_of = [&](double x) {
         return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
@@ -529,10 +542,27 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             target.y1 = std::max(target.y1, part.y1);
             target.lines += part.lines;
         };
+        // The usual gap above a row with key columns: between two rows, where a cell's own lines
+        // stand closer (a description and its detail line) unless the rows are set evenly.
+        std::vector<double> row_gaps;
+        for (size_t k = 1; k < rows.size(); ++k)
+            if (!loose(rows[k])) row_gaps.push_back(rows[k].y0 - rows[k - 1].y1);
+        double row_gap = -infinity;
+        if (!row_gaps.empty()) {
+            auto mid = row_gaps.begin() + static_cast<std::ptrdiff_t>(row_gaps.size() / 2);
+            std::nth_element(row_gaps.begin(), mid, row_gaps.end());
+            row_gap = *mid;
+        }
+        // Closer by a twentieth of a line (a third of a point at least): more than positions
+        // rounded to whole points make.
+        auto tight = [&](const built_row& upper, const built_row& lower) {
+            const double margin = std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
+            return lower.y0 - upper.y1 + margin <= row_gap;
+        };
         // Runs of loose lines between two rows: the widest vertical gap of the run (the last of
         // the widest, so evenly set lines go up, as cells are usually set at the top) is the
         // border between the two rows; lines above it join the row above and those below it the
-        // row below, as far as each line wraps onto the next.
+        // row below, as far as each line wraps onto the next or stands closer to it than rows do.
         for (size_t i = 1; i < rows.size();) {
             if (!loose(rows[i])) {
                 ++i;
@@ -552,13 +582,14 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             }
             if (!below_row) border = end;
             size_t up = i;
-            while (up < border && wrapped(rows[i - 1], rows[up], rows[up])) {
+            while (up < border && (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up]))) {
                 join(rows[i - 1], rows[up], false);
                 rows[up++].continuation = true;
             }
             if (below_row) {
                 size_t down = end;
-                while (down > std::max(border, up) && wrapped(rows[down - 1], rows[end], rows[down - 1])) {
+                while (down > std::max(border, up) && (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
+                                                       tight(rows[down - 1], rows[down]))) {
                     join(rows[end], rows[down - 1], true);
                     rows[--down].continuation = true;
                 }
@@ -572,7 +603,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
 
     // Precision: what it takes to be data and not prose, a form or an address.
     const size_t nrows = rows.size();
-    if (nrows < 3) return std::nullopt;
+    if (nrows < 3) return refuse("fewer than three rows");
     std::vector<size_t> nonempty(cols, 0), numbers(cols, 0), words(cols, 0), sentences(cols, 0), labels(cols, 0);
     size_t all_nonempty = 0;
     for (size_t i = 0; i < nrows; ++i)
@@ -586,26 +617,35 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             labels[c] += cell->back() == ':' || cell->find(": ") != std::string::npos;
             if (i > 0) numbers[c] += numeric(*cell);
         }
-    size_t numeric_columns = 0, long_columns = 0, sentence_cells = 0;
+    size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;
     for (size_t c = 0; c < cols; ++c) {
-        if (nonempty[c] == 0) return std::nullopt;
+        if (nonempty[c] == 0) return refuse("an empty column");
         const double body = static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
+        const double mean_words = static_cast<double>(words[c]) / static_cast<double>(nonempty[c]);
         numeric_columns += body > 0 && static_cast<double>(numbers[c]) >= 0.6 * body;
-        long_columns += static_cast<double>(words[c]) >= 5.0 * static_cast<double>(nonempty[c]);
+        long_columns += mean_words >= 5.0;
+        short_columns += mean_words <= 3.0;
         sentence_cells += sentences[c];
     }
-    if (long_columns >= 2 || 10 * sentence_cells > 3 * all_nonempty) return std::nullopt;
+    // Columns of long lines outnumbering those of numbers: prose set in columns.
+    if (long_columns >= 2 && long_columns > numeric_columns) return refuse("prose: columns of long lines");
+    if (10 * sentence_cells > 3 * all_nonempty) return refuse("prose: sentences");
     // Labels and their values ("Fatura No:", "IBAN: TR12 ..."): a form or an address block.
     for (size_t c = 0; c < cols; ++c)
-        if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return std::nullopt;
-    if (2 * all_nonempty < nrows * cols) return std::nullopt;
+        if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
+    if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
     if (cols == 2) {
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
-        if (nrows < 4 || numeric_columns == 0 || long_columns > 0) return std::nullopt;
+        if (nrows < 4) return refuse("two columns, fewer than four rows");
+        if (numeric_columns == 0) return refuse("two columns, no numbers");
+        if (long_columns > 0) return refuse("two columns, one of long lines");
     } else if (numeric_columns == 0) {
-        if (nrows < 5 || long_columns > 0) return std::nullopt;
+        // Without numbers only a list of short entries (names, places, codes) is data: columns
+        // of running text, however narrow, are prose.
+        if (nrows < 5) return refuse("no numbers, fewer than five rows");
+        if (short_columns < cols) return refuse("no numbers, a column of long lines");
         for (size_t c = 0; c < cols; ++c)
-            if (2 * nonempty[c] < nrows) return std::nullopt;
+            if (2 * nonempty[c] < nrows) return refuse("no numbers, a column half empty");
     }
 
     table out;
@@ -655,7 +695,8 @@ bool drawn_rule(const text_line& l) {
 
 }  // namespace
 
-std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken) {
+std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+                                  std::vector<table_candidate>* refused) {
     // Words inside ruled tables are theirs; rules drawn with characters only space the lines;
     // lines are looked at up to the cap.
     std::vector<text_line> free_lines;
@@ -668,6 +709,8 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std
         if (drawn_rule(l)) continue;
         text_line kept;
         for (const word& w : l.words) {
+            // Turned text (a margin note up the page) has no columns to keep.
+            if (!w.upright) continue;
             const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
             bool inside = std::any_of(taken.begin(), taken.end(), [&](const rect& t) {
                 return cx >= t.x0 && cx <= t.x1 && cy >= t.y0 && cy <= t.y1;
@@ -688,8 +731,20 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std
     views.reserve(free_lines.size());
     for (size_t i = 0; i < free_lines.size(); ++i) views.push_back({&free_lines[i], line_chunks(free_lines[i]), gap_above[i]});
     std::vector<table> out;
-    for (const region& r : lines_to_regions(views))
-        if (auto t = region_to_table(free_lines, r.first, r.last, r.spanning)) out.push_back(std::move(*t));
+    std::string why;
+    for (const region& r : lines_to_regions(views)) {
+        if (auto t = region_to_table(free_lines, r.first, r.last, r.spanning, &why)) {
+            out.push_back(std::move(*t));
+            continue;
+        }
+        // Blocks of one line, or of lines of one phrase each, are no candidates worth naming.
+        size_t multi = 0;
+        for (size_t i = r.first; i < r.last; ++i) multi += views[i].chunks.size() >= 2;
+        if (!refused || multi < 2) continue;
+        rect box = free_lines[r.first].box;
+        for (size_t i = r.first; i < r.last; ++i) box = unite(box, free_lines[i].box);
+        refused->push_back({"aligned", box, why});
+    }
     return out;
 }
 

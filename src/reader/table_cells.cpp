@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -156,7 +157,11 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells) {
 }
 
 std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
-                                    const std::vector<size_t>& by_centre_y) {
+                                    const std::vector<size_t>& by_centre_y, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<table> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     // The glyphs whose centres lie in the frame's box; a frame with fewer than two holds fewer
     // than two cells of text, whatever its grid.
     const rect& box = frame.box;
@@ -167,7 +172,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
                                   [&](size_t i, double y) { return centre_y(i) < y; });
     for (auto it = first; it != by_centre_y.end() && centre_y(*it) < box.y1; ++it)
         if (inside(centre_x(*it), box.x0, box.x1)) within.push_back(*it);
-    if (within.size() < 2) return std::nullopt;
+    if (within.size() < 2) return refuse("no text");
 
     std::vector<double> tops, lefts;
     for (const rect& c : frame.cells) {
@@ -179,7 +184,8 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
     std::sort(lefts.begin(), lefts.end());
     lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
     const size_t rows = tops.size(), cols = lefts.size();
-    if (rows < 2 || cols < 2 || rows > limits::MAX_TABLE_CELLS / cols) return std::nullopt;
+    if (rows < 2 || cols < 2) return refuse("one row or one column: a box, a band");
+    if (rows > limits::MAX_TABLE_CELLS / cols) return refuse("more cells than a table may have");
 
     // Which cell covers each grid position. Cells of a real table tile its grid; a group that
     // leaves most of it bare is a drawing. Overlapping cells (a drawing too) stop the filling
@@ -197,7 +203,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
                     static_cast<uint32_t>(c1)};
         for (size_t r = r0; r < r1; ++r)
             for (size_t k = c0; k < c1; ++k) {
-                if (++work > 4 * size) return std::nullopt;
+                if (++work > 4 * size) return refuse("cells over each other");
                 int& o = owner[r * cols + k];
                 if (o < 0) {
                     o = static_cast<int>(i);
@@ -205,7 +211,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
                 }
             }
     }
-    if (covered * 2 < size) return std::nullopt;
+    if (covered * 2 < size) return refuse("cells cover less than half the grid");
 
     // Each glyph to the cell its centre lies in, as (cell, glyph) pairs sorted by cell, then by
     // glyph: content order, as the page has them, which the line grouping relies on for ligatures.
@@ -222,7 +228,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
     // drawing with a few labels (graph paper, a chart's grid lines), not a table.
     size_t cells_with_glyphs = 0;
     for (size_t m = 0; m < members.size(); ++m) cells_with_glyphs += m == 0 || members[m].first != members[m - 1].first;
-    if (cells_with_glyphs < 2 || cells_with_glyphs * 10 < size) return std::nullopt;
+    if (cells_with_glyphs < 2 || cells_with_glyphs * 10 < size) return refuse("text in too few cells");
     owner = {};
 
     table out{"ruled", box, table_cells(rows, std::vector<std::optional<std::string>>(cols)),
@@ -237,11 +243,11 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
         out.cells[spans[i][0]][spans[i][2]] = std::move(text);
         out.cell_boxes[spans[i][0]][spans[i][2]] = frame.cells[i];
     }
-    if (with_text < 2 || with_text * 10 < size) return std::nullopt;
+    if (with_text < 2 || with_text * 10 < size) return refuse("text in too few cells");
     return out;
 }
 
-std::vector<table> ruled_tables(const page_content& page) {
+std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused) {
     // Rules are clipped to the page; a page without a usable size clips nothing real.
     rect bounds{0, 0, page.width, page.height};
     if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)))
@@ -274,8 +280,11 @@ std::vector<table> ruled_tables(const page_content& page) {
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centre_y(a) < centre_y(b); });
 
     std::vector<table> out;
-    for (const table_frame& f : frames)
-        if (auto t = frame_to_table(f, page.glyphs, order)) out.push_back(std::move(*t));
+    std::string why;
+    for (const table_frame& f : frames) {
+        if (auto t = frame_to_table(f, page.glyphs, order, &why)) out.push_back(std::move(*t));
+        else if (refused) refused->push_back({"ruled", f.box, why});
+    }
     return out;
 }
 

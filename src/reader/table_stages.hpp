@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "reader/pdf.hpp"
@@ -69,20 +70,24 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 // indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one
 // column (a box, a band), one with fewer than two cells of text, one whose cells cover less than
 // half its grid, or one over limits::MAX_TABLE_CELLS.
+// When it gives nothing and `why` is given, *why names the reason.
 std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
-                                    const std::vector<size_t>& by_centre_y);
+                                    const std::vector<size_t>& by_centre_y, std::string* why = nullptr);
 
-// The ruled tables of a page, in page order.
-std::vector<table> ruled_tables(const page_content& page);
+// The ruled tables of a page, in page order; the frames refused are added to `refused` if given.
+std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused = nullptr);
 
 // The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
 // nothing when it does not look like data. `spanning` (one flag per line of the block) marks
-// lines that run across a gutter: their phrases stay whole in the column they start in.
+// lines that run across a gutter: their phrases stay whole in the column they start in. When it
+// gives nothing and `why` is given, *why names the reason.
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
-                                     const std::vector<char>& spanning);
+                                     const std::vector<char>& spanning, std::string* why = nullptr);
 
 // Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
-// inside `taken` (the boxes of its ruled tables); top to bottom.
-std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken);
+// inside `taken` (the boxes of its ruled tables); top to bottom. Blocks of several lines with
+// columns that were not taken go to `refused` if given.
+std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+                                  std::vector<table_candidate>* refused = nullptr);
 
 }  // namespace engine::tables

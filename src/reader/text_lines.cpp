@@ -118,6 +118,7 @@ void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& 
         }
         current.box = current.text.empty() ? g.box : unite(current.box, g.box);
         current.size = std::max(current.size, size_of(g));
+        current.upright = current.upright && g.upright;
         current.space = std::max(current.space, space_of(g));
         spacing_sum += spacing[k];
         ++letters;

@@ -383,10 +383,10 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                   {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
     json expected = {{"pages", json::array({
-                         {{"width", 595}, {"height", 842}, {"tables", json::array({table})}, {"text", "a b\nc"},
-                          {"layout", layout}, {"images", json::array()}},
-                         {{"width", 595}, {"height", 842}, {"tables", json::array()}, {"text", ""}, {"layout", ""},
-                          {"images", json::array({image})}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array({table})}, {"refused", json::array()},
+                          {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array()}, {"refused", json::array()},
+                          {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
                      })}};
     EXPECT_EQ(got, expected);
 

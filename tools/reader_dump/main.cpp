@@ -2,9 +2,11 @@
 // {"pages": [{"width": w, "height": h,
 //             "tables": [{"kind": "ruled"|"aligned", "box": [x0, y0, x1, y1],
 //                         "rows": [[cell|null, ...], ...]}, ...],
+//             "refused": [{"kind": ..., "box": [...], "reason": "..."}, ...],
 //             "text": "...", "layout": "...",
 //             "images": [{"xref": n, "width": w, "height": h, "ext": "png"}, ...]}, ...]}
-// Sizes and boxes are points on the page as displayed, from its top-left corner, y down.
+// "refused" lists what looked like a table and was not taken, and why. Sizes and boxes are
+// points on the page as displayed, from its top-left corner, y down.
 // Exit status 1 with the reader's message on stderr when the file cannot be read.
 
 #include <cmath>
@@ -63,9 +65,17 @@ json inspect(const std::string& path) {
             }
             images.push_back(it->second);
         }
+        std::vector<engine::table_candidate> refused;
+        json tables = tables_json(engine::page_tables(content, lines, &refused));
+        json refusals = json::array();
+        for (const auto& c : refused)
+            refusals.push_back({{"kind", c.kind},
+                                {"box", {rounded(c.box.x0), rounded(c.box.y0), rounded(c.box.x1), rounded(c.box.y1)}},
+                                {"reason", c.reason}});
         pages.push_back({{"width", rounded(content.width)},
                          {"height", rounded(content.height)},
-                         {"tables", tables_json(engine::page_tables(content, lines))},
+                         {"tables", std::move(tables)},
+                         {"refused", std::move(refusals)},
                          {"text", engine::plain_text(lines)},
                          {"layout", engine::layout_text(lines)},
                          {"images", std::move(images)}});

@@ -23,12 +23,14 @@ struct rect {
 
 // One character: its Unicode code point, its box (ascender to descender, as wide as the pen
 // advances), its font size and the width of a space in its font at that size, in points (0 when
-// the font tells none; the text stages then take a quarter of the size).
+// the font tells none; the text stages then take a quarter of the size); `upright` is false for
+// a character set turned (text running up or down the page), whose box only bounds it.
 struct glyph {
     char32_t c = 0;
     rect box;
     double size = 0;
     double space = 0;
+    bool upright = true;
     bool operator==(const glyph&) const = default;
 };
 
@@ -98,6 +100,7 @@ struct word {
     std::string text;  // UTF-8
     rect box;
     double size = 0, space = 0, spacing = 0;
+    bool upright = true;  // all its characters upright
 };
 struct text_line {
     std::vector<word> words;  // left to right
@@ -137,11 +140,22 @@ struct table {
     bool operator==(const table&) const = default;
 };
 
+// Something that looked like a table and was not taken: its kind, its box and why not, in a few
+// words. For developers (varneko-inspect), not for users.
+struct table_candidate {
+    std::string kind;  // "ruled" or "aligned"
+    rect box;
+    std::string reason;
+    bool operator==(const table_candidate&) const = default;
+};
+
 // The tables of a page, ruled and aligned, top to bottom, then left to right. A lone box or
 // band, a grid without text and a drawing too dense to be a table are none. `lines` are the
-// page's glyphs_to_lines, for a caller that has them already.
+// page's glyphs_to_lines, for a caller that has them already; `refused`, if given, receives the
+// candidates that were not taken.
 std::vector<table> page_tables(const page_content& page);
-std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines);
+std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
+                               std::vector<table_candidate>* refused = nullptr);
 // The cells of page_tables, for callers that need nothing else.
 std::vector<table_cells> find_tables(const page_content& page);
 
