@@ -115,10 +115,11 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             }
             if (content_error) std::rethrow_exception(content_error);
 
+            if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
             std::vector<grid> tables;
-            for (const auto& t : find_tables(*content)) {
-                if (t.empty()) continue;
-                grid g = _clean_grid(table_to_grid(t));
+            for (const auto& t : page_tables(*content, lines)) {
+                if (t.cells.empty()) continue;
+                grid g = _clean_grid(table_to_grid(t.cells));
                 if (accepted(g)) tables.push_back(std::move(g));
             }
             if (!tables.empty()) {
@@ -131,7 +132,6 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                 continue;
             }
 
-            if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
             std::string text = layout_text(lines);
             if (text.empty()) text = plain_text(lines);
             grid rows = text_to_grid(text);

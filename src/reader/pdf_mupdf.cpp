@@ -15,6 +15,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
@@ -392,7 +393,24 @@ bool usable_char(int c, char32_t& out) {
     return true;
 }
 
-void collect_glyphs(const fz_stext_page* stext, fz_point origin, std::vector<glyph>& out) {
+// Width of a space in `font`, in units of its size; 0 when the font tells none. A monospaced
+// font without a space gives the width of its digits, which is the same.
+float space_em(fz_context* ctx, fz_font* font) {
+    volatile float em = 0;  // set inside fz_try, read after it
+    fz_try(ctx) {
+        int gid = fz_encode_character(ctx, font, ' ');
+        if (gid <= 0 && fz_font_is_monospaced(ctx, font)) gid = fz_encode_character(ctx, font, '0');
+        if (gid > 0) em = fz_advance_glyph(ctx, font, gid, 0);
+    }
+    fz_catch(ctx) { em = 0; }
+    // Widths outside what any text face uses are a broken width table, not a measure.
+    const float width = em;
+    return width >= 0.1f && width <= 1.0f ? width : 0.0f;
+}
+
+void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin,
+                    std::vector<glyph>& out) {
+    std::unordered_map<fz_font*, float> spaces;
     for (const fz_stext_block* b = stext->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
         for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
@@ -405,6 +423,15 @@ void collect_glyphs(const fz_stext_page* stext, fz_point origin, std::vector<gly
                 if (!std::isfinite(g.box.x0) || !std::isfinite(g.box.y0) ||
                     !std::isfinite(g.box.x1) || !std::isfinite(g.box.y1))
                     continue;
+                // Upright: the top edge of the quad runs left to right, level.
+                const float dx = ch->quad.ur.x - ch->quad.ul.x, dy = ch->quad.ur.y - ch->quad.ul.y;
+                g.upright = dx >= 0 && std::fabs(dy) <= 0.1f * std::max(dx, 1e-3f);
+                if (ch->font) {
+                    auto [it, fresh] = spaces.emplace(ch->font, 0.0f);
+                    if (fresh) it->second = space_em(ctx, ch->font);
+                    g.space = static_cast<double>(it->second) * ch->size;
+                    if (!std::isfinite(g.space)) g.space = 0;
+                }
                 out.push_back(g);
             }
         }
@@ -441,7 +468,7 @@ page_content pdf_read_page(const pdf_document& doc, int index) {
         fz_close_device(ctx, dev.get());
     });
     if (paths.failed) throw pdf_error(failed + " Bellek yetmedi.");
-    collect_glyphs(stext.get(), {bounds.x0, bounds.y0}, out.glyphs);
+    collect_glyphs(ctx, stext.get(), {bounds.x0, bounds.y0}, out.glyphs);
     return out;
 }
 

@@ -1,13 +1,14 @@
-// Table finder, second half: intersections to cells to tables, the tables' text, and the
-// driver that chains every stage.
+// Ruled tables, second half: intersections to cells to tables and the tables' text. Every stage
+// is linear or n log n in its input, with the caps of cells/limits.hpp where input could make
+// it more.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
+#include <string>
 #include <tuple>
-#include <unordered_map>
+#include <utility>
 
 #include "cells/limits.hpp"
 #include "table_stages.hpp"
@@ -16,28 +17,11 @@ namespace engine::tables {
 
 namespace {
 
-// Hash key of an exact point: positions are snapped, so equal corners are bitwise equal.
-struct point_key {
-    double x, y;
-    bool operator==(const point_key&) const = default;
-};
-struct point_hash {
-    size_t operator()(const point_key& p) const noexcept {
-        uint64_t a, b;
-        std::memcpy(&a, &p.x, sizeof a);
-        std::memcpy(&b, &p.y, sizeof b);
-        return std::hash<uint64_t>{}(a * 0x9E3779B97F4A7C15ULL ^ b);
-    }
-};
-
-bool share(const std::vector<int>& a, const std::vector<int>& b) {
+bool share(const std::array<int, 2>& a, const std::array<int, 2>& b) {
     for (int x : a)
-        if (std::binary_search(b.begin(), b.end(), x)) return true;
+        if (x >= 0 && (x == b[0] || x == b[1])) return true;
     return false;
 }
-
-// Corner tests are capped per page: a grid of broken rules cannot take unbounded time.
-constexpr long long max_corner_tests = limits::MAX_CORNER_TESTS;
 
 struct disjoint_sets {
     std::vector<size_t> parent;
@@ -51,13 +35,20 @@ struct disjoint_sets {
 
 bool inside(double v, double lo, double hi) { return v >= lo && v < hi; }
 
+// Index of the last value in `sorted` at or below v (v must not be below the first).
+size_t at_or_below(const std::vector<double>& sorted, double v) {
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) - 1;
+}
+
 }  // namespace
 
 std::vector<rect> intersections_to_cells(const std::vector<intersection>& points) {
-    std::unordered_map<point_key, size_t, point_hash> at;
-    at.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) at.emplace(point_key{points[i].x, points[i].y}, i);
-    // Indexes of the points by column (ascending y) and by row (ascending x).
+    // `points` is sorted by y, then x: a row's points are one run of it, and the next points of a
+    // row follow each point directly. The end of each point's row, for finding corners in it.
+    std::vector<size_t> row_end(points.size());
+    for (size_t i = points.size(); i-- > 0;)
+        row_end[i] = i + 1 < points.size() && points[i + 1].y == points[i].y ? row_end[i + 1] : i + 1;
+    // Indexes of the points by column (ascending y).
     std::vector<size_t> by_column(points.size());
     std::iota(by_column.begin(), by_column.end(), 0);
     std::sort(by_column.begin(), by_column.end(), [&](size_t a, size_t b) {
@@ -65,75 +56,126 @@ std::vector<rect> intersections_to_cells(const std::vector<intersection>& points
     });
     std::vector<size_t> column_rank(points.size());
     for (size_t r = 0; r < by_column.size(); ++r) column_rank[by_column[r]] = r;
-    // `points` is sorted by y, then x: the next points of a row follow each point directly.
+    // The point at x in the row of point `b`, right of it; points.size() when there is none.
+    auto in_row = [&](size_t b, double x) {
+        size_t next = b + 1;
+        if (next < row_end[b] && points[next].x == x) return next;  // a regular grid
+        auto it = std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(next),
+                                   points.begin() + static_cast<std::ptrdiff_t>(row_end[b]), x,
+                                   [](const intersection& q, double v) { return q.x < v; });
+        size_t k = static_cast<size_t>(it - points.begin());
+        return k < row_end[b] && points[k].x == x ? k : points.size();
+    };
 
     std::vector<rect> cells;
     long long tests = 0;
-    for (size_t i = 0; i < points.size() && tests < max_corner_tests; ++i) {
+    for (size_t i = 0; i < points.size() && tests < limits::MAX_CORNER_TESTS; ++i) {
         const intersection& p = points[i];
-        std::vector<size_t> below, right;
-        for (size_t r = column_rank[i] + 1; r < by_column.size(); ++r) {
-            const intersection& q = points[by_column[r]];
-            if (q.x != p.x || !share(p.v, q.v)) break;
-            below.push_back(by_column[r]);
-        }
-        for (size_t j = i + 1; j < points.size(); ++j) {
-            const intersection& q = points[j];
-            if (q.y != p.y || !share(p.h, q.h)) break;
-            right.push_back(j);
-        }
+        long long here = 0;
         bool done = false;
-        for (size_t b : below) {
-            for (size_t r : right) {
-                if (++tests > max_corner_tests) break;
-                auto corner = at.find({points[r].x, points[b].y});
-                if (corner == at.end()) continue;
-                const intersection& c = points[corner->second];
-                if (share(c.v, points[r].v) && share(c.h, points[b].h)) {
-                    cells.push_back({p.x, p.y, points[r].x, points[b].y});
+        // Points below on a shared vertical edge, nearest first; for each, points to the right on
+        // a shared horizontal edge, nearest first: the first closed corner is the smallest cell.
+        for (size_t rb = column_rank[i] + 1; rb < by_column.size() && !done; ++rb) {
+            const size_t ib = by_column[rb];
+            const intersection& b = points[ib];
+            if (b.x != p.x || !share(p.v, b.v)) break;
+            for (size_t j = i + 1; j < row_end[i]; ++j) {
+                const intersection& r = points[j];
+                if (!share(p.h, r.h)) break;
+                if (++here > limits::MAX_CORNER_TESTS_PER_CROSSING) break;
+                size_t k = in_row(ib, r.x);
+                if (k == points.size()) continue;
+                const intersection& c = points[k];
+                if (share(c.v, r.v) && share(c.h, b.h)) {
+                    cells.push_back({p.x, p.y, r.x, b.y});
                     done = true;
                     break;
                 }
             }
-            if (done || tests > max_corner_tests) break;
+            if (here > limits::MAX_CORNER_TESTS_PER_CROSSING) break;
         }
+        tests += here;
     }
     return cells;
 }
 
 std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells) {
+    // Cells by top-left corner (intersections_to_cells gives them in that order already), in
+    // runs of one top.
+    std::vector<size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto top_left = [](const rect& a, const rect& b) { return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0); };
+    auto by_top_left = [&](size_t a, size_t b) { return top_left(cells[a], cells[b]); };
+    if (!std::is_sorted(order.begin(), order.end(), by_top_left))
+        std::stable_sort(order.begin(), order.end(), by_top_left);
+    std::vector<size_t> run_start;  // positions in `order` where a new top begins
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k == 0 || cells[order[k]].y0 != cells[order[k - 1]].y0) run_start.push_back(k);
+    run_start.push_back(order.size());
+    // The cell whose top-left corner is (x, y), or cells.size(); `hint` is tried first.
+    auto starting_at = [&](double x, double y, size_t hint) {
+        if (hint < order.size() && cells[order[hint]].x0 == x && cells[order[hint]].y0 == y) return order[hint];
+        auto run = std::lower_bound(run_start.begin(), run_start.end() - 1, y,
+                                    [&](size_t k, double v) { return cells[order[k]].y0 < v; });
+        if (run == run_start.end() - 1 || cells[order[*run]].y0 != y) return cells.size();
+        auto it = std::lower_bound(order.begin() + static_cast<std::ptrdiff_t>(*run),
+                                   order.begin() + static_cast<std::ptrdiff_t>(*(run + 1)), x,
+                                   [&](size_t c, double v) { return cells[c].x0 < v; });
+        return it != order.begin() + static_cast<std::ptrdiff_t>(*(run + 1)) && cells[*it].x0 == x
+                   ? *it
+                   : cells.size();
+    };
+    // A cell shares a stretch of side with the cell that starts at its top-right corner and with
+    // the one that starts at its bottom-left corner; through these every cell of a grid, spans
+    // included, reaches every other. Boxes that touch only at a corner share neither.
     disjoint_sets sets(cells.size());
-    std::unordered_map<point_key, size_t, point_hash> owner;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const rect& c = cells[i];
-        for (point_key k : {point_key{c.x0, c.y0}, point_key{c.x1, c.y0}, point_key{c.x0, c.y1},
-                            point_key{c.x1, c.y1}}) {
-            auto [it, fresh] = owner.emplace(k, i);
-            if (!fresh) sets.unite(i, it->second);
-        }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const rect& c = cells[order[k]];
+        size_t right = starting_at(c.x1, c.y0, k + 1), below = starting_at(c.x0, c.y1, order.size());
+        if (right < cells.size()) sets.unite(order[k], right);
+        if (below < cells.size()) sets.unite(order[k], below);
     }
-    std::unordered_map<size_t, size_t> table_of_root;
+
+    constexpr size_t none = static_cast<size_t>(-1);
+    std::vector<size_t> table_of_root(cells.size(), none);
     std::vector<table_frame> tables;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        auto [it, fresh] = table_of_root.emplace(sets.find(i), tables.size());
-        if (fresh) tables.push_back({cells[i], {}});
-        table_frame& t = tables[it->second];
+    for (size_t i : order) {
+        size_t& t_index = table_of_root[sets.find(i)];
+        if (t_index == none) {
+            t_index = tables.size();
+            tables.push_back({cells[i], {}});
+        }
+        table_frame& t = tables[t_index];
         const rect& c = cells[i];
         t.box = {std::min(t.box.x0, c.x0), std::min(t.box.y0, c.y0), std::max(t.box.x1, c.x1),
                  std::max(t.box.y1, c.y1)};
-        t.cells.push_back(c);
+        t.cells.push_back(c);  // in top-left order, as `order` runs
     }
-    auto top_left = [](const rect& a, const rect& b) { return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0); };
-    for (table_frame& t : tables) std::sort(t.cells.begin(), t.cells.end(), top_left);
     std::sort(tables.begin(), tables.end(),
               [&](const table_frame& a, const table_frame& b) { return top_left(a.box, b.box); });
     return tables;
 }
 
-table_cells table_text(const table_frame& table, const std::vector<glyph>& glyphs,
-                       const std::vector<size_t>& glyph_order) {
+std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
+                                    const std::vector<size_t>& by_centre_y, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<table> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    // The glyphs whose centres lie in the frame's box; a frame with fewer than two holds fewer
+    // than two cells of text, whatever its grid.
+    const rect& box = frame.box;
+    auto centre_y = [&](size_t i) { return (glyphs[i].box.y0 + glyphs[i].box.y1) / 2; };
+    auto centre_x = [&](size_t i) { return (glyphs[i].box.x0 + glyphs[i].box.x1) / 2; };
+    std::vector<size_t> within;
+    auto first = std::lower_bound(by_centre_y.begin(), by_centre_y.end(), box.y0,
+                                  [&](size_t i, double y) { return centre_y(i) < y; });
+    for (auto it = first; it != by_centre_y.end() && centre_y(*it) < box.y1; ++it)
+        if (inside(centre_x(*it), box.x0, box.x1)) within.push_back(*it);
+    if (within.size() < 2) return refuse("no text");
+
     std::vector<double> tops, lefts;
-    for (const rect& c : table.cells) {
+    for (const rect& c : frame.cells) {
         tops.push_back(c.y0);
         lefts.push_back(c.x0);
     }
@@ -141,43 +183,91 @@ table_cells table_text(const table_frame& table, const std::vector<glyph>& glyph
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
     std::sort(lefts.begin(), lefts.end());
     lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+    const size_t rows = tops.size(), cols = lefts.size();
+    if (rows < 2 || cols < 2) return refuse("one row or one column: a box, a band");
+    if (rows > limits::MAX_TABLE_CELLS / cols) return refuse("more cells than a table may have");
 
-    auto centre_x = [&](size_t i) { return (glyphs[i].box.x0 + glyphs[i].box.x1) / 2; };
-    table_cells grid(tops.size(), std::vector<std::optional<std::string>>(lefts.size()));
-    std::vector<size_t> chosen;
-    std::vector<glyph> members;
-    for (const rect& c : table.cells) {
-        chosen.clear();
-        auto first = std::lower_bound(glyph_order.begin(), glyph_order.end(), c.x0,
-                                      [&](size_t i, double x) { return centre_x(i) < x; });
-        for (auto it = first; it != glyph_order.end() && centre_x(*it) < c.x1; ++it) {
-            const glyph& g = glyphs[*it];
-            if (inside((g.box.y0 + g.box.y1) / 2, c.y0, c.y1)) chosen.push_back(*it);
-        }
-        // Content order, as the page has them: the line grouping relies on it for ligatures.
-        std::sort(chosen.begin(), chosen.end());
-        members.clear();
-        for (size_t i : chosen) members.push_back(glyphs[i]);
-        size_t row = static_cast<size_t>(std::lower_bound(tops.begin(), tops.end(), c.y0) - tops.begin());
-        size_t col = static_cast<size_t>(std::lower_bound(lefts.begin(), lefts.end(), c.x0) - lefts.begin());
-        grid[row][col] = plain_text(glyphs_to_lines(members));
+    // Which cell covers each grid position. Cells of a real table tile its grid; a group that
+    // leaves most of it bare is a drawing. Overlapping cells (a drawing too) stop the filling
+    // once it has done a few times the grid's worth of work.
+    const size_t size = rows * cols;
+    std::vector<int> owner(size, -1);
+    size_t covered = 0, work = 0;
+    std::vector<std::array<uint32_t, 4>> spans(frame.cells.size());  // row0, row1, col0, col1
+    for (size_t i = 0; i < frame.cells.size(); ++i) {
+        const rect& c = frame.cells[i];
+        size_t r0 = at_or_below(tops, c.y0), c0 = at_or_below(lefts, c.x0);
+        size_t r1 = static_cast<size_t>(std::lower_bound(tops.begin(), tops.end(), c.y1) - tops.begin());
+        size_t c1 = static_cast<size_t>(std::lower_bound(lefts.begin(), lefts.end(), c.x1) - lefts.begin());
+        spans[i] = {static_cast<uint32_t>(r0), static_cast<uint32_t>(r1), static_cast<uint32_t>(c0),
+                    static_cast<uint32_t>(c1)};
+        for (size_t r = r0; r < r1; ++r)
+            for (size_t k = c0; k < c1; ++k) {
+                if (++work > 4 * size) return refuse("cells over each other");
+                int& o = owner[r * cols + k];
+                if (o < 0) {
+                    o = static_cast<int>(i);
+                    ++covered;
+                }
+            }
     }
-    return grid;
+    if (covered * 2 < size) return refuse("cells cover less than half the grid");
+
+    // Each glyph to the cell its centre lies in, as (cell, glyph) pairs sorted by cell, then by
+    // glyph: content order, as the page has them, which the line grouping relies on for ligatures.
+    std::vector<std::pair<size_t, size_t>> members;
+    for (size_t g : within) {
+        double cx = centre_x(g), cy = centre_y(g);
+        int o = owner[at_or_below(tops, cy) * cols + at_or_below(lefts, cx)];
+        if (o < 0) continue;
+        const rect& c = frame.cells[static_cast<size_t>(o)];
+        if (inside(cx, c.x0, c.x1) && inside(cy, c.y0, c.y1)) members.push_back({static_cast<size_t>(o), g});
+    }
+    std::sort(members.begin(), members.end());
+    // A grid with text in fewer than two cells, or in under a tenth of its positions, is a
+    // drawing with a few labels (graph paper, a chart's grid lines), not a table.
+    size_t cells_with_glyphs = 0;
+    for (size_t m = 0; m < members.size(); ++m) cells_with_glyphs += m == 0 || members[m].first != members[m - 1].first;
+    if (cells_with_glyphs < 2 || cells_with_glyphs * 10 < size) return refuse("text in too few cells");
+    owner = {};
+
+    table out{"ruled", box, table_cells(rows, std::vector<std::optional<std::string>>(cols)),
+              std::vector<std::vector<std::optional<rect>>>(rows, std::vector<std::optional<rect>>(cols))};
+    std::vector<glyph> chosen;
+    size_t with_text = 0;
+    for (size_t i = 0, m = 0; i < frame.cells.size(); ++i) {
+        chosen.clear();
+        for (; m < members.size() && members[m].first == i; ++m) chosen.push_back(glyphs[members[m].second]);
+        std::string text = chosen.empty() ? std::string() : plain_text(glyphs_to_lines(chosen));
+        with_text += !text.empty();
+        out.cells[spans[i][0]][spans[i][2]] = std::move(text);
+        out.cell_boxes[spans[i][0]][spans[i][2]] = frame.cells[i];
+    }
+    if (with_text < 2 || with_text * 10 < size) return refuse("text in too few cells");
+    return out;
 }
 
-}  // namespace engine::tables
-
-namespace engine {
-
-std::vector<table_cells> find_tables(const page_content& page) {
-    using namespace tables;
+std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused) {
     // Rules are clipped to the page; a page without a usable size clips nothing real.
     rect bounds{0, 0, page.width, page.height};
     if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)))
         bounds = {-1e7, -1e7, 1e7, 1e7};
-    std::vector<rect> cells = intersections_to_cells(
-        edges_to_intersections(merge_edges(segments_to_edges(page.segments, bounds))));
-    std::vector<table_frame> frames = cells_to_tables(cells);
+    // A table holds text: a page without any has none, whatever it draws.
+    if (page.glyphs.size() < 2) return {};
+    // Each stage's input is let go as soon as the next has what it needs.
+    std::vector<table_frame> frames;
+    {
+        std::vector<rect> cells;
+        {
+            std::vector<intersection> points;
+            {
+                std::vector<edge> edges = merge_edges(segments_to_edges(page.segments, bounds));
+                points = edges_to_intersections(edges);
+            }
+            cells = intersections_to_cells(points);
+        }
+        frames = cells_to_tables(cells);
+    }
     if (frames.empty()) return {};
 
     std::vector<size_t> order;
@@ -186,13 +276,16 @@ std::vector<table_cells> find_tables(const page_content& page) {
         const rect& b = page.glyphs[i].box;
         if (std::isfinite(b.x0 + b.x1) && std::isfinite(b.y0 + b.y1)) order.push_back(i);
     }
-    auto centre_x = [&](size_t i) { return page.glyphs[i].box.x0 + page.glyphs[i].box.x1; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centre_x(a) < centre_x(b); });
+    auto centre_y = [&](size_t i) { return (page.glyphs[i].box.y0 + page.glyphs[i].box.y1) / 2; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centre_y(a) < centre_y(b); });
 
-    std::vector<table_cells> out;
-    out.reserve(frames.size());
-    for (const table_frame& f : frames) out.push_back(table_text(f, page.glyphs, order));
+    std::vector<table> out;
+    std::string why;
+    for (const table_frame& f : frames) {
+        if (auto t = frame_to_table(f, page.glyphs, order, &why)) out.push_back(std::move(*t));
+        else if (refused) refused->push_back({"ruled", f.box, why});
+    }
     return out;
 }
 
-}  // namespace engine
+}  // namespace engine::tables

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "cells/limits.hpp"
 #include "table_stages.hpp"
 
 namespace engine::tables {
@@ -87,6 +88,7 @@ std::vector<edge> merge_edges(std::vector<edge> edges) {
 std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges) {
     // Vertical edges grouped by position, each group sorted by start, with the running maximum
     // of the ends so that the pieces reaching down to a given y are found by binary search.
+    // (Merged pieces at one position do not overlap: the maximum is each piece's own end.)
     struct piece {
         double start, end, reach;
         int id;
@@ -109,18 +111,30 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
         double reach = pieces.empty() ? v.end : std::max(pieces.back().reach, v.end);
         pieces.push_back({v.start, v.end, reach, id});
     }
+    auto first_column = [&](double x) {
+        return std::lower_bound(columns.begin(), columns.end(), x,
+                                [](const column& c, double v) { return c.x < v; });
+    };
+
+    // A mesh denser than any table is refused before anything is allocated for it: each
+    // horizontal edge crosses at most the columns within its reach (twice, at a join).
+    size_t bound = 0;
+    for (const edge& h : edges) {
+        if (h.dir != orientation::horizontal) continue;
+        bound += static_cast<size_t>(first_column(h.end + tolerance + 1e-9) - first_column(h.start - tolerance));
+        if (bound > limits::MAX_RULE_CROSSINGS) return {};
+    }
 
     struct crossing {
         double y, x;
         int h, v;
     };
     std::vector<crossing> found;
+    found.reserve(bound);
     for (size_t hi = 0; hi < edges.size(); ++hi) {
         const edge& h = edges[hi];
         if (h.dir != orientation::horizontal) continue;
-        auto first = std::lower_bound(columns.begin(), columns.end(), h.start - tolerance,
-                                      [](const column& c, double x) { return c.x < x; });
-        for (auto c = first; c != columns.end() && c->x <= h.end + tolerance; ++c) {
+        for (auto c = first_column(h.start - tolerance); c != columns.end() && c->x <= h.end + tolerance; ++c) {
             auto p = std::lower_bound(c->pieces.begin(), c->pieces.end(), h.pos - tolerance,
                                       [](const piece& pc, double y) { return pc.reach < y; });
             for (; p != c->pieces.end() && p->start - tolerance <= h.pos; ++p)
@@ -131,14 +145,17 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
         return std::tie(a.y, a.x, a.h, a.v) < std::tie(b.y, b.x, b.h, b.v);
     });
 
+    auto add = [](std::array<int, 2>& ids, int id) {
+        if (ids[0] == id || ids[1] == id) return;
+        if (ids[0] < 0) ids[0] = id;
+        else if (ids[1] < 0) ids[1] = std::max(ids[0], id), ids[0] = std::min(ids[0], id);
+    };
     std::vector<intersection> out;
     for (const crossing& c : found) {
-        if (out.empty() || out.back().x != c.x || out.back().y != c.y) out.push_back({c.x, c.y, {}, {}});
-        auto& pt = out.back();
-        if (pt.h.empty() || pt.h.back() != c.h) pt.h.push_back(c.h);
-        if (std::find(pt.v.begin(), pt.v.end(), c.v) == pt.v.end()) pt.v.push_back(c.v);
+        if (out.empty() || out.back().x != c.x || out.back().y != c.y) out.push_back({c.x, c.y});
+        add(out.back().h, c.h);
+        add(out.back().v, c.v);
     }
-    for (auto& pt : out) std::sort(pt.v.begin(), pt.v.end());
     return out;
 }
 

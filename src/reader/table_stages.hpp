@@ -1,7 +1,10 @@
-// The stages of the ruling-line table finder, each a pure function that tests can feed with
-// hand-made geometry. find_tables (pdf.hpp) chains them. Coordinates are page points, y down.
+// The stages of the table finders, each a pure function that tests can feed with hand-made
+// geometry. page_tables (pdf.hpp) chains them. Coordinates are page points, y down.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "reader/pdf.hpp"
@@ -22,10 +25,12 @@ struct edge {
 };
 
 // A crossing of a horizontal and a vertical edge; `h` and `v` index the edges (as given to
-// edges_to_intersections) that pass through it, ascending.
+// edges_to_intersections) that pass through it, ascending, -1 where there is no second one.
+// Merged edges at one position leave more than 3 pt between them, so no point is within the
+// tolerance of more than two.
 struct intersection {
     double x = 0, y = 0;
-    std::vector<int> h, v;
+    std::array<int, 2> h{-1, -1}, v{-1, -1};
     bool operator==(const intersection&) const = default;
 };
 
@@ -46,19 +51,43 @@ std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const 
 std::vector<edge> merge_edges(std::vector<edge> edges);
 
 // Every point where a horizontal and a vertical edge meet, each within the tolerance of the
-// other's extent; sorted by y, then x. Positions are the edges' own (already snapped).
+// other's extent; sorted by y, then x. Positions are the edges' own (already snapped). Empty when
+// the edges would cross more than limits::MAX_RULE_CROSSINGS times.
 std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges);
 
-// The smallest rectangles whose four corners are intersections joined pairwise by edges.
+// The smallest rectangles whose four corners are intersections joined pairwise by edges. At
+// most limits::MAX_CORNER_TESTS_PER_CROSSING corner tests per point, MAX_CORNER_TESTS in all.
 std::vector<rect> intersections_to_cells(const std::vector<intersection>& points);
 
-// Cells grouped into tables by shared corners; tables top to bottom, then left to right.
+// Cells grouped into tables: a cell belongs with the cells that start at its top-right and at
+// its bottom-left corner, with which it shares a stretch of side; boxes that only touch at a
+// corner do not belong together. Tables top to bottom, then left to right; each table's cells
+// sorted top to bottom, then left to right.
 std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 
-// The table's grid: rows at its cells' distinct tops, columns at their distinct lefts; each
-// cell holds the plain text of the glyphs whose centres lie inside it, null where no cell
-// starts. `glyph_order` lists indexes of `glyphs` sorted by the x of their centres.
-table_cells table_text(const table_frame& table, const std::vector<glyph>& glyphs,
-                       const std::vector<size_t>& glyph_order);
+// The table of a frame: rows at its cells' distinct tops, columns at their distinct lefts; each
+// cell holds the plain text of the glyphs whose centres lie inside it. `by_centre_y` lists
+// indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one
+// column (a box, a band), one with fewer than two cells of text, one whose cells cover less than
+// half its grid, or one over limits::MAX_TABLE_CELLS.
+// When it gives nothing and `why` is given, *why names the reason.
+std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
+                                    const std::vector<size_t>& by_centre_y, std::string* why = nullptr);
+
+// The ruled tables of a page, in page order; the frames refused are added to `refused` if given.
+std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused = nullptr);
+
+// The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
+// nothing when it does not look like data. `spanning` (one flag per line of the block) marks
+// lines that run across a gutter: their phrases stay whole in the column they start in. When it
+// gives nothing and `why` is given, *why names the reason.
+std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
+                                     const std::vector<char>& spanning, std::string* why = nullptr);
+
+// Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
+// inside `taken` (the boxes of its ruled tables); top to bottom. Blocks of several lines with
+// columns that were not taken go to `refused` if given.
+std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+                                  std::vector<table_candidate>* refused = nullptr);
 
 }  // namespace engine::tables

@@ -1,4 +1,4 @@
-// Characters to words and lines, and the two text forms of a page. Pure: no MuPDF here.
+// Characters to words and lines, and the plain text of a page. Pure: no MuPDF here.
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +6,13 @@
 
 #include "reader/pdf.hpp"
 #include "cells/utf8.hpp"
-#include "cells/limits.hpp"
 
 namespace engine {
 
 namespace {
 
-// Words break at gaps wider than this; characters share a line when their tops are this close.
-constexpr double tolerance = 3.0;
-// Width in points of one column of the layout text.
-constexpr double column_width = 7.25;
-// No word is placed further right than this column, whatever its coordinates say.
-constexpr long max_column = limits::MAX_LAYOUT_COLUMN;
+// Characters share a line when their tops are this close (points).
+constexpr double line_tolerance = 3.0;
 
 // Unicode white space: it separates words and is never part of one.
 bool is_space(char32_t c) { return utf8::is_white_space(c); }
@@ -30,12 +25,6 @@ rect unite(const rect& a, const rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-size_t utf8_length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // The same character drawn again almost on top of the last one: a bold face faked by printing
 // twice, slightly shifted. It is one letter on the page.
 bool duplicate(const glyph& a, const glyph& b) {
@@ -45,30 +34,95 @@ bool duplicate(const glyph& a, const glyph& b) {
     return w > 0 && std::fabs(a.box.x0 - b.box.x0) <= 0.3 * w && std::fabs(a.box.y0 - b.box.y0) <= 0.3 * h;
 }
 
+// Font size, and the width of a space where the font tells none: a quarter of the size, about
+// what text faces use.
+double size_of(const glyph& g) {
+    double size = g.size > 0 && std::isfinite(g.size) ? g.size : g.box.y1 - g.box.y0;
+    return size > 0 ? size : 0;
+}
+double space_of(const glyph& g) { return g.space > 0 ? g.space : 0.25 * size_of(g); }
+
+// Letter spacing of a run of characters without a space between them: the median gap between
+// neighbours, when there are enough of them to tell and it is more than a hair. Text set normally
+// has gaps of about 0 within words, so the median stays 0 however many words the run holds.
+// Gaps of a whole space between one-letter words look the same; where the line has no space
+// characters at all, only spacing clearly narrower than a space counts as letter spacing.
+double letter_spacing(std::vector<double>& gaps, double space, bool line_has_spaces) {
+    if (gaps.size() < 3) return 0;
+    auto mid = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
+    std::nth_element(gaps.begin(), mid, gaps.end());
+    const double s = *mid;
+    if (!(s > 0)) return 0;
+    return s < (line_has_spaces ? 3.0 : 0.8) * space ? s : 0;
+}
+
 // Splits one line's glyphs (sorted left to right) into words.
 void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& order,
                    text_line& line) {
+    // Characters that count, with a mark where a space character stood before them.
+    std::vector<size_t> kept;
+    std::vector<char> after_space;
+    kept.reserve(order.size());
+    after_space.reserve(order.size());
+    bool space = false;
+    for (size_t i : order) {
+        const glyph& g = glyphs[i];
+        if (is_space(g.c)) {
+            space = true;
+            continue;
+        }
+        if (!kept.empty() && !space && duplicate(glyphs[kept.back()], g)) continue;
+        kept.push_back(i);
+        after_space.push_back(space);
+        space = false;
+    }
+
+    // Runs between space characters, each with its letter spacing.
+    const bool has_spaces = std::find(after_space.begin(), after_space.end(), 1) != after_space.end();
+    std::vector<double> spacing(kept.size(), 0), gaps;
+    for (size_t a = 0; a < kept.size();) {
+        size_t b = a + 1;
+        double space_width = space_of(glyphs[kept[a]]);
+        gaps.clear();
+        for (; b < kept.size() && !after_space[b]; ++b) {
+            gaps.push_back(glyphs[kept[b]].box.x0 - glyphs[kept[b - 1]].box.x1);
+            space_width = std::max(space_width, space_of(glyphs[kept[b]]));
+        }
+        double s = letter_spacing(gaps, space_width, has_spaces);
+        std::fill(spacing.begin() + static_cast<std::ptrdiff_t>(a),
+                  spacing.begin() + static_cast<std::ptrdiff_t>(b), s);
+        a = b;
+    }
+
     word current;
-    const glyph* previous = nullptr;
+    double spacing_sum = 0;
+    size_t letters = 0;
     auto finish = [&] {
         if (!current.text.empty()) {
+            current.spacing = letters ? spacing_sum / static_cast<double>(letters) : 0;
             line.box = line.words.empty() ? current.box : unite(line.box, current.box);
             line.words.push_back(std::move(current));
         }
         current = word{};
-        previous = nullptr;
+        spacing_sum = 0;
+        letters = 0;
     };
-    for (size_t i : order) {
-        const glyph& g = glyphs[i];
-        if (is_space(g.c)) {
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const glyph& g = glyphs[kept[k]];
+        if (k > 0 && !after_space[k]) {
+            const glyph& p = glyphs[kept[k - 1]];
+            double gap = g.box.x0 - p.box.x1;
+            if (gap > spacing[k] + 0.5 * std::max(space_of(p), space_of(g))) finish();
+        } else {
             finish();
-            continue;
         }
-        if (previous && duplicate(*previous, g)) continue;
-        if (previous && g.box.x0 - previous->box.x1 > tolerance) finish();
-        current.box = previous ? unite(current.box, g.box) : g.box;
+        current.box = current.text.empty() ? g.box : unite(current.box, g.box);
+        current.size = std::max(current.size, size_of(g));
+        current.upright = current.upright && g.upright;
+        current.space = std::max(current.space, space_of(g));
+        spacing_sum += spacing[k];
+        ++letters;
         utf8::append(current.text, g.c);
-        previous = &g;
     }
     finish();
 }
@@ -81,7 +135,7 @@ std::vector<size_t> anchors(const std::vector<glyph>& glyphs) {
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const rect& b = glyphs[i].box;
         bool hangs = i > 0 && b.x1 - b.x0 <= 1e-3 && !is_space(glyphs[i - 1].c) &&
-                     std::fabs(b.y0 - glyphs[i - 1].box.y0) <= tolerance;
+                     std::fabs(b.y0 - glyphs[i - 1].box.y0) <= line_tolerance;
         out[i] = hangs ? out[i - 1] : i;
     }
     return out;
@@ -120,7 +174,7 @@ std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs) {
         double top = glyphs[i].box.y0;
         // A line's tops stay within the tolerance of its first (highest) one: no chaining down
         // a page of slightly staggered text.
-        if (!members.empty() && top - line_top > tolerance) flush();
+        if (!members.empty() && top - line_top > line_tolerance) flush();
         if (members.empty()) line_top = top;
         members.push_back(i);
     }
@@ -135,24 +189,6 @@ std::string plain_text(const std::vector<text_line>& lines) {
         for (size_t w = 0; w < lines[l].words.size(); ++w) {
             if (w) out += ' ';
             out += lines[l].words[w].text;
-        }
-    }
-    return out;
-}
-
-std::string layout_text(const std::vector<text_line>& lines) {
-    std::string out;
-    for (size_t l = 0; l < lines.size(); ++l) {
-        if (l) out += '\n';
-        long column = 0;  // characters written on this line so far
-        for (size_t w = 0; w < lines[l].words.size(); ++w) {
-            const word& wd = lines[l].words[w];
-            double wanted = std::round(wd.box.x0 / column_width);
-            long start = wanted > 0 ? static_cast<long>(std::min<double>(wanted, max_column)) : 0;
-            if (w) start = std::max(start, column + 1);
-            out.append(static_cast<size_t>(start - column), ' ');
-            out += wd.text;
-            column = start + static_cast<long>(utf8_length(wd.text));
         }
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
 #include "platform/platform.hpp"
 #include "temp_dir.hpp"
@@ -140,4 +141,35 @@ TEST(Batch, TablesAreNormalisedAndStyledTextStaysText) {
     EXPECT_EQ(text["cells"]["A2"]["type"], "s");
     EXPECT_EQ(text["cells"]["A3"]["value"], "Toplam tutar");
     EXPECT_TRUE(text["freeze"].is_null());
+}
+
+TEST(Batch, ShadedHeaderBandsHideNoTransaction) {
+    // A statement of three pages with a shaded band behind each table's header: once three
+    // one-cell sheets and "3 tablo"; now three sheets of the transactions.
+    batch_folder b;
+    const fixture::document d = fixture::bank_statement(6, 3, 64, true);
+    fixture::write_pdf(b.dir / "ekstre.pdf", d.pages);
+    const auto r = b.run({b.dir / "ekstre.pdf"});
+    EXPECT_NE(r.out.find("  ✅ ekstre.pdf  →  ekstre.xlsx   (3 tablo)\n"), std::string::npos) << r.out;
+    const json wb = testsupport::read_workbook(b.out() + "/ekstre.xlsx");
+    ASSERT_EQ(wb["sheets"].size(), 3u);
+    size_t dated = 0;
+    for (const auto& sheet : wb["sheets"])
+        for (const auto& [ref, cell] : sheet["cells"].items())
+            if (ref[0] == 'A' && cell["value"].is_string() && cell["value"].get<std::string>().size() == 10 &&
+                cell["value"].get<std::string>()[2] == '.')
+                ++dated;
+    EXPECT_EQ(dated, 64u);
+    EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "Tarih");
+}
+
+TEST(Batch, ABoxAroundATitleIsNoTable) {
+    batch_folder b;
+    fixture::page p;
+    p.boxes.push_back({50, 60, 300, 30});
+    p.texts.push_back({60, 80, "HESAP EKSTRESİ", 14, "bold"});
+    p.texts.push_back({60, 112, "Sayın AHMET YILMAZ"});
+    fixture::write_pdf(b.dir / "kutu.pdf", {p});
+    const auto r = b.run({b.dir / "kutu.pdf"});
+    EXPECT_NE(r.out.find("  ✅ kutu.pdf  →  kutu.xlsx   (2 metin satırı)\n"), std::string::npos) << r.out;
 }

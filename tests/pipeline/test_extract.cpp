@@ -4,6 +4,7 @@
 #include "cells/grid.hpp"
 #include "cells/stop.hpp"
 #include "extraction/extract.hpp"
+#include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
 #include "temp_dir.hpp"
 
@@ -188,4 +189,51 @@ TEST(Extract, WatchHearsEachPageAndStopsBetweenPages) {
     const auto r = engine::extract_pdf(dir / "a.pdf", {}, watch);
     EXPECT_EQ(heard, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     EXPECT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
+}
+
+TEST(Extract, BorderlessStatementGivesItsTableAsASheet) {
+    const fixture::document d = fixture::bank_statement(5, 1, 20, false);
+    const auto r = extract(d.pages);
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1:table"});
+    EXPECT_EQ(r.sheets[0].rows, engine::_clean_grid(d.tables[0][0]));
+}
+
+TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
+    // Three pages, a shaded band behind each table's header: once three one-cell tables and
+    // not one transaction; now each page's table with every transaction.
+    const fixture::document d = fixture::bank_statement(6, 3, 64, true);
+    const auto r = extract(d.pages);
+    ASSERT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
+    size_t transactions = 0;
+    for (size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(r.sheets[p].rows, engine::_clean_grid(d.tables[p][0]));
+        transactions += r.sheets[p].rows.size() - 1;
+    }
+    EXPECT_EQ(transactions, 64u);
+}
+
+TEST(Extract, ABoxAroundATitleLeavesThePageItsText) {
+    fixture::page p;
+    p.boxes.push_back({50, 60, 300, 30});                      // a frame round the title
+    p.boxes.push_back({50, 100, 500, 16, true, 0.8, 0.85});  // a shaded band behind a line
+    p.texts.push_back({60, 80, "HESAP EKSTRESİ", 14, "bold"});
+    p.texts.push_back({60, 112, "Sayın AHMET YILMAZ"});
+    p.texts.push_back({60, 140, "Bu ay hesabınızda hareket yoktur."});
+    const auto r = extract({p});
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
+    EXPECT_EQ(r.sheets[0].rows,
+              (grid{{"HESAP EKSTRESİ"}, {"Sayın AHMET YILMAZ"}, {"Bu ay hesabınızda hareket yoktur."}}));
+}
+
+TEST(Extract, TextRowsOfASmallFontKeepTheirColumnsApart) {
+    // Two statement lines in 8 pt, 15 pt between date and description: too few for a table,
+    // each line still four cells (the fixed 7.25 pt grid gave three).
+    fixture::page p;
+    p.texts = {{40, 100, "01.12.2026", 8}, {105.5, 100, "SGK PRİM ÖDEMESİ", 8}, {300, 100, "-732,58", 8},
+               {380, 100, "47.518,17", 8},  {40, 111, "02.12.2026", 8},  {105.5, 111, "POS SATIŞ", 8},
+               {300, 111, "1.250,00", 8},   {380, 111, "48.768,17", 8}};
+    const auto r = extract({p});
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
+    EXPECT_EQ(r.sheets[0].rows, (grid{{"01.12.2026", "SGK PRİM ÖDEMESİ", "-732,58", "47.518,17"},
+                                      {"02.12.2026", "POS SATIŞ", "1.250,00", "48.768,17"}}));
 }

@@ -84,7 +84,7 @@ TEST(PdfCorpus, EveryFileOpensOrFailsWithAMessageAndEveryPageReads) {
     EXPECT_GT(pages, 40);
 }
 
-TEST(PdfCorpus, RuledTablesComeOutWithTheirShape) {
+TEST(PdfCorpus, TablesComeOutWithTheirShape) {
     struct row {
         std::string file;
         int page;
@@ -94,7 +94,8 @@ TEST(PdfCorpus, RuledTablesComeOutWithTheirShape) {
         {"schools.pdf", 0, {{46, 10}}},
         {"twotables.pdf", 0, {{11, 6}, {11, 8}}},
         {"spanning_cells.pdf", 0, {{21, 6}, {4, 6}}},
-        {"argentina_diputados_voting_record.pdf", 0, {{32, 4}}},
+        // The summary above the ruled list lines up in two small tables side by side.
+        {"argentina_diputados_voting_record.pdf", 0, {{4, 9}, {32, 4}}},
         {"frx_2012_disclosure.pdf", 0, {{88, 5}}},
         {"Publication_of_award_of_Bids_for_Transport_Sector__August_2016.pdf", 0, {{14, 11}}},
         {"should_detect_rulings.pdf", 0, {{31, 8}}},
@@ -102,7 +103,8 @@ TEST(PdfCorpus, RuledTablesComeOutWithTheirShape) {
         {"nics-background-checks-2015-11.pdf", 0, {{17, 25}}},
         {"nics-background-checks-2015-11-rotated.pdf", 0, {{25, 17}}},
         {"WARN-Report-for-7-1-2015-to-03-25-2016.pdf", 0, {{37, 7}}},
-        {"MultiColumn.pdf", 0, {}},
+        // Numbers in two blocks of three columns, side by side, without a rule.
+        {"MultiColumn.pdf", 0, {{24, 6}}},
         {"scotus-transcript-p1.pdf", 0, {}},
     };
     for (const row& r : rows) EXPECT_EQ(table_shapes(r.file, r.page), r.tables) << r.file;

@@ -93,15 +93,103 @@ TEST_F(reader_test, FilledRectanglesServeAsRules) {
     EXPECT_EQ(r.tables[0], (cells{{"Miktar", "Birim"}, {"3", "adet"}}));
 }
 
+// The layout text cut as the page loop cuts it: at runs of two or more spaces, pieces trimmed.
+std::vector<std::vector<std::string>> pieces(const std::string& layout) {
+    std::vector<std::vector<std::string>> out;
+    size_t start = 0;
+    while (start <= layout.size()) {
+        size_t nl = std::min(layout.find('\n', start), layout.size());
+        std::string line = layout.substr(start, nl - start);
+        std::vector<std::string> row;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            size_t j = i;
+            while (j < line.size() && !(line[j] == ' ' && j + 1 < line.size() && line[j + 1] == ' ')) ++j;
+            std::string piece = line.substr(i, j - i);
+            while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+            if (!piece.empty()) row.push_back(piece);
+            i = j;
+        }
+        out.push_back(row);
+        start = nl + 1;
+    }
+    return out;
+}
+
 TEST_F(reader_test, TwoColumnsShareLinesAndKeepTheirDistanceInTheLayout) {
     fixture::page p;
     p.texts = {{50, 100, "Elma kg"}, {360, 100, "12,50"}, {50, 115, "Armut"}, {360, 115, "9,75"}};
     page_result r = read(write({p}));
     EXPECT_TRUE(r.tables.empty());
     EXPECT_EQ(r.text, "Elma kg 12,50\nArmut 9,75");
-    // Columns round(50 / 7.25) = 7 and round(360 / 7.25) = 50.
-    EXPECT_EQ(r.layout, std::string(7, ' ') + "Elma kg" + std::string(36, ' ') + "12,50\n" +
-                            std::string(7, ' ') + "Armut" + std::string(38, ' ') + "9,75");
+    EXPECT_EQ(pieces(r.layout), (std::vector<std::vector<std::string>>{{"Elma kg", "12,50"}, {"Armut", "9,75"}}));
+    // Both columns start at one character position on both lines, as far in as on the page.
+    const size_t nl = r.layout.find('\n');
+    const std::string first = r.layout.substr(0, nl), second = r.layout.substr(nl + 1);
+    EXPECT_EQ(first.find("Elma"), second.find("Armut"));
+    EXPECT_EQ(first.find("12,50"), second.find("9,75"));
+    EXPECT_GT(first.find("Elma"), 5u);
+    EXPECT_GT(first.find("12,50"), 5 * first.find("Elma"));
+}
+
+TEST_F(reader_test, StatementRowsOfASmallFontGiveOnePiecePerColumn) {
+    // 8 pt body text, 15 pt between date and description: the fixed 7.25 pt grid merged them.
+    fixture::page p;
+    const double xs[] = {40, 105.5, 300, 380};
+    const std::vector<std::vector<std::string>> rows = {
+        {"01.12.2026", "SGK PRİM ÖDEMESİ", "-732,58", "47.518,17"},
+        {"02.12.2026", "HAVALE AHMET YILMAZ", "1.250,00", "48.768,17"},
+        {"03.12.2026", "POS SATIŞ İADE", "-45,00", "48.723,17"},
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 4; ++c) p.texts.push_back({xs[c], 100 + 11.0 * r, rows[r][c], 8});
+    page_result got = read(write({p}));
+    EXPECT_EQ(pieces(got.layout), rows);
+}
+
+TEST_F(reader_test, MonospacedPrintoutsWithRunsOfSpacesGiveOnePiecePerColumn) {
+    // An accounting program's printout: one text per line, columns padded with spaces.
+    fixture::page p;
+    const std::vector<std::string> lines = {
+        "STOK KODU  STOK ADI              BIRIM     FIYAT   KDV",
+        "100234567  AKÜ 60 AH             ADET   1.234,50   %20",
+        "100234568  AKÜ 72 AH DAYANIKLI   ADET   1.456,00   %20",
+        "100234569  ŞARJ CİHAZI 12V       ADET     389,90   %20",
+    };
+    for (size_t i = 0; i < lines.size(); ++i) p.texts.push_back({30, 100 + 10.0 * i, lines[i], 8, "mono"});
+    page_result got = read(write({p}));
+    EXPECT_EQ(pieces(got.layout), (std::vector<std::vector<std::string>>{
+                                      {"STOK KODU", "STOK ADI", "BIRIM", "FIYAT", "KDV"},
+                                      {"100234567", "AKÜ 60 AH", "ADET", "1.234,50", "%20"},
+                                      {"100234568", "AKÜ 72 AH DAYANIKLI", "ADET", "1.456,00", "%20"},
+                                      {"100234569", "ŞARJ CİHAZI 12V", "ADET", "389,90", "%20"}}));
+    // Monospaced text keeps its own columns: each line as the program printed it.
+    const size_t nl = got.layout.find('\n');
+    const std::string first = got.layout.substr(0, nl);
+    EXPECT_EQ(first.substr(first.find("STOK")), lines[0]);
+}
+
+TEST_F(reader_test, LetterSpacedTitleStaysOnePiece) {
+    fixture::page p;
+    p.texts = {{60, 80, "ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ", 16, "bold", 2.5},
+               {60, 110, "Kod", 9}, {200, 110, "Ürün", 9}};
+    page_result got = read(write({p}));
+    EXPECT_EQ(got.text, "ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ\nKod Ürün");
+    EXPECT_EQ(pieces(got.layout), (std::vector<std::vector<std::string>>{
+                                      {"ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ"}, {"Kod", "Ürün"}}));
+}
+
+TEST_F(reader_test, SmallFontPlacedWordByWordStillSplits) {
+    // Words set one by one, a space's width apart, with no space character between them.
+    fixture::page p;
+    double x = 50;
+    for (std::string w : {"HIGHLAND,", "IN", "46322"}) {
+        p.texts.push_back({x, 100, w, 7});
+        x += fixture::text_width(w + " ", 7);
+    }
+    page_result got = read(write({p}));
+    EXPECT_EQ(got.text, "HIGHLAND, IN 46322");
 }
 
 TEST_F(reader_test, CellWithTwoLinesKeepsItsLineFeed) {
@@ -134,6 +222,30 @@ TEST_F(reader_test, RotatedPageIsReadAsDisplayed) {
     for (const auto& s : c.segments) {
         EXPECT_GE(std::min(s.x0, s.x1), 0);
         EXPECT_LE(std::max(s.y0, s.y1), 595);
+    }
+}
+
+TEST_F(reader_test, TableBoxesLieOnTheRulesOfTheRenderedPage) {
+    // Upright and turned by /Rotate: the box of a ruled table, scaled by the zoom, falls on its
+    // rules in the rendered image (dark), and a few pixels outside it is paper (white).
+    for (int rotate : {0, 90, 270}) {
+        fixture::page p;
+        p.rotate = rotate;
+        fixture::add_ruled_table(p, 100, 150, {80, 80, 80}, 30, {{"a", "b", "c"}, {"d", "e", "f"}}, 10);
+        for (auto& l : p.lines) l.width = 2;
+        engine::pdf_document doc = engine::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
+        auto tables = engine::page_tables(engine::pdf_read_page(doc, 0));
+        ASSERT_EQ(tables.size(), 1u) << rotate;
+        const engine::rect b = tables[0].box;
+        const double zoom = 2;
+        engine::pixmap px = engine::pdf_render_rgb(doc, 0, zoom);
+        auto dark = [&](double x, double y) {
+            int ix = static_cast<int>(x * zoom), iy = static_cast<int>(y * zoom);
+            return px.rgb[(static_cast<size_t>(iy) * static_cast<size_t>(px.width) + static_cast<size_t>(ix)) * 3] < 128;
+        };
+        const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
+        EXPECT_TRUE(dark(b.x0, my) && dark(b.x1, my) && dark(mx, b.y0) && dark(mx, b.y1)) << rotate;
+        EXPECT_FALSE(dark(b.x0 - 4, my) || dark(b.x1 + 4, my) || dark(mx, b.y0 - 4) || dark(mx, b.y1 + 4)) << rotate;
     }
 }
 
@@ -264,12 +376,17 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
     using nlohmann::json;
     json got = json::parse(testsupport::read_file(out_path));
     int xref = engine::pdf_page_images(engine::pdf_open(path), 1).at(0);
-    std::string layout = std::string(7, ' ') + "a" + std::string(7, ' ') + "b\n" + std::string(7, ' ') + "c";
-    json table = json::array({json::array({"a", "b"}), json::array({"c", ""})});
+    const std::string layout = read(path, 0).layout;
+    EXPECT_EQ(pieces(layout), (std::vector<std::vector<std::string>>{{"a", "b"}, {"c"}}));
+    json table = {{"kind", "ruled"},
+                  {"box", {50, 100, 170, 140}},
+                  {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
     json expected = {{"pages", json::array({
-                         {{"tables", json::array({table})}, {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
-                         {{"tables", json::array()}, {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array({table})}, {"refused", json::array()},
+                          {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
+                         {{"width", 595}, {"height", 842}, {"tables", json::array()}, {"refused", json::array()},
+                          {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
                      })}};
     EXPECT_EQ(got, expected);
 

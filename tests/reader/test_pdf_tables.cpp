@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "cells/limits.hpp"
 #include "table_stages.hpp"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(PdfTables, IntersectionsAllowThreePointsOfSlack) {
             EXPECT_TRUE(points.empty());
             continue;
         }
-        EXPECT_EQ(points, (std::vector<intersection>{{50, 10, {0}, {1}}}));
+        EXPECT_EQ(points, (std::vector<intersection>{{50, 10, {0, -1}, {1, -1}}}));
     }
 }
 
@@ -99,7 +100,7 @@ TEST(PdfTables, CellsAreTheSmallestClosedRectangles) {
     EXPECT_TRUE(cells_of({{0, 10, 100, 10}, {50, 0, 50, 100}}).empty());
 }
 
-TEST(PdfTables, TablesAreCellsThatShareCornersInPageOrder) {
+TEST(PdfTables, TablesAreCellsThatShareSidesInPageOrder) {
     std::vector<rect> found = cells_of(grid({300, 400, 500}, {100, 120}));     // right, top
     auto lower = cells_of(grid({10, 60}, {400, 420, 440}));                      // lower
     auto left = cells_of(grid({10, 60, 110}, {101, 121}));                      // left, a point lower
@@ -111,6 +112,15 @@ TEST(PdfTables, TablesAreCellsThatShareCornersInPageOrder) {
     EXPECT_EQ(tables[1].box, (rect{10, 101, 110, 121}));
     EXPECT_EQ(tables[2].box, (rect{10, 400, 60, 440}));
     EXPECT_EQ(tables[0].cells, (std::vector<rect>{{300, 100, 400, 120}, {400, 100, 500, 120}}));
+
+    // Boxes that touch only at their corners, a staircase, are as many tables of one cell; a
+    // cell spanning the two below it shares a stretch of side with each.
+    std::vector<rect> stairs;
+    for (int i = 0; i < 5; ++i) stairs.push_back({10.0 * i, 10.0 * i, 10.0 * i + 10, 10.0 * i + 10});
+    EXPECT_EQ(cells_to_tables(stairs).size(), 5u);
+    auto spanned = cells_to_tables({{0, 0, 20, 10}, {0, 10, 10, 20}, {10, 10, 20, 20}});
+    ASSERT_EQ(spanned.size(), 1u);
+    EXPECT_EQ(spanned[0].box, (rect{0, 0, 20, 20}));
 }
 
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
@@ -136,21 +146,56 @@ TEST(PdfTables, SpannedPositionsAreNullAndCellsKeepTheirLines) {
 }
 
 TEST(PdfTables, EmptyCellsAreEmptyTextNotNull) {
-    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 30})};
+    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 30, 50})};
     write(page.glyphs, "x", 12, 14);
-    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", ""}}}));
+    write(page.glyphs, "y", 62, 34);
+    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", ""}, {"", "y"}}}));
+}
+
+TEST(PdfTables, ABoxABandOrAGridWithoutTextIsNoTable) {
+    // A box around a title, a row of boxes, a column of boxes: no table however much text.
+    page_content box{595, 842, {}, grid({10, 300}, {10, 40})};
+    write(box.glyphs, "FATURA", 20, 20);
+    write(box.glyphs, "2026", 200, 20);
+    page_content band{595, 842, {}, grid({10, 100, 200, 300}, {10, 30})};
+    write(band.glyphs, "Tarih", 12, 14);
+    write(band.glyphs, "Tutar", 102, 14);
+    page_content column{595, 842, {}, grid({10, 300}, {10, 30, 50, 70})};
+    write(column.glyphs, "a", 12, 14);
+    write(column.glyphs, "b", 12, 34);
+    // A ruled grid with a single word in it, or none.
+    page_content empty{595, 842, {}, grid({10, 60, 110}, {10, 30, 50})};
+    page_content lone = empty;
+    write(lone.glyphs, "x", 12, 14);
+    for (const page_content* p : {&box, &band, &column, &empty, &lone}) EXPECT_TRUE(find_tables(*p).empty());
+}
+
+TEST(PdfTables, TableRecordsTellKindBoxAndCellBoxes) {
+    page_content page{595, 842, {}, grid({10, 110}, {10, 50, 70})};
+    page.segments.push_back({60, 50, 60, 70});
+    write(page.glyphs, "Toplam", 12, 14);
+    write(page.glyphs, "a", 12, 54);
+    write(page.glyphs, "b", 62, 54);
+    auto tables = page_tables(page);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].kind, "ruled");
+    EXPECT_EQ(tables[0].box, (rect{10, 10, 110, 70}));
+    using boxes = std::vector<std::vector<std::optional<rect>>>;
+    EXPECT_EQ(tables[0].cell_boxes, (boxes{{rect{10, 10, 110, 50}, std::nullopt},
+                                           {rect{10, 50, 60, 70}, rect{60, 50, 110, 70}}}));
 }
 
 TEST(PdfTables, AbsurdGeometryGivesASaneResult) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 30})};
+    page_content page{595, 842, {}, grid({10, 60, 110}, {10, 20, 30})};
     page.segments.push_back({nan, 0, 100, 0});
     page.segments.push_back({0, inf, 0, -inf});
     page.segments.push_back({-1e300, 500, 1e300, 500});
     page.glyphs.push_back({'q', {nan, nan, nan, nan}, 8});
     write(page.glyphs, "x", 12, 14);
-    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", ""}}}));
+    write(page.glyphs, "y", 62, 14);
+    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"x", "y"}, {"", ""}}}));
 
     // 100,000 tiny strokes (a hatched drawing) and 100,000 long random rules (a dense mesh):
     // whatever snapping makes of them, the answer comes in bounded time and memory.
@@ -172,8 +217,23 @@ TEST(PdfTables, AbsurdGeometryGivesASaneResult) {
         mesh.segments.push_back({x0, y0, x0 + len(rng), y0});
         mesh.segments.push_back({x0, y0, x0, y0 + len(rng)});
     }
-    auto tables = find_tables(mesh);
-    EXPECT_FALSE(tables.empty());
+    // Snapped together, a dense grid without a word in it.
+    EXPECT_TRUE(find_tables(mesh).empty());
+}
+
+TEST(PdfTables, RulesCrossingMoreOftenThanTheCapAreRefusedAsTables) {
+    // Lines 3.5 pt apart (wider than the snapping tolerance): n x n crossings.
+    auto lattice = [](int n) {
+        std::vector<edge> edges;
+        for (int i = 0; i < n; ++i) {
+            edges.push_back({H, 3.5 * i, 0, 3.5 * (n - 1)});
+            edges.push_back({V, 3.5 * i, 0, 3.5 * (n - 1)});
+        }
+        return merge_edges(edges);
+    };
+    EXPECT_EQ(edges_to_intersections(lattice(100)).size(), 100u * 100u);
+    static_assert(1001 * 1001 > limits::MAX_RULE_CROSSINGS);
+    EXPECT_TRUE(edges_to_intersections(lattice(1001)).empty());
 }
 
 }  // namespace

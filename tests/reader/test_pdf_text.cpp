@@ -31,15 +31,63 @@ std::vector<glyph> operator+(std::vector<glyph> a, const std::vector<glyph>& b) 
 std::string plain(const std::vector<glyph>& g) { return engine::plain_text(engine::glyphs_to_lines(g)); }
 std::string layout(const std::vector<glyph>& g) { return engine::layout_text(engine::glyphs_to_lines(g)); }
 
-TEST(PdfText, WordsBreakAtGapsWiderThanThreePoints) {
+TEST(PdfText, WordsBreakAtGapsMeasuredAgainstTheFont) {
+    // A gap breaks a word when it is wider than half a space of the font; a font that tells no
+    // space width (0 here) is taken to have a quarter of its size.
     struct row {
-        double gap;
+        double size, space, gap;
         std::string text;
     };
-    for (const row& r : {row{0, "abcd"}, row{3.0, "abcd"}, row{3.01, "ab cd"}, row{-2, "abcd"}}) {
+    const row rows[] = {
+        {10, 0, 0, "abcd"},        {10, 0, 1.2, "abcd"},       {10, 0, 1.3, "ab cd"},
+        {10, 0, -2, "abcd"},       {10, 3.2, 1.5, "abcd"},     {10, 3.2, 1.7, "ab cd"},
+        {7, 1.95, 1.95, "ab cd"},  // 7 pt: a space's width without a space character
+        {20, 5.6, 2.5, "abcd"},    // 20 pt: a 2.5 pt kerning gap is no space
+    };
+    for (const row& r : rows) {
         auto g = run("ab", 0, 0) + run("cd", 12 + r.gap, 0);
-        EXPECT_EQ(plain(g), r.text) << "gap " << r.gap;
+        for (auto& c : g) {
+            c.size = r.size;
+            c.space = r.space;
+        }
+        EXPECT_EQ(plain(g), r.text) << r.size << " pt, gap " << r.gap;
     }
+}
+
+TEST(PdfText, SmallFontsWithoutSpaceCharactersStillSplit) {
+    // 7 pt capitals placed word by word, a space's width apart: the old fixed 3 pt joined them.
+    std::vector<glyph> g;
+    double x = 0;
+    for (char c : std::string("HIGHLAND,_IN")) {
+        if (c == '_') {
+            x += 1.95;
+            continue;
+        }
+        g.push_back({static_cast<char32_t>(c), {x, 0, x + 4.6, 8}, 7, 1.95});
+        x += 4.6;
+    }
+    EXPECT_EQ(plain(g), "HIGHLAND, IN");
+}
+
+TEST(PdfText, LetterSpacedTitlesStayWhole) {
+    // 16 pt capitals with 3 pt between letters; words a space (4 pt) and the spacing apart.
+    std::vector<glyph> g;
+    double x = 0;
+    for (char c : std::string("SAHIN TOPTAN GIDA")) {
+        if (c == ' ') {
+            g.push_back({U' ', {x, 0, x + 4, 16}, 16, 4});
+            x += 4 + 3;
+            continue;
+        }
+        g.push_back({static_cast<char32_t>(c), {x, 0, x + 10, 16}, 16, 4});
+        x += 10 + 3;
+    }
+    EXPECT_EQ(plain(g), "SAHIN TOPTAN GIDA");
+    EXPECT_EQ(layout(g), "SAHIN TOPTAN GIDA");
+    // Without space characters the wider gaps between words still tell them apart.
+    std::erase_if(g, [](const glyph& c) { return c.c == U' '; });
+    EXPECT_EQ(plain(g), "SAHIN TOPTAN GIDA");
+    EXPECT_EQ(layout(g), "SAHIN TOPTAN GIDA");
 }
 
 TEST(PdfText, LinesJoinTopsWithinThreePoints) {
@@ -78,25 +126,92 @@ TEST(PdfText, TurkishLettersAndLigatureLettersComeOutAsUtf8) {
     EXPECT_EQ(plain(g), "İğşçöüıĞŞÇÖÜ fi");
 }
 
-TEST(PdfText, LayoutPutsWordsAtTheirColumns) {
-    // x0 / 7.25 rounded: 0 -> 0, 72.5 -> 10, 145 -> 20.
-    EXPECT_EQ(layout(run("Ad", 0, 0) + run("Fiyat", 72.5, 0) + run("KDV", 145, 0)),
-              std::string("Ad") + std::string(8, ' ') + "Fiyat" + std::string(5, ' ') + "KDV");
-    // Words of one phrase, whose columns would collide, keep one space between them.
-    EXPECT_EQ(layout(run("Kuru", 0, 0) + run("fasulye", 28, 0)), "Kuru fasulye");
-    // Lines by line feeds; the first word of a line keeps its column too.
-    EXPECT_EQ(layout(run("a", 0, 0) + run("b", 14.5, 20)), "a\n  b");
+engine::word measured(const std::string& text, double x0, double x1, double size, double space,
+                      double spacing = 0) {
+    return {text, {x0, 0, x1, size}, size, space, spacing};
+}
+
+TEST(PdfText, WordsStandApartBeyondOneAndAHalfSpacesAndAlmostHalfTheirSize) {
+    struct row {
+        double gap, size, space, spacing;
+        bool apart;
+    };
+    const row rows[] = {
+        {2.8, 10, 2.8, 0, false},  // one space of a text face
+        {5.6, 10, 2.8, 0, true},   // two spaces
+        {4.4, 10, 2.8, 0, false},  // a wide justified space: under 0.45 of the size
+        {4.6, 10, 2.8, 0, true},
+        {4.8, 8, 4.8, 0, false},   // one space of a monospaced face (0.6 of the size)
+        {9.6, 8, 4.8, 0, true},    // two of them
+        {15, 8, 2.2, 0, true},     // a column gap in a small font
+        {10, 16, 4, 3, false},     // a letter-spaced title: a space and the spacing twice
+    };
+    for (const row& r : rows) {
+        auto a = measured("abc", 0, 20, r.size, r.space, r.spacing);
+        auto b = measured("def", 20 + r.gap, 40 + r.gap, r.size, r.space, r.spacing);
+        EXPECT_EQ(engine::stand_apart(a, b), r.apart) << "gap " << r.gap;
+    }
+}
+
+// Words of `s` (ASCII; a space between words) at 10 pt with 5 pt letters and space width 2.5,
+// from (x, top); "|" marks a column gap of 20 pt.
+std::vector<glyph> words(const std::string& s, double x, double top) {
+    std::vector<glyph> out;
+    for (char c : s) {
+        if (c == '|') {
+            x += 20;
+            continue;
+        }
+        if (c != ' ') out.push_back({static_cast<char32_t>(c), {x, top, x + 5, top + 10}, 10, 2.5});
+        x += c == ' ' ? 2.5 : 5;
+    }
+    return out;
+}
+
+TEST(PdfText, LayoutSeparatesPhrasesByTwoSpacesAndWordsByOne) {
+    // 20 pt between phrases of 5 pt letters: four characters' room.
+    EXPECT_EQ(layout(words("Kuru fasulye|12,50|kg", 0, 0)), "Kuru fasulye    12,50    kg");
+    // However close the columns stand to the phrase before them, two spaces at least.
+    EXPECT_EQ(layout(words("a b c d e f g h i j|x", 0, 0)), "a b c d e f g h i j  x");
+    EXPECT_EQ(layout(words("Kalem", 0, 0) + words("x", 32, 0)), "Kalem  x");
+}
+
+TEST(PdfText, LayoutKeepsAColumnAtOneCharacterPositionOnTheLinesOfABlock) {
+    // The amounts start at x = 200 on three lines; the long description of the second line
+    // pushes the column to the right on all three.
+    auto g = words("01.12.2026", 0, 0) + words("SGK", 60, 0) + words("-732,58", 200, 0) +
+             words("02.12.2026", 0, 12) + words("PERSONEL MAAS ODEMESI ARALIK", 60, 12) +
+             words("-45.000,00", 200, 12) + words("03.12.2026", 0, 24) + words("POS", 60, 24) +
+             words("1.250,00", 200, 24);
+    std::string text = layout(g);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= text.size();) {
+        size_t nl = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const size_t amount = lines[1].find("-45.000,00");
+    EXPECT_EQ(lines[0].find("-732,58"), amount);
+    EXPECT_EQ(lines[2].find("1.250,00"), amount);
+    EXPECT_EQ(lines[0].find("SGK"), lines[1].find("PERSONEL"));
+    EXPECT_EQ(lines[1].substr(amount - 2, 2), "  ");
+    // A gap of more than two line heights starts a new block, which aligns on its own.
+    auto far = g + words("Toplam", 0, 100) + words("x", 200, 100);
+    EXPECT_NE(layout(far).find("Toplam"), std::string::npos);
 }
 
 TEST(PdfText, LayoutCountsColumnsInCharactersNotBytes) {
+    // Two lines whose second phrases start at one x: the Turkish letters take two bytes each,
+    // but the column is counted in characters.
     std::vector<glyph> g;
     double x = 0;
-    for (char32_t c : std::u32string(U"şğ")) {
-        g.push_back({c, {x, 0, x + 5, 10}, 10});
+    for (char32_t c : std::u32string(U"şğüö")) {
+        g.push_back({c, {x, 0, x + 5, 10}, 10, 2.5});
         x += 5;
     }
-    g = g + run("x", 36.25, 0);  // column 5
-    EXPECT_EQ(layout(g), "şğ   x");
+    g = g + words("x", 60, 0) + words("abcd", 0, 12) + words("y", 60, 12);
+    EXPECT_EQ(layout(g), "şğüö" + std::string(8, ' ') + "x\nabcd" + std::string(8, ' ') + "y");
 }
 
 TEST(PdfText, AbsurdCoordinatesGiveSaneText) {

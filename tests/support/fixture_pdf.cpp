@@ -13,7 +13,27 @@
 namespace fixture {
 namespace {
 
-const char* const FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
+
+// The faces a text may ask for, loaded when first asked; dropped by drop_fonts.
+using font_set = std::map<std::string, fz_font*>;
+
+fz_font* font_for(fz_context* ctx, font_set& fonts, const std::string& name) {
+    fz_font*& f = fonts[name];
+    if (!f) {
+        const std::string file = name == "mono"    ? "DejaVuSansMono.ttf"
+                                 : name == "serif" ? "DejaVuSerif.ttf"
+                                 : name == "bold"  ? "DejaVuSans-Bold.ttf"
+                                                   : "DejaVuSans.ttf";
+        f = fz_new_font_from_file(ctx, nullptr, (FONT_DIR + file).c_str(), 0, 0);
+    }
+    return f;
+}
+
+void drop_fonts(fz_context* ctx, font_set& fonts) {
+    for (auto& [name, f] : fonts) fz_drop_font(ctx, f);
+    fonts.clear();
+}
 
 struct ctx_holder {
     fz_context* ctx = nullptr;
@@ -31,7 +51,7 @@ struct ctx_holder {
 void fail(const std::string& message) { throw std::runtime_error("fixture: " + message); }
 
 // Everything MuPDF needs for one page, made inside one fz_try by draw_page.
-void draw_page(fz_context* ctx, fz_device* dev, fz_font* font, const page& p) {
+void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) {
     const float black[3] = {0, 0, 0};
     fz_colorspace* rgb = fz_device_rgb(ctx);
     // Keyed images are placed afterwards as one shared object (see finish_pages).
@@ -54,13 +74,13 @@ void draw_page(fz_context* ctx, fz_device* dev, fz_font* font, const page& p) {
         fz_path* path = fz_new_path(ctx);
         fz_rectto(ctx, path, static_cast<float>(b.x), static_cast<float>(b.y),
                   static_cast<float>(b.x + b.w), static_cast<float>(b.y + b.h));
+        const float shade[3] = {static_cast<float>(b.grey), static_cast<float>(b.grey), static_cast<float>(b.grey)};
         if (b.filled) {
-            fz_fill_path(ctx, dev, path, 0, fz_identity, rgb, black, 1, fz_default_color_params);
+            fz_fill_path(ctx, dev, path, 0, fz_identity, rgb, shade, 1, fz_default_color_params);
         } else {
             fz_stroke_state* st = fz_new_stroke_state(ctx);
             st->linewidth = static_cast<float>(b.width);
-            fz_stroke_path(ctx, dev, path, st, fz_identity, rgb, black, 1,
-                           fz_default_color_params);
+            fz_stroke_path(ctx, dev, path, st, fz_identity, rgb, shade, 1, fz_default_color_params);
             fz_drop_stroke_state(ctx, st);
         }
         fz_drop_path(ctx, path);
@@ -80,7 +100,21 @@ void draw_page(fz_context* ctx, fz_device* dev, fz_font* font, const page& p) {
         // Glyph space is y-up, the device's page space y-down.
         fz_matrix trm = {static_cast<float>(t.size), 0, 0, static_cast<float>(-t.size),
                          static_cast<float>(t.x), static_cast<float>(t.y)};
-        fz_show_string(ctx, text, font, trm, t.s.c_str(), 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+        fz_font* font = font_for(ctx, fonts, t.font);
+        if (t.spacing == 0) {
+            fz_show_string(ctx, text, font, trm, t.s.c_str(), 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+        } else {
+            // One character at a time, the pen moved on by the spacing after each.
+            for (const char* c = t.s.c_str(); *c;) {
+                int ucs = 0;
+                int n = fz_chartorune(&ucs, c);
+                char one[8] = {};
+                for (int k = 0; k < n && k < 7; ++k) one[k] = c[k];
+                trm = fz_show_string(ctx, text, font, trm, one, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+                trm.e += static_cast<float>(t.spacing);
+                c += n;
+            }
+        }
         fz_fill_text(ctx, dev, text, fz_identity, rgb, black, 1, fz_default_color_params);
         fz_drop_text(ctx, text);
     }
@@ -178,28 +212,46 @@ void write_pdf(const std::string& path, const std::vector<page>& pages) {
     ctx_holder h;
     fz_context* ctx = h.ctx;
     fz_document_writer* wri = nullptr;
-    fz_font* font = nullptr;
+    font_set fonts;
     std::string err;
     fz_var(wri);
-    fz_var(font);
     fz_try(ctx) {
-        font = fz_new_font_from_file(ctx, nullptr, FONT_PATH, 0, 0);
         wri = fz_new_pdf_writer(ctx, path.c_str(), "");
         for (const auto& p : pages) {
             fz_rect box = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
             fz_device* dev = fz_begin_page(ctx, wri, box);
-            draw_page(ctx, dev, font, p);
+            draw_page(ctx, dev, fonts, p);
             fz_end_page(ctx, wri);
         }
         fz_close_document_writer(ctx, wri);
     }
     fz_always(ctx) {
         fz_drop_document_writer(ctx, wri);
-        fz_drop_font(ctx, font);
+        drop_fonts(ctx, fonts);
     }
     fz_catch(ctx) err = std::string("MuPDF: ") + fz_caught_message(ctx);
     if (!err.empty()) fail(err);
     finish_pages(path, pages);
+}
+
+double text_width(const std::string& s, double size, const std::string& font) {
+    ctx_holder h;
+    fz_context* ctx = h.ctx;
+    font_set fonts;
+    float width = 0;
+    std::string err;
+    fz_try(ctx) {
+        fz_font* f = font_for(ctx, fonts, font);
+        for (const char* c = s.c_str(); *c;) {
+            int ucs = 0;
+            c += fz_chartorune(&ucs, c);
+            width += fz_advance_glyph(ctx, f, fz_encode_character(ctx, f, ucs), 0);
+        }
+    }
+    fz_always(ctx) drop_fonts(ctx, fonts);
+    fz_catch(ctx) err = std::string("MuPDF: ") + fz_caught_message(ctx);
+    if (!err.empty()) fail(err);
+    return width * size;
 }
 
 void add_ruled_table(page& p, double x, double y, const std::vector<double>& col_widths,

@@ -1,5 +1,5 @@
 // PDF fixtures written in the tests with MuPDF, from a short description of each page.
-// Text uses an embedded DejaVu Sans, so Turkish letters survive the round trip.
+// Text uses embedded DejaVu faces, so Turkish letters survive the round trip.
 // Coordinates are points from the top-left corner of the page, y growing downwards.
 #pragma once
 
@@ -12,6 +12,8 @@ struct text {
     double x = 0, y = 0;  // left end of the baseline
     std::string s;        // UTF-8
     double size = 10;
+    std::string font = "";  // "" DejaVu Sans, "mono", "serif" or "bold" (the DejaVu faces)
+    double spacing = 0;   // points added after every character, as the PDF's Tc does
 };
 struct line {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -19,8 +21,9 @@ struct line {
 };
 struct box {
     double x = 0, y = 0, w = 0, h = 0;
-    bool filled = false;  // filled black instead of stroked
+    bool filled = false;  // filled instead of stroked
     double width = 0.8;   // stroke width
+    double grey = 0;      // 0 black to 1 white: a shaded band is about 0.85
 };
 struct image {
     double x = 0, y = 0, w = 0, h = 0;
@@ -37,6 +40,10 @@ struct page {
     std::vector<image> images;
     std::string raw;  // extra content-stream operators, appended as they are
 };
+
+// Width in points of `s` set at `size` in the face `font` (as fixture::text names it): where a
+// text must end to be right-aligned, or where the next word may start.
+double text_width(const std::string& s, double size, const std::string& font = "");
 
 // Writes the pages as a PDF file. Throws std::runtime_error on failure.
 void write_pdf(const std::string& path, const std::vector<page>& pages);

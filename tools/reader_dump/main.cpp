@@ -1,8 +1,15 @@
 // varneko-inspect FILE.pdf: what the reader finds on every page, as one JSON object on stdout.
-// {"pages": [{"tables": [[[cell|null, ...], ...], ...], "text": "...", "layout": "...",
+// {"pages": [{"width": w, "height": h,
+//             "tables": [{"kind": "ruled"|"aligned", "box": [x0, y0, x1, y1],
+//                         "rows": [[cell|null, ...], ...]}, ...],
+//             "refused": [{"kind": ..., "box": [...], "reason": "..."}, ...],
+//             "text": "...", "layout": "...",
 //             "images": [{"xref": n, "width": w, "height": h, "ext": "png"}, ...]}, ...]}
+// "refused" lists what looked like a table and was not taken, and why. Sizes and boxes are
+// points on the page as displayed, from its top-left corner, y down.
 // Exit status 1 with the reader's message on stderr when the file cannot be read.
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -15,16 +22,22 @@ namespace {
 
 using nlohmann::json;
 
-json tables_json(const std::vector<engine::table_cells>& tables) {
+// Points to two decimals: enough to find a box on the page, short enough to read.
+double rounded(double v) { return std::round(v * 100) / 100; }
+
+json tables_json(const std::vector<engine::table>& tables) {
     json out = json::array();
     for (const auto& t : tables) {
         json rows = json::array();
-        for (const auto& row : t) {
+        for (const auto& row : t.cells) {
             json cells = json::array();
             for (const auto& cell : row) cells.push_back(cell ? json(*cell) : json(nullptr));
             rows.push_back(std::move(cells));
         }
-        out.push_back(std::move(rows));
+        const engine::rect& b = t.box;
+        out.push_back({{"kind", t.kind},
+                       {"box", {rounded(b.x0), rounded(b.y0), rounded(b.x1), rounded(b.y1)}},
+                       {"rows", std::move(rows)}});
     }
     return out;
 }
@@ -53,7 +66,17 @@ json inspect(const std::string& path) {
             }
             images.push_back(it->second);
         }
-        pages.push_back({{"tables", tables_json(engine::find_tables(content))},
+        std::vector<engine::table_candidate> refused;
+        json tables = tables_json(engine::page_tables(content, lines, &refused));
+        json refusals = json::array();
+        for (const auto& c : refused)
+            refusals.push_back({{"kind", c.kind},
+                                {"box", {rounded(c.box.x0), rounded(c.box.y0), rounded(c.box.x1), rounded(c.box.y1)}},
+                                {"reason", c.reason}});
+        pages.push_back({{"width", rounded(content.width)},
+                         {"height", rounded(content.height)},
+                         {"tables", std::move(tables)},
+                         {"refused", std::move(refusals)},
                          {"text", engine::plain_text(lines)},
                          {"layout", engine::layout_text(lines)},
                          {"images", std::move(images)}});

@@ -10,10 +10,19 @@ namespace engine::limits {
 
 // Reader: ruling-line segments collected from one page's drawing; the rest are ignored.
 inline constexpr std::size_t MAX_SEGMENTS = 2'000'000;
-// Reader: corner tests made while looking for cells on one page.
-inline constexpr long long MAX_CORNER_TESTS = 20'000'000;
+// Reader: crossings of horizontal and vertical rules on one page. A page whose rules cross more
+// often is a drawing (a mesh, a hatching), not tables: it gives no ruled table, and the cost of
+// finding cells stays linear in this number (a 967 x 967 grid is 935,089 crossings).
+inline constexpr std::size_t MAX_RULE_CROSSINGS = 1'000'000;
+// Reader: corner tests made while looking for the cell at one crossing (a regular grid needs
+// one; a cell spanning m rows and k columns about m * k), and on the whole page.
+inline constexpr long long MAX_CORNER_TESTS_PER_CROSSING = 256;
+inline constexpr long long MAX_CORNER_TESTS = 4'000'000;
 // Reader: cells (rows × columns) of one table; a larger grid is not reported as a table.
 inline constexpr std::size_t MAX_TABLE_CELLS = 1'000'000;
+// Reader: text lines of one page that the search for tables without rules looks at; a page
+// with more is searched in its first lines only (a tall page of 10,000 rows is 10,000 lines).
+inline constexpr std::size_t MAX_ALIGNED_LINES = 100'000;
 // Reader: no word is placed further right than this column of the layout text.
 inline constexpr long MAX_LAYOUT_COLUMN = 10'000;
 // Rendering: pixels of one rendered page, and of either side.

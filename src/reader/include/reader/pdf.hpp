@@ -24,11 +24,16 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
-// One character: its Unicode code point, its box (ascender to descender) and font size.
+// One character: its Unicode code point, its box (ascender to descender, as wide as the pen
+// advances), its font size and the width of a space in its font at that size, in points (0 when
+// the font tells none; the text stages then take a quarter of the size); `upright` is false for
+// a character set turned (text running up or down the page), whose box only bounds it.
 struct glyph {
     char32_t c = 0;
     rect box;
     double size = 0;
+    double space = 0;
+    bool upright = true;
     bool operator==(const glyph&) const = default;
 };
 
@@ -98,27 +103,70 @@ pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom);
 
 // ---- Reading a page's content (pure stages, no MuPDF) ----
 
+// A word with the measures of its font: the largest size and space width of its characters
+// (points), and the letter spacing of the run it was cut from (points added between letters,
+// 0 for text set normally).
 struct word {
     std::string text;  // UTF-8
     rect box;
+    double size = 0, space = 0, spacing = 0;
+    bool upright = true;  // all its characters upright
 };
 struct text_line {
     std::vector<word> words;  // left to right
     rect box;
 };
 
-// Words (gap to the previous character at most 3 pt, same line) and lines (tops within 3 pt),
-// lines top to bottom across the whole page width.
+// Words and lines, lines top to bottom across the whole page width (tops within 3 pt). A word
+// ends at a space character or at a gap wider than half a space of its font beyond the letter
+// spacing of its run, so letter-spaced titles stay whole and small fonts still split.
 std::vector<text_line> glyphs_to_lines(const std::vector<glyph>& glyphs);
 // Words of a line joined by one space, lines by "\n".
 std::string plain_text(const std::vector<text_line>& lines);
-// Words keep their horizontal positions: a word starts at column round(x0 / 7.25), with at
-// least one space after the word before it; lines joined by "\n".
+// Two neighbouring words of a line stand apart (different columns, not one phrase) when the
+// white space between them, less letter spacing, is wider than one and a half spaces of their
+// font and wider than 0.45 of its size: two space characters or more, or a column gap.
+bool stand_apart(const word& left, const word& right);
+// Lines joined by "\n"; words of one phrase by one space, phrases that stand apart by two or
+// more. A block of lines (no wider gap between them than two line heights) keeps each column
+// whose phrases start at the same x at one character position; otherwise a phrase starts near
+// x divided by the page's typical character width.
 std::string layout_text(const std::vector<text_line>& lines);
 
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
 using table_cells = std::vector<std::vector<std::optional<std::string>>>;
-// Tables found by ruling lines, top to bottom, then left to right.
+
+// A table found on a page. Boxes are in the page's displayed frame, the one pdf_read_page gives
+// and pdf_render_rgb draws: points from the top-left corner of the page as shown (rotation
+// applied), y growing downwards; at zoom z a box covers the pixels from z * x0 to z * x1.
+struct table {
+    std::string kind;   // "ruled": drawn rules bound its cells; "aligned": found from how its
+                        // words line up, with or without some rules
+    rect box;           // the rules' extent, or the extent of the table's words
+    table_cells cells;  // at least 2 rows and 2 columns, every row as long as the first
+    // The same shape as `cells`: the box of the cell that starts at each position (a spanning
+    // cell's box covers all it spans), nullopt where `cells` has nullopt.
+    std::vector<std::vector<std::optional<rect>>> cell_boxes;
+    bool operator==(const table&) const = default;
+};
+
+// Something that looked like a table and was not taken: its kind, its box and why not, in a few
+// words. For developers (varneko-inspect), not for users.
+struct table_candidate {
+    std::string kind;  // "ruled" or "aligned"
+    rect box;
+    std::string reason;
+    bool operator==(const table_candidate&) const = default;
+};
+
+// The tables of a page, ruled and aligned, top to bottom, then left to right. A lone box or
+// band, a grid without text and a drawing too dense to be a table are none. `lines` are the
+// page's glyphs_to_lines, for a caller that has them already; `refused`, if given, receives the
+// candidates that were not taken.
+std::vector<table> page_tables(const page_content& page);
+std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
+                               std::vector<table_candidate>* refused = nullptr);
+// The cells of page_tables, for callers that need nothing else.
 std::vector<table_cells> find_tables(const page_content& page);
 
 }  // namespace engine

@@ -1,0 +1,751 @@
+// Tables without ruling lines, found from how words line up: lines whose phrases leave the same
+// vertical gutters free, grown top to bottom, then cut into columns at the gutters and into rows
+// at the lines, with wrapped cells joined. Precision first: a block must look like data (numbers,
+// dates, codes, or short cells in three columns or more), not prose, a form or an address.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "cells/limits.hpp"
+#include "table_stages.hpp"
+
+namespace engine::tables {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+// A gutter narrower than this (points) no longer separates anything.
+constexpr double min_gutter = 0.5;
+
+// The phrases of a line: runs of words that do not stand apart; words [first, last).
+struct chunk {
+    size_t first = 0, last = 0;
+    double x0 = 0, x1 = 0;
+};
+
+std::vector<chunk> line_chunks(const text_line& line) {
+    std::vector<chunk> out;
+    const auto& w = line.words;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (i == 0 || stand_apart(w[i - 1], w[i])) out.push_back({i, i, w[i].box.x0, w[i].box.x1});
+        out.back().last = i + 1;
+        out.back().x1 = std::max(out.back().x1, w[i].box.x1);
+    }
+    return out;
+}
+
+// An x-interval that no word of a region's lines covers: open at the ends of the page's text
+// (lo = -inf, hi = +inf) or between words. `support` counts the lines whose phrases stand apart
+// across it.
+struct gutter {
+    double lo = 0, hi = 0;
+    int support = 0;
+    bool within_phrase = false;  // kept by a space inside a phrase: no line breaks it
+    bool inner() const { return std::isfinite(lo) && std::isfinite(hi); }
+};
+
+// Intervals (x0, x1) sorted by x0, with the running maximum of x1, so that those reaching past
+// a given x are found by binary search.
+struct spans {
+    std::vector<std::pair<double, double>> items;
+    std::vector<double> reach;
+    explicit spans(std::vector<std::pair<double, double>> v) : items(std::move(v)) {
+        std::sort(items.begin(), items.end());
+        double r = -infinity;
+        for (const auto& it : items) reach.push_back(r = std::max(r, it.second));
+    }
+    // Index of the first interval that could reach past x.
+    size_t from(double x) const {
+        return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), x) - reach.begin());
+    }
+};
+
+// `g` less the intervals, as the pieces left that are wide enough.
+std::vector<gutter> subtract(const gutter& g, const spans& s) {
+    std::vector<gutter> out;
+    double from = g.lo;
+    for (size_t i = s.from(g.lo); i < s.items.size() && s.items[i].first < g.hi; ++i) {
+        const auto& [a, b] = s.items[i];
+        if (b <= from) continue;
+        if (a > from) out.push_back({from, a, g.support, g.within_phrase});
+        from = std::max(from, b);
+        if (from >= g.hi) break;
+    }
+    if (from < g.hi) out.push_back({from, g.hi, g.support, g.within_phrase});
+    std::erase_if(out, [](const gutter& p) { return p.inner() && p.hi - p.lo < min_gutter; });
+    return out;
+}
+
+// The first of `gutters` (sorted, apart) that ends after x.
+size_t first_after(const std::vector<gutter>& gutters, double x) {
+    return static_cast<size_t>(
+        std::upper_bound(gutters.begin(), gutters.end(), x, [](double v, const gutter& g) { return v < g.hi; }) -
+        gutters.begin());
+}
+
+double overlap(double a0, double a1, double b0, double b1) { return std::min(a1, b1) - std::max(a0, b0); }
+
+rect unite(const rect& a, const rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+struct line_view {
+    const text_line* line = nullptr;
+    std::vector<chunk> chunks;
+    double gap_above = 0;  // white space between it and the line above (rules of dashes between)
+};
+
+// How a line sits against a region's gutters.
+struct fit_result {
+    int broken = 0;     // established gutters that one of its words covers end to end
+    int unmatched = 0;  // gaps between its phrases that meet no gutter
+    int gaps = 0;
+};
+
+fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int established) {
+    fit_result r;
+    std::vector<std::pair<double, double>> w;
+    for (const word& wd : l.line->words) w.push_back({wd.box.x0, wd.box.x1});
+    const spans words(std::move(w));
+    for (const gutter& g : gutters) {
+        if (!g.inner() || g.support < established || g.within_phrase) continue;
+        // A word that starts at or before the gutter and reaches past its end.
+        const size_t n = static_cast<size_t>(
+            std::upper_bound(words.items.begin(), words.items.end(), std::make_pair(g.lo, infinity)) -
+            words.items.begin());
+        r.broken += n > 0 && words.reach[n - 1] >= g.hi;
+    }
+    for (size_t c = 1; c < l.chunks.size(); ++c) {
+        ++r.gaps;
+        const double a = l.chunks[c - 1].x1, b = l.chunks[c].x0;
+        const size_t k = first_after(gutters, a);
+        r.unmatched += !(k < gutters.size() && overlap(a, b, gutters[k].lo, gutters[k].hi) > 0);
+    }
+    return r;
+}
+
+// A block of lines that keep the same gutters: a table candidate. `spanning` marks lines that
+// cross a gutter (a title over several columns, a cell that runs over).
+struct region {
+    size_t first = 0, last = 0;  // lines [first, last)
+    std::vector<gutter> gutters;
+    std::vector<char> spanning;
+    std::vector<double> gaps;  // vertical gaps between its lines, the first few
+};
+
+// A region of one line: its gutters are the spaces between its words, those between phrases
+// with the support of this line, those inside a phrase with none yet (a header "MİKTAR BİRİM
+// FİYAT" may hold two columns that only the rows below show apart).
+void start(region& r, const std::vector<line_view>& views, size_t i) {
+    r = region{};
+    r.first = i;
+    r.last = i + 1;
+    r.spanning = {0};
+    const line_view& l = views[i];
+    const auto& words = l.line->words;
+    std::vector<char> opens(words.size(), 0);  // words that begin a phrase
+    for (const chunk& c : l.chunks) opens[c.first] = 1;
+    double reach = words.front().box.x1;
+    r.gutters.push_back({-infinity, words.front().box.x0, 0});
+    for (size_t w = 1; w < words.size(); ++w) {
+        const double lo = reach, hi = words[w].box.x0;
+        reach = std::max(reach, words[w].box.x1);
+        if (hi - lo >= min_gutter) r.gutters.push_back({lo, hi, opens[w] ? 1 : 0});
+    }
+    r.gutters.push_back({reach, infinity, 0});
+}
+
+// What is left of the gutters once `l` stands on them: its phrases cover them, but where an
+// established gutter (`established` lines or more stood apart across it) falls in the space
+// between two words of one phrase, that space keeps it (a column can follow a single space in a
+// monospaced printout when the cell before it is full).
+void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
+    std::vector<std::pair<double, double>> p, w;
+    for (const chunk& c : l.chunks) p.push_back({c.x0, c.x1});
+    for (const word& wd : l.line->words) w.push_back({wd.box.x0, wd.box.x1});
+    const spans phrases(std::move(p)), words(std::move(w));
+    std::vector<gutter> out;
+    for (const gutter& g : gutters) {
+        std::vector<gutter> left = subtract(g, phrases);
+        if (left.empty() && g.support >= established) {
+            left = subtract(g, words);
+            for (gutter& p : left) p.within_phrase = true;
+        }
+        out.insert(out.end(), left.begin(), left.end());
+    }
+    gutters = std::move(out);
+}
+
+// Counts `l`'s standing apart across each gutter that one of its gaps between phrases meets.
+void support(std::vector<gutter>& gutters, const line_view& l) {
+    for (size_t c = 1; c < l.chunks.size(); ++c) {
+        const double a = l.chunks[c - 1].x1, b = l.chunks[c].x0;
+        for (size_t k = first_after(gutters, a); k < gutters.size() && gutters[k].lo < b; ++k)
+            if (overlap(a, b, gutters[k].lo, gutters[k].hi) > 0) ++gutters[k].support;
+    }
+}
+
+void add(region& r, const line_view& l, bool spanning, int established) {
+    support(r.gutters, l);
+    if (!spanning) cover(r.gutters, l, established);
+    r.spanning.push_back(spanning);
+    ++r.last;
+}
+
+double height(const text_line& l) { return l.box.y1 - l.box.y0; }
+
+// Whether the vertical gap above `below` ends the region: wider than 1.2 line heights and
+// than twice the region's usual gap between lines.
+bool too_far(const region& r, const text_line& above, const line_view& view) {
+    const text_line& below = *view.line;
+    const double gap = view.gap_above;
+    double limit = 1.2 * std::max(height(above), height(below));
+    if (r.gaps.size() >= 2) {
+        std::vector<double> g = r.gaps;
+        auto mid = g.begin() + static_cast<std::ptrdiff_t>(g.size() / 2);
+        std::nth_element(g.begin(), mid, g.end());
+        limit = std::max(limit, 2 * *mid);
+    }
+    return !(gap <= limit);
+}
+
+// Lines cut into regions, top to bottom. A line joins the region above when it is close, its
+// gaps meet the region's gutters and it covers none of the gutters that two lines or more
+// established; one line that covers some may join between fitting ones.
+std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
+    std::vector<region> out;
+    if (views.empty()) return out;
+    region r;
+    start(r, views, 0);
+    auto close = [&] {
+        while (r.last > r.first + 1 && r.spanning[r.last - r.first - 1]) {
+            r.spanning.pop_back();
+            --r.last;
+        }
+        out.push_back(std::move(r));
+    };
+    for (size_t i = 1; i < views.size(); ++i) {
+        const text_line& above = *views[i - 1].line;
+        if (too_far(r, above, views[i])) {
+            close();
+            start(r, views, i);
+            continue;
+        }
+        // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
+        // several phrases after them starts a block of its own.
+        const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(),
+                                         [](const gutter& g) { return g.inner() && g.support > 0; });
+        if (!columns && views[i].chunks.size() >= 2) {
+            close();
+            start(r, views, i);
+            continue;
+        }
+        const int established = r.last - r.first >= 2 ? 2 : 1;
+        const fit_result f = fit(r.gutters, views[i], established);
+        // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
+        const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
+        const bool after_spanning = r.spanning.back() != 0;
+        // A line that runs over one gutter spills into a neighbour cell left empty (a long
+        // description, as spreadsheets print it); one that runs over more is a title or prose,
+        // let in only alone and short, between lines that fit.
+        if (gaps_fit && f.broken == 0) {
+            add(r, views[i], false, established);
+        } else if (gaps_fit && r.last - r.first >= 2 &&
+                   (f.broken == 1 || (!after_spanning && views[i].chunks.size() <= 2))) {
+            add(r, views[i], true, established);
+        } else {
+            close();
+            start(r, views, i);
+            continue;
+        }
+        if (r.gaps.size() < 8) r.gaps.push_back(views[i].gap_above);
+    }
+    close();
+    return out;
+}
+
+// ---- Cells ----
+
+size_t word_count(const std::string& s) {
+    size_t n = 0;
+    bool in = false;
+    for (char c : s) {
+        bool space = c == ' ' || c == '\n';
+        n += !space && !in;
+        in = !space;
+    }
+    return n;
+}
+
+// A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
+// digits, and it is at most three words.
+bool numeric(const std::string& s) {
+    size_t digits = 0, letters = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0) {
+            ++letters;  // a non-ASCII letter counts once, at its lead byte
+        }
+    }
+    return digits > 0 && digits >= letters && word_count(s) <= 3;
+}
+
+bool ends_sentence(const std::string& s) {
+    return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') && word_count(s) >= 4;
+}
+
+struct built_row {
+    std::vector<std::optional<std::string>> cells;
+    std::vector<std::pair<double, double>> extent;  // x0, x1 of each cell's words
+    // Per cell: the width of its first word and a space of its font, and the widths of its
+    // first and last lines, to tell a wrapped cell from a row of its own.
+    std::vector<double> first_word, space, first_width, last_width;
+    // Per cell: 1 when its first word carries on a phrase begun in the column to its left.
+    std::vector<char> glued;
+    std::vector<char> spanned;  // 1 where a phrase from a column to the left runs over
+    double y0 = 0, y1 = 0;
+    int lines = 1;
+    bool continuation = false;
+};
+
+void append_text(std::optional<std::string>& cell, const std::string& text, bool before) {
+    if (!cell || cell->empty()) {
+        cell = text;
+    } else {
+        cell = before ? text + "\n" + *cell : *cell + "\n" + text;
+    }
+}
+
+}  // namespace
+
+std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
+                                     const std::vector<char>& spanning, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<table> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    // Boundaries: inner gutters that phrases of several lines stand apart across.
+    std::vector<line_view> views;
+    for (size_t i = first; i < last; ++i) views.push_back({&lines[i], line_chunks(lines[i])});
+    size_t multi = 0;
+    for (size_t i = 0; i < views.size(); ++i) multi += !spanning[i] && views[i].chunks.size() >= 2;
+    if (multi < 3) return refuse("fewer than three lines of several phrases");
+
+    // The gutters as the lines built them, one by one from the top.
+    region r;
+    start(r, views, 0);
+    for (size_t i = 1; i < views.size(); ++i) add(r, views[i], spanning[i] != 0, i >= 2 ? 2 : 1);
+    const std::vector<gutter>& gutters = r.gutters;
+    // Two lines standing apart across a gutter make it a column border: a sparse column (points
+    // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.
+    const int needed = 2;
+    std::vector<double> cuts;  // x where one column ends and the next begins
+    for (const gutter& g : gutters)
+        if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
+    if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
+    if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1)) return refuse("more cells than a table may have");
+    size_t cols = cuts.size() + 1;
+    auto column_of = [&](double x) {
+        return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+    };
+
+    // One row per line: words go to the column of their centre; a phrase of a spanning line that
+    // runs over a cut stays whole in the column it starts in.
+    std::vector<built_row> rows;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const text_line& l = *views[i].line;
+        built_row row;
+        row.cells.assign(cols, std::nullopt);
+        row.extent.assign(cols, {infinity, -infinity});
+        row.first_word.assign(cols, 0);
+        row.space.assign(cols, 0);
+        row.glued.assign(cols, 0);
+        row.spanned.assign(cols, 0);
+        row.y0 = l.box.y0;
+        row.y1 = l.box.y1;
+        for (const chunk& c : views[i].chunks) {
+            const size_t c0 = column_of(c.x0), c1 = column_of(c.x1);
+            const bool whole = spanning[i] && c1 > c0;
+            size_t previous = cols;
+            for (size_t w = c.first; w < c.last; ++w) {
+                const word& wd = l.words[w];
+                size_t col = whole ? c0 : column_of((wd.box.x0 + wd.box.x1) / 2);
+                auto& cell = row.cells[col];
+                if (!cell) {
+                    row.glued[col] = previous < col;
+                    cell = wd.text;
+                    row.first_word[col] = wd.box.x1 - wd.box.x0;
+                    row.space[col] = wd.space;
+                } else {
+                    *cell += " " + wd.text;
+                }
+                previous = col;
+                row.extent[col] = {std::min(row.extent[col].first, wd.box.x0), std::max(row.extent[col].second, wd.box.x1)};
+            }
+            if (whole)
+                for (size_t k = c0 + 1; k <= c1 && k < cols; ++k) row.spanned[k] = 1;
+        }
+        for (const auto& [x0, x1] : row.extent) row.first_width.push_back(x1 - x0);
+        row.last_width = row.first_width;
+        rows.push_back(std::move(row));
+    }
+
+    std::vector<char> spanning_of = spanning;  // per row, as rows are joined
+
+    // Drops column c, its text joined to the column on its left (or right) in every row.
+    auto fold = [&](size_t c, bool to_left) {
+        const size_t into = to_left ? c - 1 : c + 1;
+        for (built_row& r : rows) {
+            if (r.cells[c]) {
+                auto& target = r.cells[into];
+                target = !target ? *r.cells[c] : to_left ? *target + " " + *r.cells[c] : *r.cells[c] + " " + *target;
+                if (r.extent[into].first > r.extent[into].second) r.glued[into] = r.glued[c];
+                r.extent[into] = {std::min(r.extent[into].first, r.extent[c].first),
+                                  std::max(r.extent[into].second, r.extent[c].second)};
+                r.first_width[into] = r.last_width[into] = r.extent[into].second - r.extent[into].first;
+            }
+            const auto at = static_cast<std::ptrdiff_t>(c);
+            r.cells.erase(r.cells.begin() + at);
+            r.extent.erase(r.extent.begin() + at);
+            r.spanned.erase(r.spanned.begin() + at);
+            r.glued.erase(r.glued.begin() + at);
+            for (auto* v : {&r.first_word, &r.space, &r.first_width, &r.last_width}) v->erase(v->begin() + at);
+        }
+        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(to_left ? c - 1 : c));
+        --cols;
+    };
+    // A column whose text, wherever it has some, carries on a phrase from the column on its left
+    // is part of that column: a long name in a printout ran past where shorter ones end.
+    for (size_t c = 1; c < cols && cols > 2;) {
+        bool any = false, apart = false;
+        for (const built_row& r : rows)
+            if (r.cells[c] && !r.spanned[c]) {
+                any = true;
+                apart = apart || !r.glued[c];
+            }
+        if (any && !apart) fold(c, true);
+        else ++c;
+    }
+    // A column with text in one row only came from the spaces of one phrase ("KDV %" over a
+    // column of "20"): its text joins the nearer neighbour in that row.
+    for (size_t c = 0; c < cols && cols > 2 && rows.size() >= 4;) {
+        size_t holder = rows.size(), count = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].cells[c] && !rows[i].spanned[c]) ++count, holder = i;
+        if (count != 1 || std::any_of(rows.begin(), rows.end(), [&](const built_row& r) { return r.spanned[c] != 0; })) {
+            ++c;
+            continue;
+        }
+        const built_row& r = rows[holder];
+        const double left_gap = c > 0 && r.cells[c - 1] ? r.extent[c].first - r.extent[c - 1].second : infinity;
+        const double right_gap = c + 1 < cols && r.cells[c + 1] ? r.extent[c + 1].first - r.extent[c].second : infinity;
+        fold(c, c + 1 == cols || (c > 0 && left_gap <= right_gap));
+    }
+
+    // A header set on two or three lines ("Birim" over "Fiyat"): the text-only lines above the
+    // first row with a number, closer to each other than rows are, are one row. A header that
+    // spans columns stays a row of its own.
+    {
+        size_t h = 0;
+        while (h < rows.size() && !std::any_of(rows[h].cells.begin(), rows[h].cells.end(),
+                                               [](const auto& c) { return c && numeric(*c); }))
+            ++h;
+        size_t top = 0;
+        while (top < h && std::count(rows[top].spanned.begin(), rows[top].spanned.end(), 1) > 0) ++top;
+        std::vector<double> gaps;
+        for (size_t i = h + 1; i < rows.size(); ++i) gaps.push_back(rows[i].y0 - rows[i - 1].y1);
+        double usual = 0;
+        if (!gaps.empty()) {
+            auto mid = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+            std::nth_element(gaps.begin(), mid, gaps.end());
+            usual = *mid;
+        }
+        bool close_set = h < rows.size() && h - top >= 2 && h - top <= 3;
+        // (A line nearer the row below is the first line of that row's wrapped cell.)
+        for (size_t i = top + 1; close_set && i < h; ++i) {
+            const double above = rows[i].y0 - rows[i - 1].y1, below = rows[i + 1].y0 - rows[i].y1;
+            close_set = std::count(rows[i].spanned.begin(), rows[i].spanned.end(), 1) == 0 &&
+                        above <= std::max(usual, 0.0) + 0.5 && above <= below + 0.5;
+        }
+        if (close_set) {
+            for (size_t i = top + 1; i < h; ++i) {
+                for (size_t c = 0; c < cols; ++c)
+                    if (rows[i].cells[c]) append_text(rows[top].cells[c], *rows[i].cells[c], false);
+                rows[top].y1 = rows[i].y1;
+            }
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(top + 1), rows.begin() + static_cast<std::ptrdiff_t>(h));
+            views.erase(views.begin() + static_cast<std::ptrdiff_t>(top + 1), views.begin() + static_cast<std::ptrdiff_t>(h));
+            spanning_of.erase(spanning_of.begin() + static_cast<std::ptrdiff_t>(top + 1),
+                              spanning_of.begin() + static_cast<std::ptrdiff_t>(h));
+        }
+    }
+
+    // Key columns: those filled on three quarters of the lines with several phrases. A line
+    // without most of them may continue a wrapped cell of the row next to it, if that cell's line
+    // next to it could not have taken one more word: the closer row first, the one above when
+    // both are as close. Otherwise it is a row of its own (a section's title, a note).
+    std::vector<size_t> filled(cols, 0);
+    std::vector<double> widest(cols, 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!spanning_of[i] && views[i].chunks.size() >= 2)
+            for (size_t c = 0; c < cols; ++c) filled[c] += rows[i].cells[c].has_value();
+        for (size_t c = 0; c < cols; ++c)
+            if (rows[i].cells[c] && !rows[i].spanned[c]) widest[c] = std::max(widest[c], rows[i].first_width[c]);
+    }
+    std::vector<char> key(cols, 0);
+    size_t keys = 0;
+    for (size_t c = 0; c < cols; ++c) {
+        key[c] = 4 * filled[c] >= 3 * multi;
+        keys += key[c];
+    }
+    auto keys_in = [&](const built_row& r) {
+        size_t n = 0;
+        for (size_t c = 0; c < cols; ++c) n += key[c] && r.cells[c];
+        return n;
+    };
+    // Whether `upper`'s last lines and `lower`'s first lines are one wrapped cell in every
+    // column that `part` (one of the two) fills.
+    auto wrapped = [&](const built_row& upper, const built_row& lower, const built_row& part) {
+        for (size_t c = 0; c < cols; ++c) {
+            if (!part.cells[c]) continue;
+            if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c]) return false;
+            if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1) return false;
+        }
+        return true;
+    };
+    if (keys >= 2) {
+        // A line that misses most key columns and fills fewer than half the columns may carry on
+        // a cell; one that fills more is a row with empty cells (the lower rows of a shorter side
+        // table).
+        auto loose = [&](const built_row& r) {
+            const size_t used = static_cast<size_t>(
+                std::count_if(r.cells.begin(), r.cells.end(), [](const auto& c) { return c.has_value(); }));
+            return 2 * keys_in(r) <= keys && 2 * used < cols &&
+                   std::count(r.spanned.begin(), r.spanned.end(), 1) == 0;
+        };
+        auto join = [&](built_row& target, const built_row& part, bool before) {
+            for (size_t c = 0; c < cols; ++c) {
+                if (!part.cells[c]) continue;
+                append_text(target.cells[c], *part.cells[c], before);
+                if (before) {
+                    target.first_width[c] = part.first_width[c];
+                    target.first_word[c] = part.first_word[c];
+                    target.space[c] = part.space[c];
+                } else {
+                    target.last_width[c] = part.last_width[c];
+                }
+            }
+            target.y0 = std::min(target.y0, part.y0);
+            target.y1 = std::max(target.y1, part.y1);
+            target.lines += part.lines;
+        };
+        // The usual gap above a row with key columns: between two rows, where a cell's own lines
+        // stand closer (a description and its detail line) unless the rows are set evenly.
+        std::vector<double> row_gaps;
+        for (size_t k = 1; k < rows.size(); ++k)
+            if (!loose(rows[k])) row_gaps.push_back(rows[k].y0 - rows[k - 1].y1);
+        double row_gap = -infinity;
+        if (!row_gaps.empty()) {
+            auto mid = row_gaps.begin() + static_cast<std::ptrdiff_t>(row_gaps.size() / 2);
+            std::nth_element(row_gaps.begin(), mid, row_gaps.end());
+            row_gap = *mid;
+        }
+        // Closer by a twentieth of a line (a third of a point at least): more than positions
+        // rounded to whole points make.
+        auto tight = [&](const built_row& upper, const built_row& lower) {
+            const double margin = std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
+            return lower.y0 - upper.y1 + margin <= row_gap;
+        };
+        // Runs of loose lines between two rows: the widest vertical gap of the run (the last of
+        // the widest, so evenly set lines go up, as cells are usually set at the top) is the
+        // border between the two rows; lines above it join the row above and those below it the
+        // row below, as far as each line wraps onto the next or stands closer to it than rows do.
+        for (size_t i = 1; i < rows.size();) {
+            if (!loose(rows[i])) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < rows.size() && loose(rows[end])) ++end;
+            const bool below_row = end < rows.size();
+            size_t border = i;  // lines [i, border) go up, [border, end) go down
+            double widest_gap = -infinity;
+            for (size_t k = i; k <= end && (k < end || below_row); ++k) {
+                const double gap = rows[k].y0 - rows[k - 1].y1;
+                if (gap >= widest_gap - 0.5) {
+                    border = k;
+                    widest_gap = std::max(widest_gap, gap);
+                }
+            }
+            if (!below_row) border = end;
+            size_t up = i;
+            while (up < border && (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up]))) {
+                join(rows[i - 1], rows[up], false);
+                rows[up++].continuation = true;
+            }
+            if (below_row) {
+                size_t down = end;
+                while (down > std::max(border, up) && (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
+                                                       tight(rows[down - 1], rows[down]))) {
+                    join(rows[end], rows[down - 1], true);
+                    rows[--down].continuation = true;
+                }
+            }
+            i = end;
+        }
+        std::erase_if(rows, [](const built_row& r) { return r.continuation; });
+        // A table ends with a row that has some of its key columns, not with a note under it.
+        while (rows.size() > 1 && keys_in(rows.back()) == 0) rows.pop_back();
+    }
+
+    // Precision: what it takes to be data and not prose, a form or an address.
+    const size_t nrows = rows.size();
+    if (nrows < 3) return refuse("fewer than three rows");
+    std::vector<size_t> nonempty(cols, 0), numbers(cols, 0), words(cols, 0), sentences(cols, 0), labels(cols, 0);
+    size_t all_nonempty = 0;
+    for (size_t i = 0; i < nrows; ++i)
+        for (size_t c = 0; c < cols; ++c) {
+            const auto& cell = rows[i].cells[c];
+            if (!cell || cell->empty()) continue;
+            ++all_nonempty;
+            ++nonempty[c];
+            words[c] += word_count(*cell);
+            sentences[c] += ends_sentence(*cell);
+            labels[c] += cell->back() == ':' || cell->find(": ") != std::string::npos;
+            if (i > 0) numbers[c] += numeric(*cell);
+        }
+    size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;
+    for (size_t c = 0; c < cols; ++c) {
+        if (nonempty[c] == 0) return refuse("an empty column");
+        const double body = static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
+        const double mean_words = static_cast<double>(words[c]) / static_cast<double>(nonempty[c]);
+        numeric_columns += body > 0 && static_cast<double>(numbers[c]) >= 0.6 * body;
+        long_columns += mean_words >= 5.0;
+        short_columns += mean_words <= 3.0;
+        sentence_cells += sentences[c];
+    }
+    // Columns of long lines outnumbering those of numbers: prose set in columns.
+    if (long_columns >= 2 && long_columns > numeric_columns) return refuse("prose: columns of long lines");
+    if (10 * sentence_cells > 3 * all_nonempty) return refuse("prose: sentences");
+    // Labels and their values ("Fatura No:", "IBAN: TR12 ..."): a form or an address block.
+    for (size_t c = 0; c < cols; ++c)
+        if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
+    if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
+    if (cols == 2) {
+        // Two columns of which one runs like prose: numbered lines of a transcript, a list.
+        if (nrows < 4) return refuse("two columns, fewer than four rows");
+        if (numeric_columns == 0) return refuse("two columns, no numbers");
+        if (long_columns > 0) return refuse("two columns, one of long lines");
+    } else if (numeric_columns == 0) {
+        // Without numbers only a list of short entries (names, places, codes) is data: columns
+        // of running text, however narrow, are prose.
+        if (nrows < 5) return refuse("no numbers, fewer than five rows");
+        if (short_columns < cols) return refuse("no numbers, a column of long lines");
+        for (size_t c = 0; c < cols; ++c)
+            if (2 * nonempty[c] < nrows) return refuse("no numbers, a column half empty");
+    }
+
+    table out;
+    out.kind = "aligned";
+    out.box = lines[first].box;
+    for (size_t i = first; i < last; ++i) {
+        const rect& b = lines[i].box;
+        out.box = {std::min(out.box.x0, b.x0), std::min(out.box.y0, b.y0), std::max(out.box.x1, b.x1),
+                   std::max(out.box.y1, b.y1)};
+    }
+    for (const built_row& r : rows) {
+        std::vector<std::optional<std::string>> cells(cols);
+        std::vector<std::optional<rect>> boxes(cols);
+        for (size_t c = 0; c < cols; ++c) {
+            if (r.spanned[c]) continue;
+            size_t end = c + 1;
+            while (end < cols && r.spanned[end]) ++end;
+            cells[c] = r.cells[c].value_or("");
+            boxes[c] = rect{c == 0 ? out.box.x0 : cuts[c - 1], r.y0, end == cols ? out.box.x1 : cuts[end - 1], r.y1};
+        }
+        out.cells.push_back(std::move(cells));
+        out.cell_boxes.push_back(std::move(boxes));
+    }
+    return out;
+}
+
+namespace {
+
+// A line drawn with characters: dashes, equals signs, box-drawing strokes. It separates rows of
+// a printout, it is not one.
+bool drawn_rule(const text_line& l) {
+    size_t n = 0;
+    for (const word& w : l.words)
+        for (size_t i = 0; i < w.text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(w.text[i]);
+            if (c == 0xE2 && i + 1 < w.text.size() && (static_cast<unsigned char>(w.text[i + 1]) == 0x94 ||
+                                                      static_cast<unsigned char>(w.text[i + 1]) == 0x95)) {
+                i += 2;  // U+2500 to U+257F
+                ++n;
+                continue;
+            }
+            if (c != '-' && c != '=' && c != '_' && c != '*' && c != '~' && c != '+' && c != '.') return false;
+            ++n;
+        }
+    return n >= 5;
+}
+
+}  // namespace
+
+std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+                                  std::vector<table_candidate>* refused) {
+    // Words inside ruled tables are theirs; rules drawn with characters only space the lines;
+    // lines are looked at up to the cap.
+    std::vector<text_line> free_lines;
+    std::vector<double> gap_above;
+    double bottom = -infinity, widest = 0;
+    for (const text_line& l : lines) {
+        if (free_lines.size() >= limits::MAX_ALIGNED_LINES) break;
+        if (std::isfinite(bottom)) widest = std::max(widest, l.box.y0 - bottom);
+        bottom = l.box.y1;
+        if (drawn_rule(l)) continue;
+        text_line kept;
+        for (const word& w : l.words) {
+            // Turned text (a margin note up the page) has no columns to keep.
+            if (!w.upright) continue;
+            const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+            bool inside = std::any_of(taken.begin(), taken.end(), [&](const rect& t) {
+                return cx >= t.x0 && cx <= t.x1 && cy >= t.y0 && cy <= t.y1;
+            });
+            if (inside) continue;
+            kept.box = kept.words.empty() ? w.box
+                                          : rect{std::min(kept.box.x0, w.box.x0), std::min(kept.box.y0, w.box.y0),
+                                                 std::max(kept.box.x1, w.box.x1), std::max(kept.box.y1, w.box.y1)};
+            kept.words.push_back(w);
+        }
+        if (kept.words.empty()) continue;
+        free_lines.push_back(std::move(kept));
+        gap_above.push_back(widest);
+        widest = 0;
+    }
+
+    std::vector<line_view> views;
+    views.reserve(free_lines.size());
+    for (size_t i = 0; i < free_lines.size(); ++i) views.push_back({&free_lines[i], line_chunks(free_lines[i]), gap_above[i]});
+    std::vector<table> out;
+    std::string why;
+    for (const region& r : lines_to_regions(views)) {
+        if (auto t = region_to_table(free_lines, r.first, r.last, r.spanning, &why)) {
+            out.push_back(std::move(*t));
+            continue;
+        }
+        // Blocks of one line, or of lines of one phrase each, are no candidates worth naming.
+        size_t multi = 0;
+        for (size_t i = r.first; i < r.last; ++i) multi += views[i].chunks.size() >= 2;
+        if (!refused || multi < 2) continue;
+        rect box = free_lines[r.first].box;
+        for (size_t i = r.first; i < r.last; ++i) box = unite(box, free_lines[i].box);
+        refused->push_back({"aligned", box, why});
+    }
+    return out;
+}
+
+}  // namespace engine::tables
