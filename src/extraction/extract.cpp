@@ -125,7 +125,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                 for (size_t n = 0; n < tables.size(); ++n) {
                     std::string name = "S" + std::to_string(pi);
                     if (tables.size() > 1) name += "-T" + std::to_string(n + 1);
-                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table"});
+                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table", pi});
                     any_text = true;
                 }
                 continue;
@@ -137,7 +137,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             grid rows = text_to_grid(text);
             if (!rows.empty()) {
                 any_text = true;
-                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text"});
+                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text", pi});
             } else {
                 awaiting_ocr.push_back(pi);
             }

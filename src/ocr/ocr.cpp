@@ -134,7 +134,7 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
             if (watch.before_page && watch.before_page(p)) throw work_stopped();
             grid rows = _clean_grid(_ocr_page_rows(doc, p - 1, 300, watch.stop));
             if (rows.empty()) continue;
-            sheets.push_back({_sheet_name("S" + std::to_string(p) + "-ocr"), std::move(rows), "ocr"});
+            sheets.push_back({_sheet_name("S" + std::to_string(p) + "-ocr"), std::move(rows), "ocr", p});
             ocr_used = true;
         }
     }

@@ -17,6 +17,7 @@ struct sheet {
     std::string name;
     grid rows;
     std::string kind;
+    int page = 0;  // 1-based page of the PDF the sheet came from; 0 when not one page
     bool operator==(const sheet&) const = default;
 };
 
@@ -34,6 +35,7 @@ struct extraction_result {
 struct sheet_values {
     std::optional<std::string> name;
     value_grid rows;
+    std::vector<std::size_t> text_columns{};  // zero-based columns written as texts, never as numbers
 };
 
 }  // namespace engine
