@@ -305,7 +305,7 @@ test('the PDF page beside the sheet: the right page for each tab, the table outl
 
   // The same answer once more with a table's box, as the reader gives it in PDF points: the
   // service still keeps this PDF, so the preview of its page 3 comes with the outline.
-  const BOX = [36, 90, 576, 700];
+  const BOX = [36, 60, 756, 560];
   read.sheets[2].box = BOX;
   await page.route(READ, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(read) }));
   await upload(page, SCHOOLS);

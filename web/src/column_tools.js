@@ -4,7 +4,7 @@
 // ===================================================================
 function gridState(sh) { return { rows: sh.rows, ncols: sh.ncols, widths: sh.widths, textCols: sh.textCols || [] }; }
 function reworkSheet(sh, label, rows, ncols, textCols, after) {
-  const tmp = { rows, ncols };
+  const tmp = { rows, ncols, textCols };
   measureAll(tmp);
   // A column keeps the width it had when its values did not change shape.
   const to = { rows, ncols, widths: tmp.widths, textCols };
@@ -94,8 +94,12 @@ function toggleText() {
   const textCols = (sh.textCols || []).slice();
   for (const c of cols) textCols[c] = on;
   reworkSheet(sh, on ? 'metin olarak saklama' : 'metin olarak saklamayı kaldırma', sh.rows, sh.ncols, textCols);
-  const names = cols.map(colName).join(', ');
-  showToast(on ? names + ' sütunu Excel’e yazıldığı gibi metin olarak kaydedilecek.' : names + ' sütunundaki sayılar yine sayı olarak kaydedilecek.', true);
+  const names = cols.map(colName);
+  const list = names.length > 1 ? names.slice(0, -1).join(', ') + ' ve ' + names[names.length - 1] : names[0];
+  const many = names.length > 1;
+  showToast(on
+    ? list + (many ? ' sütunları metin olarak kaydedilecek: Excel’de yazıldıkları gibi' : ' sütunu metin olarak kaydedilecek: Excel’de yazıldığı gibi') + ', baştaki sıfırlarla görünür.'
+    : list + (many ? ' sütunlarındaki' : ' sütunundaki') + ' sayılar yine sayı olarak kaydedilecek.', true);
 }
 // "Sayıya çevir": every cell of the selected columns below the header that is a price or rate.
 function toNumbers() {

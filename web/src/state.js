@@ -65,7 +65,7 @@ function measureAll(sh) {
     for (let c = 0; c < row.length; c++) {
       const v = row[c];
       if (v === '' || (r > 0 && v.length + 2 <= lens[c])) continue;
-      const t = view(v).t;
+      const t = sh.textCols && sh.textCols[c] ? v : view(v).t;
       if (r === 0) continue;
       if (t.length > lens[c]) { lens[c] = t.length; best[c] = t; }
     }
