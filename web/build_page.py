@@ -29,7 +29,7 @@ def build(shell, css, modules):
         "script-src " + csp_hash("\n" + script + "\n"),
         "style-src " + csp_hash("\n" + css),
         "connect-src 'self'",
-        "img-src data:",
+        "img-src data: blob:",
         "base-uri 'none'",
         "form-action 'none'",
     ])

@@ -117,16 +117,19 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
 
             if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
             std::vector<grid> tables;
+            std::vector<std::array<double, 4>> boxes;
             for (const auto& t : page_tables(*content, lines)) {
                 if (t.cells.empty()) continue;
                 grid g = _clean_grid(table_to_grid(t.cells));
-                if (accepted(g)) tables.push_back(std::move(g));
+                if (!accepted(g)) continue;
+                tables.push_back(std::move(g));
+                boxes.push_back({t.box.x0, t.box.y0, t.box.x1, t.box.y1});
             }
             if (!tables.empty()) {
                 for (size_t n = 0; n < tables.size(); ++n) {
                     std::string name = "S" + std::to_string(pi);
                     if (tables.size() > 1) name += "-T" + std::to_string(n + 1);
-                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table"});
+                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table", pi, boxes[n]});
                     any_text = true;
                 }
                 continue;
@@ -137,7 +140,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             grid rows = text_to_grid(text);
             if (!rows.empty()) {
                 any_text = true;
-                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text"});
+                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text", pi});
             } else {
                 awaiting_ocr.push_back(pi);
             }

@@ -280,7 +280,7 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
             if (!results[i].done) break;  // stopped before this page
             if (results[i].rows.empty()) continue;
             sheets.push_back({_sheet_name("S" + std::to_string(pages[i]) + "-ocr"),
-                              std::move(results[i].rows), "ocr"});
+                              std::move(results[i].rows), "ocr", pages[i]});
             ocr_used = true;
         }
     }

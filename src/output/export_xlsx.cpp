@@ -295,7 +295,7 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
             lxw_format* fmt = formats.get(c < headed, c < bordered, font);
             if (c >= values.size()) {
                 write_value(ws, cell_view{}, fmt, plan.title, at);
-            } else if (plan.clean_on_write) {
+            } else if (plan.clean_on_write && !plan.text_cols.contains(c)) {
                 write_value(ws, clean_view(values[c], scratch), fmt, plan.title, at);
             } else {
                 write_value(ws, as_view(values[c]), fmt, plan.title, at);

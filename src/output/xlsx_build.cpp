@@ -15,6 +15,8 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
         // then costs no more memory than the records themselves.
         sheet_plan ws{
             .title = sheet_title(record.name, used), .rows = record.rows, .clean_on_write = true};
+        // Codes and phone numbers the user marked keep their leading zeros and spaces.
+        ws.text_cols.insert(record.text_columns.begin(), record.text_columns.end());
         _style(ws);
         plan.sheets.push_back(std::move(ws));
     }

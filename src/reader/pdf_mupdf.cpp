@@ -671,4 +671,18 @@ pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom) {
     return out;
 }
 
+std::string pdf_render_png(const pdf_document& doc, int index, double zoom) {
+    const pixmap rgb = pdf_render_rgb(doc, index, zoom);
+    fz_context* ctx = doc->ctx;
+    buffer_ptr buf(nullptr, {ctx});
+    pixmap_ptr pix(nullptr, {ctx});
+    guarded(ctx, page_label(index) + " görüntüye çevrilemedi.", [&] {
+        // MuPDF only reads these samples while it encodes; they stay ours.
+        pix.reset(fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), rgb.width, rgb.height, nullptr, 0,
+                                          rgb.width * 3, const_cast<unsigned char*>(rgb.rgb.data())));
+        buf.reset(fz_new_buffer_from_pixmap_as_png(ctx, pix.get(), fz_default_color_params));
+    });
+    return buffer_bytes(ctx, buf.get());
+}
+
 }  // namespace engine

@@ -123,9 +123,12 @@ std::string layout_text(const std::vector<text_line>& lines) {
         if (l) out += '\n';
         column = 0;
         for (; i < all.size() && all[i].line == l; ++i) {
-            out.append(static_cast<size_t>(all[i].column - column), ' ');
+            // A column placed left of what the line already holds (odd coordinates from a damaged
+            // file) still stands apart, two spaces on.
+            const long gap = all[i].column > column ? all[i].column - column : (column > 0 ? 2 : 0);
+            out.append(static_cast<size_t>(gap), ' ');
             out += all[i].text;
-            column = all[i].column + all[i].length;
+            column += gap + all[i].length;
         }
     }
     return out;

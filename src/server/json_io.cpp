@@ -1,5 +1,7 @@
 #include "json_io.hpp"
 
+#include "cells/limits.hpp"
+
 #include <limits>
 #include <stdexcept>
 
@@ -10,7 +12,11 @@ using nlohmann::json;
 json to_json(const engine::extraction_result& r) {
     json sheets = json::array();
     for (const auto& s : r.sheets) {
-        sheets.push_back({{"kind", s.kind}, {"name", s.name}, {"rows", s.rows}});
+        // The profile sheet gathers every page; it is shown beside the first one.
+        json one = {{"kind", s.kind}, {"name", s.name}, {"rows", s.rows}, {"page", s.page > 0 ? s.page : 1}};
+        // Where the table stands on its page, for the page's preview; text and OCR sheets have none.
+        if (s.box) one["box"] = *s.box;
+        sheets.push_back(std::move(one));
     }
     return {{"sheets", std::move(sheets)},
             {"scanned", r.scanned},
@@ -83,6 +89,15 @@ std::vector<engine::sheet_values> sheets_from_json(const json& sheets) {
         }
         auto rows = s.find("rows");
         if (rows != s.end() && !is_falsy(&*rows)) v.rows = grid_from_json(*rows);
+        auto text = s.find("text_columns");
+        if (text != s.end() && !is_falsy(&*text)) {
+            if (!text->is_array()) throw std::runtime_error("metin sütunları bir liste olmalı");
+            for (const auto& c : *text) {
+                if (!c.is_number_unsigned() || c.get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
+                    throw std::runtime_error("metin sütunu geçerli bir sütun numarası olmalı");
+                v.text_columns.push_back(c.get<std::size_t>());
+            }
+        }
         out.push_back(std::move(v));
     }
     return out;

@@ -114,11 +114,15 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
             }
         });
     }
-    _remove_upload(std::exchange(up.temp_path, {}));
+    // A PDF read whole stays for the page's previews; any other is removed now.
+    std::string preview;
+    if (!stopped && !failure) preview = _keep_for_preview(std::exchange(up.temp_path, {}));
+    else _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
     if (stopped) return answer_error(res, 409, STOPPED);
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
     auto out = to_json(result);
+    out["preview"] = preview;
     out["filename"] = engine::base_name(up.filename);
     answer_json(res, 200, dump(out));
 }

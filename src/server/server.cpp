@@ -40,7 +40,7 @@ namespace {
 
 const std::set<std::string> ROUTE_PATHS = {"/", "/api/version", "/api/extract",
                                            "/api/build", "/api/images", "/api/quit",
-                                           "/api/read", "/api/progress", "/api/cancel"};
+                                           "/api/read", "/api/progress", "/api/cancel", "/api/page"};
 
 // A page open in the user's browser could otherwise post to us (uploads, saves into
 // Downloads, quitting) or read us through DNS rebinding: only our own origin may.
@@ -100,6 +100,7 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
                   const httplib::ContentReader& body) { api_read(s, req, res, body); });
     svr->Get("/api/progress", [](const auto& req, auto& res) { api_progress(req, res); });
     svr->Post("/api/cancel", [](const auto& req, auto& res) { api_cancel(req, res); });
+    svr->Get("/api/page", [](const auto& req, auto& res) { api_page(req, res); });
 
     // The library answers 404 for a known path asked with another method: make it 405.
     svr->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -107,7 +108,8 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
         if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
             res.status = 405;
             const bool get =
-                req.path == "/" || req.path == "/api/version" || req.path == "/api/progress";
+                req.path == "/" || req.path == "/api/version" || req.path == "/api/progress" ||
+                req.path == "/api/page";
             res.set_header("Allow", get ? "GET, HEAD" : "POST");
         }
         if (res.body.empty()) generic_error_page(res);

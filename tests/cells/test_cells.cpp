@@ -175,3 +175,20 @@ TEST(Clean, SharedRuleTable) {
         EXPECT_EQ(engine::text_form(got), form) << "input \"" << input << "\"";
     }
 }
+
+// "Sayıya çevir" in the page turns "1.234,56 ₺" or "%20" into a cell text: the writer must read
+// each result as the number the page shows.
+TEST(Clean, ToNumbersRuleTable) {
+    std::ifstream in(std::string(VARNEKO_RULES_DIR) + "/to_numbers.json");
+    ASSERT_TRUE(in) << "missing tests/rules/to_numbers.json";
+    const auto cases = nlohmann::json::parse(in);
+    ASSERT_FALSE(cases.empty());
+    for (const auto& c : cases) {
+        if (c.at(1).is_null()) continue;
+        const std::string result = c.at(1), kind = c.at(2), form = c.at(3);
+        const cell_value got = engine::clean(text(result));
+        const char* got_kind = got.index() == 1 ? "integer" : got.index() == 2 ? "real" : "text";
+        EXPECT_EQ(got_kind, kind) << "result \"" << result << "\"";
+        EXPECT_EQ(engine::text_form(got), form) << "result \"" << result << "\"";
+    }
+}

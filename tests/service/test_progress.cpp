@@ -43,14 +43,67 @@ TEST(ReadRoute, AnswersAsTheExtractionRouteAndForgetsItsJob) {
     ASSERT_TRUE(plain && followed);
     EXPECT_EQ(followed->status, 200);
     EXPECT_EQ(followed->get_header_value("Content-Type"), "application/json");
-    EXPECT_EQ(json::parse(followed->body), json::parse(plain->body));
+    // The same answer with one key more: the token of the kept PDF for its page previews.
+    auto answer = json::parse(followed->body);
+    ASSERT_TRUE(answer.contains("preview"));
+    answer.erase("preview");
+    EXPECT_EQ(answer, json::parse(plain->body));
     EXPECT_EQ(json::parse(followed->body)["filename"], "Fiyat Listesi");
-    EXPECT_FALSE(uploads_left(svc.base()));
+    EXPECT_EQ(json::parse(followed->body)["sheets"][1]["page"], 2);
     // Once answered, the job is no longer known.
     auto progress = c.Get("/api/progress?job=a1b2-c3");
     ASSERT_TRUE(progress);
     EXPECT_EQ(json::parse(progress->body),
               json::parse(R"({"running":false,"page":0,"pages":0,"ocr":false})"));
+}
+
+std::size_t uploads_count(const std::string& base) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(base))
+        if (e.path().filename().string().rfind("_tmp_", 0) == 0) ++n;
+    return n;
+}
+
+TEST(PageRoute, RendersPagesOfThePdfReadLastOnlyAndKeepsThatOneAlone) {
+    servicetest::running_service svc;
+    auto c = servicetest::client();
+    const std::string pdf = two_page_pdf(svc.dir);
+    auto first = read_pdf(c, "/api/read?job=bir", pdf);
+    ASSERT_TRUE(first);
+    const std::string token = json::parse(first->body)["preview"];
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(uploads_count(svc.base()), 1u);
+
+    auto png = c.Get("/api/page?token=" + token + "&page=2");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->status, 200);
+    EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(png->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    for (const char* bad : {"0", "3", "x", "1x", ""}) {
+        auto r = c.Get("/api/page?token=" + token + "&page=" + bad);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << bad;
+        EXPECT_EQ(json::parse(r->body), json::parse(R"({"error":"Sayfa numarası geçersiz."})"));
+    }
+    auto guessed = c.Get("/api/page?token=" + std::string(64, '0') + "&page=1");
+    ASSERT_TRUE(guessed);
+    EXPECT_EQ(guessed->status, 410);
+
+    // The next PDF read replaces it; one cancelled or failed keeps it.
+    auto cancel = c.Post("/api/cancel?job=iki", "", "text/plain");
+    ASSERT_TRUE(cancel);
+    ASSERT_EQ(read_pdf(c, "/api/read?job=iki", pdf)->status, 409);
+    EXPECT_EQ(c.Get("/api/page?token=" + token + "&page=1")->status, 200);
+    auto second = read_pdf(c, "/api/read?job=uc", pdf);
+    ASSERT_TRUE(second);
+    const std::string next = json::parse(second->body)["preview"];
+    EXPECT_NE(next, token);
+    EXPECT_EQ(c.Get("/api/page?token=" + token + "&page=1")->status, 410);
+    EXPECT_EQ(c.Get("/api/page?token=" + next + "&page=1")->status, 200);
+    EXPECT_EQ(uploads_count(svc.base()), 1u);
+    // The extraction route keeps nothing.
+    ASSERT_TRUE(read_pdf(c, "/api/extract", pdf));
+    EXPECT_EQ(uploads_count(svc.base()), 1u);
 }
 
 TEST(ReadRoute, CancelledBeforeItStartsReadsNothingAndLeavesNoUpload) {

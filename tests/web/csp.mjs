@@ -25,7 +25,7 @@ export function policyFor(html) {
     `script-src ${hash(only(html, 'script'))}`,
     `style-src ${hash(only(html, 'style'))}`,
     "connect-src 'self'",
-    'img-src data:',
+    'img-src data: blob:',
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');

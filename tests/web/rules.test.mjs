@@ -34,3 +34,16 @@ test('the page flags exactly the sheet names that the writer would rename', () =
     });
   }
 });
+
+test('"Sayıya çevir" gives the texts the writer stores as the numbers the page shows', () => {
+  const cases = rules('to_numbers.json');
+  const wrong = [];
+  for (const [input, result, kind, form] of cases) {
+    const got = page.toNumberText(input);
+    if (got !== result) { wrong.push(`${JSON.stringify(input)}: ${JSON.stringify(got)}, want ${JSON.stringify(result)}`); continue; }
+    if (result === null) continue;
+    const v = page.view(result);
+    if (kindOf(v) !== kind || v.f !== form) wrong.push(`${JSON.stringify(result)}: ${kindOf(v)} ${v.f}, want ${kind} ${form}`);
+  }
+  assert.deepEqual(wrong, []);
+});

@@ -15,6 +15,12 @@ const MENU = [
   ['Sağa sütun ekle', '', () => insertCols(true)],
   ['Sütunları sil', '', () => deleteCols()],
   null,
+  ['Artan sırala (A→Z)', '', () => sortRows(false)],
+  ['Azalan sırala (Z→A)', '', () => sortRows(true)],
+  ['Bul ve değiştir', 'Ctrl+H', () => openFind()],
+  null,
+  ['Sütun araçları…', '', () => { const a = grid.querySelector('#cell-active'); const b = (a || grid).getBoundingClientRect(); setTimeout(() => openMenu(b.left + 10, b.bottom, COLUMN_MENU, 'Sütun araçları')); }],
+  null,
   ['İçeriği temizle', 'Delete', () => clearSelection()],
 ];
 async function pasteFromMenu() {
@@ -23,9 +29,10 @@ async function pasteFromMenu() {
   if (text == null) { showToast('Yapıştırmak için Ctrl+V tuşlarını kullanın.'); return; }
   pasteText(text);
 }
-function openMenu(x, y) {
+function openMenu(x, y, items = MENU, label = 'Hücre işlemleri') {
   menu.textContent = '';
-  for (const m of MENU) {
+  menu.setAttribute('aria-label', label);
+  for (const m of items) {
     if (!m) { menu.appendChild(el('hr')); continue; }
     const b = el('button');
     b.type = 'button';

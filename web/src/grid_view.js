@@ -53,10 +53,12 @@ function fillRow(rowEl, sh, r, rect) {
   for (let c = 0; c < n; c++) {
     const cell = kids[c + 1];
     const raw = row[c];
-    if (cell._raw !== raw || cell._csv !== csvShown) {
-      const v = shown(raw);
+    const tx = isTextCol(sh, c);
+    if (cell._raw !== raw || cell._csv !== csvShown || cell._tx !== tx) {
+      const v = shownIn(sh, c, raw);
       cell._raw = raw;
       cell._csv = csvShown;
+      cell._tx = tx;
       if (cell.textContent !== v.t) cell.textContent = v.t;
       setOn(cell, '_num', 'num', v.k === 2);
     }

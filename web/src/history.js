@@ -19,16 +19,27 @@ function runOp(op, fwd) {
       if (ins) {
         sh.rows.forEach((row, r) => row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')));
         sh.widths.splice(op.at, 0, ...op.widths);
+        if (sh.textCols) sh.textCols.splice(op.at, 0, ...(op.textCols || new Array(n).fill(false)));
         sh.ncols += n;
       } else {
         for (const row of sh.rows) row.splice(op.at, n);
         sh.widths.splice(op.at, n);
+        if (sh.textCols) op.textCols = sh.textCols.splice(op.at, n);
         sh.ncols -= n;
       }
       break;
     }
     case 'name':
       sh.name = fwd ? op.to : op.from;
+      break;
+    case 'grid': {
+      // Tools that rework a whole sheet (join, sort, column tools) swap its grid as one step.
+      const g = fwd ? op.to : op.from;
+      sh.rows = g.rows; sh.ncols = g.ncols; sh.widths = g.widths; sh.textCols = g.textCols || [];
+      break;
+    }
+    case 'sheets':
+      S.sheets = (fwd ? op.to : op.from).slice();
       break;
     case 'delS':
       if (fwd) S.sheets.splice(op.at, 1);
@@ -62,7 +73,13 @@ function redo() {
 }
 function afterEdit(e, fwd) {
   const sheetOp = e.ops.find((o) => o.t === 'delS');
-  if (sheetOp) {
+  const listOp = e.ops.find((o) => o.t === 'sheets');
+  if (listOp) {
+    S.active = Math.max(0, Math.min(fwd ? listOp.activeTo : listOp.activeFrom, S.sheets.length - 1));
+    restoreView();
+    // Sheets that came back from a join are offered for joining again.
+    if (!fwd) offerJoins(); else if (!joinRuns().length) clearNotices('join');
+  } else if (sheetOp) {
     if (fwd) S.active = Math.min(sheetOp.at, S.sheets.length - 1);
     else S.active = sheetOp.at;
     S.active = Math.max(0, S.active);

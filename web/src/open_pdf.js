@@ -156,6 +156,8 @@ function loadResult(data, file) {
     profile: typeof data.profile === 'string' && data.profile ? data.profile : null,
   };
   S.file = file;
+  PV.token = typeof data.preview === 'string' ? data.preview : '';
+  PV.shownKey = '';
   showFile(file);
   clearNotices('open');
   H.undo = []; H.redo = []; H.savedId = 0;
@@ -170,6 +172,7 @@ function loadResult(data, file) {
   }
   if (m.ocr_used) notice('info', [b('OCR kullanıldı. '), 'Taranmış sayfalar görüntüden okundu; OCR hata yapabilir, özellikle rakamları PDF ile karşılaştırın.'], { group: 'extract' });
   if (m.profile) notice('ok', [b('Tanınan tedarikçi: ' + m.profile + '. '), 'Tüm sayfalar bu tedarikçinin sütunlarıyla tek bir sayfada toplandı.'], { group: 'extract' });
+  offerJoins();
   refresh();
   if (S.sheets.length) {
     const total = S.sheets.reduce((a, s) => a + s.rows.length, 0);

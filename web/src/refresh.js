@@ -20,7 +20,7 @@ function refresh() {
   $('btnRedo').disabled = !H.redo.length;
   $('btnUndo').title = H.undo.length ? 'Geri al: ' + H.undo[H.undo.length - 1].label + ' (Ctrl+Z)' : 'Geri al (Ctrl+Z)';
   $('btnRedo').title = H.redo.length ? 'Yinele: ' + H.redo[H.redo.length - 1].label + ' (Ctrl+Y)' : 'Yinele (Ctrl+Y)';
-  for (const id of ['btnRename', 'btnDelSheet', 'btnInsRow', 'btnDelRow', 'btnInsCol', 'btnDelCol']) $(id).disabled = !has;
+  for (const id of ['btnRename', 'btnDelSheet', 'btnInsRow', 'btnDelRow', 'btnInsCol', 'btnDelCol', 'btnSheets', 'btnFind', 'btnCols']) $(id).disabled = !has;
   $('btnSave').disabled = S.saving || !has;
   if (has) {
     if (S.active >= S.sheets.length) S.active = S.sheets.length - 1;
@@ -33,6 +33,7 @@ function refresh() {
   $('btnImages').disabled = !S.file || S.imaging;
   $('btnOpen').disabled = S.extracting;
   $('btnOpen').setAttribute('aria-busy', S.extracting ? 'true' : 'false');
+  updatePreview();
 }
 function nothingText(m) {
   if (m.scanned && !m.ocr_available) return 'OCR kurulduğunda taranmış sayfalar da okunabilir. O zamana kadar tedarikçinizden metin içeren (taranmamış) bir PDF isteyebilirsiniz.';

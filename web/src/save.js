@@ -37,7 +37,12 @@ async function save() {
   let filename = $('saveName').value.trim();
   if (filename.toLowerCase().endsWith('.' + format)) filename = filename.slice(0, -format.length - 1).trim();
   filename = filename || S.meta.filename || 'cikti';
-  const sheets = format === 'csv' ? [{ name: sh.name, rows: sh.rows }] : S.sheets.map((s) => ({ name: s.name, rows: s.rows }));
+  // Columns kept as text go along by number; plain sheets send nothing more.
+  const record = (s) => {
+    const text = (s.textCols || []).map((on, c) => (on && c < s.ncols ? c : -1)).filter((c) => c >= 0);
+    return text.length ? { name: s.name, rows: s.rows, text_columns: text } : { name: s.name, rows: s.rows };
+  };
+  const sheets = format === 'csv' ? [{ name: sh.name, rows: sh.rows }] : S.sheets.map(record);
   S.saving = true;
   $('btnSave').disabled = true;
   setSaveMsg('busy', 'Kaydediliyor…');

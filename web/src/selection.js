@@ -32,7 +32,7 @@ function updateFx() {
     : colName(s.c) + (s.r + 1);
   const raw = sh.rows[s.r][s.c];
   if (document.activeElement !== fx) fx.value = raw;
-  const v = shown(raw);
+  const v = shownIn(sh, s.c, raw);
   if (csvShown && v.k) { store.className = 'store store-text'; store.textContent = 'CSV’de: “' + raw + '”'; }
   else if (v.k === 2) { store.className = 'store store-num'; store.textContent = 'Excel’de sayı: ' + v.t; }
   else if (v.k === 1) { store.className = 'store store-text'; store.textContent = 'Excel’de metin'; }

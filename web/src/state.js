@@ -32,7 +32,9 @@ function makeSheet(src, i) {
   }
   for (const row of rows) while (row.length < ncols) row.push('');
   let name = src && typeof src.name === 'string' && src.name ? src.name : 'Sayfa ' + (i + 1);
-  const sh = { name, kind: (src && src.kind) || '', rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
+  const page = src && Number.isInteger(src.page) && src.page > 0 ? src.page : 0;
+  const box = src && Array.isArray(src.box) && src.box.length === 4 && src.box.every(Number.isFinite) ? src.box.slice() : null;
+  const sh = { name, kind: (src && src.kind) || '', page, box, rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
   measureAll(sh);
   return sh;
 }
@@ -63,7 +65,7 @@ function measureAll(sh) {
     for (let c = 0; c < row.length; c++) {
       const v = row[c];
       if (v === '' || (r > 0 && v.length + 2 <= lens[c])) continue;
-      const t = view(v).t;
+      const t = sh.textCols && sh.textCols[c] ? v : view(v).t;
       if (r === 0) continue;
       if (t.length > lens[c]) { lens[c] = t.length; best[c] = t; }
     }

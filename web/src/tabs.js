@@ -35,6 +35,7 @@ function renderTabs() {
   const a = $('tab-' + S.active);
   if (a && tabsEl._shown !== a) { tabsEl._shown = a; a.scrollIntoView({ block: 'nearest', inline: 'nearest' }); }
   grid.setAttribute('aria-labelledby', 'tab-' + S.active);
+  showSheetCount();
 }
 function saveView() {
   const sh = cur();

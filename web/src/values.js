@@ -71,6 +71,12 @@ function shown(raw) {
   const s = String(raw);
   return { k: 1, t: s, len: [...s].length, f: s };
 }
+// A column kept as text shows, and is saved, as typed.
+function shownIn(sh, c, raw) {
+  if (!(sh.textCols && sh.textCols[c]) || raw == null || raw === '') return shown(raw);
+  const s = String(raw);
+  return { k: 1, t: s, len: [...s].length, f: s };
+}
 function numberView(x, real) {
   const form = real ? realText(x) : String(Object.is(x, -0) ? 0 : x);
   // Shown the way Excel shows a General number in Turkish: decimal comma, no ".0".
@@ -115,3 +121,27 @@ function foldName(s) {
   return out;
 }
 
+
+// "Sayıya çevir": a price written with its currency, or a rate written with "%", becomes the
+// bare number in the Turkish notation, which the workbook stores as a number. A rate becomes
+// its fraction ("%20" is 0,2), as Excel stores a percentage typed into a cell, so that
+// =B2*C2 gives 20 per cent of B2. Null: the text is no such number and stays as it is.
+const CUR_HEAD = /^(?:₺|TL|TRY)\s*/iu, CUR_TAIL = /\s*(?:₺|TL|TRY)$/iu;
+function toNumberText(raw) {
+  let s = String(raw ?? '').replace(/\n/g, ' ').replace(TRIM_RE, '');
+  const pct = /^%|%$/.test(s);
+  s = pct ? s.replace(/^%\s*|\s*%$/g, '') : s.replace(CUR_HEAD, '').replace(CUR_TAIL, '');
+  if (!s || view(s).k !== 2) return null;
+  if (!pct) return s;
+  const f = view(s).f;
+  if (/e/i.test(f)) return null;
+  // The decimal point moves two places on the digits themselves: no rounding on the way.
+  const neg = f.startsWith('-');
+  let [int, frac = ''] = f.replace('-', '').split('.');
+  int = int.padStart(3, '0');
+  frac = (int.slice(-2) + frac).replace(/0+$/, '');
+  int = int.slice(0, -2).replace(/^0+(?=\d)/, '');
+  const grouped = int.replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+  const out = grouped + (frac ? ',' + frac : '');
+  return (neg && out !== '0' ? '-' : '') + out;
+}

@@ -49,4 +49,7 @@ inline constexpr int SERVICE_KEEP_ALIVE_S = 2;
 // when freed, so the idle service stays small whatever it has read.
 inline constexpr int SERVICE_MMAP_THRESHOLD = 1 << 20;
 
+// Workbook: columns of a worksheet (Excel's own limit, A to XFD); a text column beyond it is refused.
+inline constexpr std::size_t MAX_SHEET_COLUMNS = 16'384;
+
 }  // namespace engine::limits

@@ -1,6 +1,7 @@
 // The records that pass between extraction, the service and the writers.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct sheet {
     std::string name;
     grid rows;
     std::string kind;
+    int page = 0;  // 1-based page of the PDF the sheet came from; 0 when not one page
+    // A table's box on its page: x0, y0, x1, y1 in points from the displayed page's top left.
+    std::optional<std::array<double, 4>> box{};
     bool operator==(const sheet&) const = default;
 };
 
@@ -34,6 +38,7 @@ struct extraction_result {
 struct sheet_values {
     std::optional<std::string> name;
     value_grid rows;
+    std::vector<std::size_t> text_columns{};  // zero-based columns written as texts, never as numbers
 };
 
 }  // namespace engine

@@ -100,6 +100,8 @@ std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref);
 rect pdf_page_box(const pdf_document& doc, int index);
 // Renders page `index` at `zoom` (1 = 72 dpi) into RGB without alpha.
 pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom);
+// The same rendering as the bytes of a PNG file, for showing the page beside its sheet.
+std::string pdf_render_png(const pdf_document& doc, int index, double zoom);
 
 // ---- Reading a page's content (pure stages, no MuPDF) ----
 

@@ -1,0 +1,57 @@
+// ===================================================================
+// The PDF page beside the sheet, with the table's area outlined when the reader knows it
+// ===================================================================
+// The service renders pages at 1.5 × 72 dpi; a table's box comes in PDF points.
+const PREVIEW_ZOOM = 1.5;
+const PV = { token: '', shownKey: '', url: '', want: true, seq: 0 };
+function placeMark() {
+  const sh = cur(), img = $('pvImg'), mark = $('pvMark');
+  const box = sh && sh.box;
+  if (!box || img.hidden || !img.naturalWidth) { mark.hidden = true; return; }
+  const k = img.clientWidth / img.naturalWidth * PREVIEW_ZOOM;
+  mark.style.left = img.offsetLeft + box[0] * k + 'px';
+  mark.style.top = img.offsetTop + box[1] * k + 'px';
+  mark.style.width = (box[2] - box[0]) * k + 'px';
+  mark.style.height = (box[3] - box[1]) * k + 'px';
+  mark.hidden = false;
+}
+async function updatePreview() {
+  const aside = $('preview');
+  const sh = cur();
+  const can = !!(PV.token && sh && sh.page && !$('work').hidden);
+  const on = can && PV.want;
+  if (aside.hidden === on) aside.hidden = !on;
+  $('btnPreview').disabled = !can;
+  $('btnPreview').setAttribute('aria-pressed', on ? 'true' : 'false');
+  if (!on) return;
+  const key = PV.token + ':' + sh.page;
+  if (PV.shownKey === key) { placeMark(); return; }
+  PV.shownKey = key;
+  $('pvTitle').textContent = 'PDF sayfası ' + sh.page;
+  $('pvMsg').textContent = 'Sayfa yükleniyor…';
+  $('pvMark').hidden = true;
+  const seq = ++PV.seq;
+  let blob = null, err = '';
+  try {
+    const res = await fetch('/api/page?token=' + encodeURIComponent(PV.token) + '&page=' + sh.page);
+    if (res.ok) blob = await res.blob();
+    else err = answerOf(res.status, await res.text()).error;
+  } catch (_) { err = NET_ERROR; }
+  if (seq !== PV.seq) return;
+  const img = $('pvImg');
+  if (!blob) { $('pvMsg').textContent = err; img.hidden = true; PV.shownKey = ''; return; }
+  if (PV.url) URL.revokeObjectURL(PV.url);
+  PV.url = URL.createObjectURL(blob);
+  img.onload = () => { if (seq === PV.seq) placeMark(); };
+  img.src = PV.url;
+  img.hidden = false;
+  img.alt = 'PDF’nin ' + sh.page + '. sayfası';
+  $('pvMsg').textContent = sh.kind === 'ocr' ? 'Taranmış sayfa: OCR’ın okuduğu rakamları bu görüntüyle karşılaştırın.' : '';
+}
+function togglePreview(want) {
+  PV.want = want;
+  updatePreview();
+}
+$('btnPreview').addEventListener('click', () => togglePreview(!PV.want));
+$('pvHide').addEventListener('click', () => { togglePreview(false); $('btnPreview').focus(); });
+new ResizeObserver(() => placeMark()).observe($('pvBox'));
