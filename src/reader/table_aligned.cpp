@@ -325,6 +325,43 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         if (r.gaps.size() < 8) r.gaps.push_back(views[i].gap_above);
     }
     close();
+
+    // A heading over some of a block's columns ("Tutar (TL)" over "Borç" and "Alacak") stands
+    // alone on the line above, a block of its own: it joins the block below when it is close,
+    // no larger than its text, and each of its phrases reaches into one or more of the block's
+    // borders but not all of them (a title over the whole table stays out).
+    for (size_t k = 1; k < out.size(); ++k) {
+        region& above = out[k - 1];
+        region& below = out[k];
+        if (above.last - above.first != 1 || above.last != below.first) continue;
+        const line_view& l = views[above.first];
+        const text_line& first = *views[below.first].line;
+        if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
+            first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
+            continue;
+        double size = 0;
+        for (const word& w : first.words) size = std::max(size, w.size);
+        std::vector<const gutter*> borders;
+        double left = infinity, right = -infinity;
+        for (size_t i = below.first; i < below.last; ++i) {
+            left = std::min(left, views[i].line->box.x0);
+            right = std::max(right, views[i].line->box.x1);
+        }
+        for (const gutter& g : below.gutters)
+            if (g.inner() && g.support >= 2) borders.push_back(&g);
+        bool heading = !borders.empty() && l.line->box.x0 >= left && l.line->box.x1 <= right;
+        for (const word& w : l.line->words) heading = heading && w.size <= 1.2 * size;
+        for (const chunk& c : l.chunks) {
+            size_t spanned = 0;
+            for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
+            heading = heading && spanned >= 1 && spanned < borders.size();
+        }
+        if (!heading) continue;
+        --below.first;
+        below.spanning.insert(below.spanning.begin(), 2);
+        above.last = above.first;  // emptied
+    }
+    std::erase_if(out, [](const region& r) { return r.last == r.first; });
     return out;
 }
 
@@ -372,9 +409,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     if (multi < 3) return refuse("fewer than three lines of several phrases");
 
     // The gutters as the lines built them, one by one from the top.
+    // (A heading run over columns above the block leaves the gutters to the lines below it.)
+    size_t top = 0;
+    while (top + 1 < views.size() && spanning[top]) ++top;
     region r;
-    start(r, views, 0);
-    for (size_t i = 1; i < views.size(); ++i) add(r, views[i], spanning[i], i >= 2 ? 2 : 1);
+    start(r, views, top);
+    for (size_t i = top + 1; i < views.size(); ++i) add(r, views[i], spanning[i], i - top >= 2 ? 2 : 1);
     const std::vector<gutter>& gutters = r.gutters;
     // Two lines standing apart across a gutter make it a column border: a sparse column (points
     // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.
@@ -681,6 +721,15 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (size_t c = 0; c < cols; ++c)
         if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
     if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
+    // A few rows must fill their grid: labels scattered over a chart fill a column here, a
+    // column there.
+    if (nrows < 6) {
+        for (size_t c = 0; c < cols; ++c)
+            if (2 * nonempty[c] < nrows) return refuse("a few rows with a column half empty");
+        for (const built_row& r : rows)
+            if (std::count_if(r.cells.begin(), r.cells.end(), [](const auto& c) { return c && !c->empty(); }) < 2)
+                return refuse("a few rows, one with a single cell");
+    }
     if (cols == 2) {
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
         if (nrows < 4) return refuse("two columns, fewer than four rows");

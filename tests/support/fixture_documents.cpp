@@ -570,6 +570,12 @@ document ledger(rng& r, int index) {
                         is_debit ? "" : money(amount), money(balance)});
     }
     rows.push_back({"", "", "TOPLAM", money(debit), money(credit), money(balance)});
+    if (chance(r, 0.5)) {
+        // "Tutar (TL)" over the debit and credit columns.
+        st.group_header = "Tutar (TL)";
+        st.group_from = 3;
+        st.group_to = 4;
+    }
     double y = add_borderless_table(p, 40, 95, cols, rows, st);
     add_paragraph(p, 40, y + 30, 500, "Mutabakat için lütfen 15 gün içinde dönüş yapınız.", 8);
     d.pages.push_back(p);
