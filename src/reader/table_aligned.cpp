@@ -595,9 +595,22 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     };
     // Whether `upper`'s last lines and `lower`'s first lines are one wrapped cell in every
     // column that `part` (one of the two) fills.
+    // Columns of numbers, dates and codes: they never wrap, so a line of text in one of them is a
+    // row of its own (a section's heading in a price list's code column).
+    std::vector<char> of_numbers(cols, 0);
+    for (size_t c = 0; c < cols; ++c) {
+        size_t seen = 0, numbers = 0;
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (!spanning_of[i] && views[i].chunks.size() >= 2 && rows[i].cells[c]) {
+                ++seen;
+                numbers += numeric(*rows[i].cells[c]);
+            }
+        of_numbers[c] = seen > 0 && 10 * numbers >= 6 * seen;
+    }
     auto wrapped = [&](const built_row& upper, const built_row& lower, const built_row& part) {
         for (size_t c = 0; c < cols; ++c) {
             if (!part.cells[c]) continue;
+            if (of_numbers[c] && !numeric(*part.cells[c])) return false;
             if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c]) return false;
             if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1) return false;
         }
@@ -642,7 +655,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         }
         // Closer by a twentieth of a line (a third of a point at least): more than positions
         // rounded to whole points make.
-        auto tight = [&](const built_row& upper, const built_row& lower) {
+        auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
+            for (size_t c = 0; c < cols; ++c)
+                if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
             const double margin = std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
             return lower.y0 - upper.y1 + margin <= row_gap;
         };
@@ -669,14 +684,15 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             }
             if (!below_row) border = end;
             size_t up = i;
-            while (up < border && (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up]))) {
+            while (up < border &&
+                   (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up], rows[up]))) {
                 join(rows[i - 1], rows[up], false);
                 rows[up++].continuation = true;
             }
             if (below_row) {
                 size_t down = end;
                 while (down > std::max(border, up) && (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
-                                                       tight(rows[down - 1], rows[down]))) {
+                                                       tight(rows[down - 1], rows[down], rows[down - 1]))) {
                     join(rows[end], rows[down - 1], true);
                     rows[--down].continuation = true;
                 }
