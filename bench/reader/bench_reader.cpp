@@ -1,8 +1,9 @@
 // The reader against its floor. For every PDF of the corpus that opens, the reader takes the
 // characters and rules of every page, groups lines, makes the plain and the layout text and
-// finds the tables; the floor is MuPDF's own text extraction of the same files
-// (mutool draw -F stext -o /dev/null FILES...), one process for all of them. The two alternate
-// round by round and each keeps its median. Target: the reader within 2x the floor.
+// finds the tables, ruled and aligned; the floor is MuPDF's own text extraction of the same
+// files (mutool draw -F stext -o /dev/null FILES...), one process for all of them. The two
+// alternate round by round and each keeps its median. Target: the reader no slower than the
+// floor (ratio at most 1.00).
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ long read_all(const std::vector<std::string>& files) {
             engine::page_content c = engine::pdf_read_page(doc, i);
             auto lines = engine::glyphs_to_lines(c.glyphs);
             sink += engine::plain_text(lines).size() + engine::layout_text(lines).size();
-            sink += engine::find_tables(c).size();
+            sink += engine::page_tables(c, lines).size();
         }
     }
     if (sink == 0) std::fprintf(stderr, "(no text at all)\n");
@@ -103,6 +104,6 @@ int main(int argc, char** argv) {
     std::printf("files: %zu, pages: %ld, rounds: %d\n", files.size(), pages, rounds);
     std::printf("reader (text, layout, tables): %.3f s, %.1f pages/s\n", tr, pages / tr);
     std::printf("floor (mutool draw -F stext):  %.3f s, %.1f pages/s\n", tf, pages / tf);
-    std::printf("ratio reader/floor: %.2f (target: at most 2.00)\n", tr / tf);
+    std::printf("ratio reader/floor: %.2f (target: at most 1.00)\n", tr / tf);
     return 0;
 }

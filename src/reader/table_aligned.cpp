@@ -42,6 +42,7 @@ struct gutter {
     double lo = 0, hi = 0;
     int support = 0;
     bool within_phrase = false;  // kept by a space inside a phrase: no line breaks it
+    bool from_space = false;     // born as the space between two words of one phrase
     bool inner() const { return std::isfinite(lo) && std::isfinite(hi); }
 };
 
@@ -68,11 +69,11 @@ std::vector<gutter> subtract(const gutter& g, const spans& s) {
     for (size_t i = s.from(g.lo); i < s.items.size() && s.items[i].first < g.hi; ++i) {
         const auto& [a, b] = s.items[i];
         if (b <= from) continue;
-        if (a > from) out.push_back({from, a, g.support, g.within_phrase});
+        if (a > from) out.push_back({from, a, g.support, g.within_phrase, g.from_space});
         from = std::max(from, b);
         if (from >= g.hi) break;
     }
-    if (from < g.hi) out.push_back({from, g.hi, g.support, g.within_phrase});
+    if (from < g.hi) out.push_back({from, g.hi, g.support, g.within_phrase, g.from_space});
     std::erase_if(out, [](const gutter& p) { return p.inner() && p.hi - p.lo < min_gutter; });
     return out;
 }
@@ -103,18 +104,68 @@ struct fit_result {
     int gaps = 0;
 };
 
+size_t word_count(const std::string& s) {
+    size_t n = 0;
+    bool in = false;
+    for (char c : s) {
+        bool space = c == ' ' || c == '\n';
+        n += !space && !in;
+        in = !space;
+    }
+    return n;
+}
+
+// A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
+// digits, and it is at most three words.
+bool numeric(const std::string& s) {
+    size_t digits = 0, letters = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0) {
+            ++letters;  // a non-ASCII letter counts once, at its lead byte
+        }
+    }
+    return digits > 0 && digits >= letters && word_count(s) <= 3;
+}
+
 fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int established) {
     fit_result r;
-    std::vector<std::pair<double, double>> w;
-    for (const word& wd : l.line->words) w.push_back({wd.box.x0, wd.box.x1});
-    const spans words(std::move(w));
+    const auto& lw = l.line->words;
+    std::vector<std::pair<double, double>> w, p;
+    for (const word& wd : lw) w.push_back({wd.box.x0, wd.box.x1});
+    for (const chunk& c : l.chunks) p.push_back({c.x0, c.x1});
+    const spans words(std::move(w)), phrases(std::move(p));
+    // The last of `s` that starts at or before x, when it reaches past `to`.
+    auto across = [](const spans& s, double x, double to) {
+        const size_t n = static_cast<size_t>(
+            std::upper_bound(s.items.begin(), s.items.end(), std::make_pair(x, infinity)) - s.items.begin());
+        return n > 0 && s.reach[n - 1] >= to;
+    };
     for (const gutter& g : gutters) {
         if (!g.inner() || g.support < established || g.within_phrase) continue;
-        // A word that starts at or before the gutter and reaches past its end.
-        const size_t n = static_cast<size_t>(
-            std::upper_bound(words.items.begin(), words.items.end(), std::make_pair(g.lo, infinity)) -
-            words.items.begin());
-        r.broken += n > 0 && words.reach[n - 1] >= g.hi;
+        // A word across the gutter runs over it. A phrase across it, broken by a space inside
+        // it, runs over it too unless the word after that space starts where the column does
+        // (a full cell of a printout, then one space, then the next cell).
+        if (across(words, g.lo, g.hi)) {
+            // Numbers never run over into the next cell: a number across a gutter shows that
+            // gutter was no border (the space in a header over narrower numbers).
+            const size_t n = static_cast<size_t>(
+                std::upper_bound(words.items.begin(), words.items.end(), std::make_pair(g.lo, infinity)) -
+                words.items.begin());
+            bool number = false;
+            for (size_t k = 0; k < n; ++k)
+                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) number = true;
+            r.broken += !number;
+        } else if (across(phrases, g.lo, g.hi)) {
+            // Where a column starts its text starts at one pen position to a hundredth of a
+            // point; a phrase spilling over only lands there by chance.
+            const double tolerance = 0.15;
+            auto next = std::lower_bound(lw.begin(), lw.end(), g.hi - tolerance,
+                                         [](const word& wd, double x) { return wd.box.x0 < x; });
+            r.broken += next == lw.end() || next->box.x0 > g.hi + tolerance;
+        }
     }
     for (size_t c = 1; c < l.chunks.size(); ++c) {
         ++r.gaps;
@@ -151,7 +202,7 @@ void start(region& r, const std::vector<line_view>& views, size_t i) {
     for (size_t w = 1; w < words.size(); ++w) {
         const double lo = reach, hi = words[w].box.x0;
         reach = std::max(reach, words[w].box.x1);
-        if (hi - lo >= min_gutter) r.gutters.push_back({lo, hi, opens[w] ? 1 : 0});
+        if (hi - lo >= min_gutter) r.gutters.push_back({lo, hi, opens[w] ? 1 : 0, false, !opens[w]});
     }
     r.gutters.push_back({reach, infinity, 0});
 }
@@ -178,15 +229,25 @@ void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
 }
 
 // Counts `l`'s standing apart across each gutter that one of its gaps between phrases meets.
+// A gutter born as the space inside a phrase of the block's first line counts only gaps where
+// a phrase of `l` ends or starts within three spaces of it: a gap that merely holds it far from
+// both its ends (below a header "Birim Fiyat" over short numbers) says nothing about it.
 void support(std::vector<gutter>& gutters, const line_view& l) {
     for (size_t c = 1; c < l.chunks.size(); ++c) {
         const double a = l.chunks[c - 1].x1, b = l.chunks[c].x0;
-        for (size_t k = first_after(gutters, a); k < gutters.size() && gutters[k].lo < b; ++k)
-            if (overlap(a, b, gutters[k].lo, gutters[k].hi) > 0) ++gutters[k].support;
+        const double near = 3 * std::max(l.line->words[l.chunks[c - 1].last - 1].space,
+                                         l.line->words[l.chunks[c].first].space);
+        for (size_t k = first_after(gutters, a); k < gutters.size() && gutters[k].lo < b; ++k) {
+            gutter& g = gutters[k];
+            if (overlap(a, b, g.lo, g.hi) <= 0) continue;
+            if (!g.from_space || a >= g.lo - near || b <= g.hi + near) ++g.support;
+        }
     }
 }
 
-void add(region& r, const line_view& l, bool spanning, int established) {
+// `spanning`: 0 a line that fits, 1 one that runs over a single gutter (a cell spilling into an
+// empty neighbour), 2 one that runs over more (a title over columns).
+void add(region& r, const line_view& l, char spanning, int established) {
     support(r.gutters, l);
     if (!spanning) cover(r.gutters, l, established);
     r.spanning.push_back(spanning);
@@ -219,7 +280,8 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     region r;
     start(r, views, 0);
     auto close = [&] {
-        while (r.last > r.first + 1 && r.spanning[r.last - r.first - 1]) {
+        // A block ends with a line of its own, not a title run over its columns.
+        while (r.last > r.first + 1 && r.spanning[r.last - r.first - 1] == 2) {
             r.spanning.pop_back();
             --r.last;
         }
@@ -245,15 +307,16 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         const fit_result f = fit(r.gutters, views[i], established);
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
-        const bool after_spanning = r.spanning.back() != 0;
+        const bool after_spanning = r.spanning.back() == 2;
         // A line that runs over one gutter spills into a neighbour cell left empty (a long
         // description, as spreadsheets print it); one that runs over more is a title or prose,
         // let in only alone and short, between lines that fit.
         if (gaps_fit && f.broken == 0) {
-            add(r, views[i], false, established);
-        } else if (gaps_fit && r.last - r.first >= 2 &&
-                   (f.broken == 1 || (!after_spanning && views[i].chunks.size() <= 2))) {
-            add(r, views[i], true, established);
+            add(r, views[i], 0, established);
+        } else if (gaps_fit && f.broken == 1) {
+            add(r, views[i], 1, established);
+        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 && r.last - r.first >= 2) {
+            add(r, views[i], 2, established);
         } else {
             close();
             start(r, views, i);
@@ -262,36 +325,47 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         if (r.gaps.size() < 8) r.gaps.push_back(views[i].gap_above);
     }
     close();
+
+    // A heading over some of a block's columns ("Tutar (TL)" over "Borç" and "Alacak") stands
+    // alone on the line above, a block of its own: it joins the block below when it is close,
+    // no larger than its text, and each of its phrases reaches into one or more of the block's
+    // borders but not all of them (a title over the whole table stays out).
+    for (size_t k = 1; k < out.size(); ++k) {
+        region& above = out[k - 1];
+        region& below = out[k];
+        if (above.last - above.first != 1 || above.last != below.first) continue;
+        const line_view& l = views[above.first];
+        const text_line& first = *views[below.first].line;
+        if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
+            first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
+            continue;
+        double size = 0;
+        for (const word& w : first.words) size = std::max(size, w.size);
+        std::vector<const gutter*> borders;
+        double left = infinity, right = -infinity;
+        for (size_t i = below.first; i < below.last; ++i) {
+            left = std::min(left, views[i].line->box.x0);
+            right = std::max(right, views[i].line->box.x1);
+        }
+        for (const gutter& g : below.gutters)
+            if (g.inner() && g.support >= 2) borders.push_back(&g);
+        bool heading = !borders.empty() && l.line->box.x0 >= left && l.line->box.x1 <= right;
+        for (const word& w : l.line->words) heading = heading && w.size <= 1.2 * size;
+        for (const chunk& c : l.chunks) {
+            size_t spanned = 0;
+            for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
+            heading = heading && spanned >= 1 && spanned < borders.size();
+        }
+        if (!heading) continue;
+        --below.first;
+        below.spanning.insert(below.spanning.begin(), 2);
+        above.last = above.first;  // emptied
+    }
+    std::erase_if(out, [](const region& r) { return r.last == r.first; });
     return out;
 }
 
 // ---- Cells ----
-
-size_t word_count(const std::string& s) {
-    size_t n = 0;
-    bool in = false;
-    for (char c : s) {
-        bool space = c == ' ' || c == '\n';
-        n += !space && !in;
-        in = !space;
-    }
-    return n;
-}
-
-// A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
-// digits, and it is at most three words.
-bool numeric(const std::string& s) {
-    size_t digits = 0, letters = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= '0' && c <= '9') {
-            ++digits;
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0) {
-            ++letters;  // a non-ASCII letter counts once, at its lead byte
-        }
-    }
-    return digits > 0 && digits >= letters && word_count(s) <= 3;
-}
 
 bool ends_sentence(const std::string& s) {
     return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') && word_count(s) >= 4;
@@ -335,9 +409,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     if (multi < 3) return refuse("fewer than three lines of several phrases");
 
     // The gutters as the lines built them, one by one from the top.
+    // (A heading run over columns above the block leaves the gutters to the lines below it.)
+    size_t top = 0;
+    while (top + 1 < views.size() && spanning[top]) ++top;
     region r;
-    start(r, views, 0);
-    for (size_t i = 1; i < views.size(); ++i) add(r, views[i], spanning[i] != 0, i >= 2 ? 2 : 1);
+    start(r, views, top);
+    for (size_t i = top + 1; i < views.size(); ++i) add(r, views[i], spanning[i], i - top >= 2 ? 2 : 1);
     const std::vector<gutter>& gutters = r.gutters;
     // Two lines standing apart across a gutter make it a column border: a sparse column (points
     // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.
@@ -388,6 +465,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             if (whole)
                 for (size_t k = c0 + 1; k <= c1 && k < cols; ++k) row.spanned[k] = 1;
         }
+        // A column that a phrase runs over but that holds a phrase of its own is no span.
+        for (size_t k = 0; k < cols; ++k)
+            if (row.cells[k]) row.spanned[k] = 0;
         for (const auto& [x0, x1] : row.extent) row.first_width.push_back(x1 - x0);
         row.last_width = row.first_width;
         rows.push_back(std::move(row));
@@ -429,13 +509,20 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         if (any && !apart) fold(c, true);
         else ++c;
     }
-    // A column with text in one row only came from the spaces of one phrase ("KDV %" over a
-    // column of "20"): its text joins the nearer neighbour in that row.
+
+    // A column with text in one row only, a row that leaves other columns empty, is no column:
+    // the words of a line that belongs over the table rather than in it (a header of another
+    // frame). A column under a complete header with nothing below it (no instalments this
+    // month) stays.
     for (size_t c = 0; c < cols && cols > 2 && rows.size() >= 4;) {
         size_t holder = rows.size(), count = 0;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].cells[c] && !rows[i].spanned[c]) ++count, holder = i;
-        if (count != 1 || std::any_of(rows.begin(), rows.end(), [&](const built_row& r) { return r.spanned[c] != 0; })) {
+        const bool complete = holder < rows.size() &&
+                              std::all_of(rows[holder].cells.begin(), rows[holder].cells.end(),
+                                          [](const auto& cell) { return cell.has_value(); });
+        if (count != 1 || complete ||
+            std::any_of(rows.begin(), rows.end(), [&](const built_row& r) { return r.spanned[c] != 0; })) {
             ++c;
             continue;
         }
@@ -508,9 +595,22 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     };
     // Whether `upper`'s last lines and `lower`'s first lines are one wrapped cell in every
     // column that `part` (one of the two) fills.
+    // Columns of numbers, dates and codes: they never wrap, so a line of text in one of them is a
+    // row of its own (a section's heading in a price list's code column).
+    std::vector<char> of_numbers(cols, 0);
+    for (size_t c = 0; c < cols; ++c) {
+        size_t seen = 0, numbers = 0;
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (!spanning_of[i] && views[i].chunks.size() >= 2 && rows[i].cells[c]) {
+                ++seen;
+                numbers += numeric(*rows[i].cells[c]);
+            }
+        of_numbers[c] = seen > 0 && 10 * numbers >= 6 * seen;
+    }
     auto wrapped = [&](const built_row& upper, const built_row& lower, const built_row& part) {
         for (size_t c = 0; c < cols; ++c) {
             if (!part.cells[c]) continue;
+            if (of_numbers[c] && !numeric(*part.cells[c])) return false;
             if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c]) return false;
             if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1) return false;
         }
@@ -555,7 +655,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         }
         // Closer by a twentieth of a line (a third of a point at least): more than positions
         // rounded to whole points make.
-        auto tight = [&](const built_row& upper, const built_row& lower) {
+        auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
+            for (size_t c = 0; c < cols; ++c)
+                if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
             const double margin = std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
             return lower.y0 - upper.y1 + margin <= row_gap;
         };
@@ -582,14 +684,15 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             }
             if (!below_row) border = end;
             size_t up = i;
-            while (up < border && (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up]))) {
+            while (up < border &&
+                   (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up], rows[up]))) {
                 join(rows[i - 1], rows[up], false);
                 rows[up++].continuation = true;
             }
             if (below_row) {
                 size_t down = end;
                 while (down > std::max(border, up) && (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
-                                                       tight(rows[down - 1], rows[down]))) {
+                                                       tight(rows[down - 1], rows[down], rows[down - 1]))) {
                     join(rows[end], rows[down - 1], true);
                     rows[--down].continuation = true;
                 }
@@ -634,6 +737,15 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (size_t c = 0; c < cols; ++c)
         if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
     if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
+    // A few rows must fill their grid: labels scattered over a chart fill a column here, a
+    // column there.
+    if (nrows < 6) {
+        for (size_t c = 0; c < cols; ++c)
+            if (2 * nonempty[c] < nrows) return refuse("a few rows with a column half empty");
+        for (const built_row& r : rows)
+            if (std::count_if(r.cells.begin(), r.cells.end(), [](const auto& c) { return c && !c->empty(); }) < 2)
+                return refuse("a few rows, one with a single cell");
+    }
     if (cols == 2) {
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
         if (nrows < 4) return refuse("two columns, fewer than four rows");

@@ -100,3 +100,39 @@ TEST(ProfilePass, OcrWordsNeverSelectButOcrRowsAreGathered) {
     ASSERT_EQ(mixed.sheets.size(), 1u);
     EXPECT_EQ(mixed.sheets[0].rows, (grid{HEADINGS, padded({"600123456", "AP60"})}));
 }
+
+TEST(ProfilePass, BorderlessPriceListKeepsEveryDataRow) {
+    // Codes of nine digits in groups of three, a gap of a few points to the next column, small
+    // print, section headings in the code column: every data row reaches the supplier's sheet.
+    testsupport::temp_dir dir;
+    fixture::page p;
+    p.texts.push_back({40, 50, "AutoPower Akü Bayi Fiyat Listesi", 14, "bold"});
+    grid expected{HEADINGS};
+    double y = 80;
+    auto row = [&](const std::vector<std::string>& cells) {
+        const double xs[] = {40, 95, 140, 180};
+        for (size_t k = 0; k < cells.size(); ++k) {
+            double x = xs[k];
+            if (k >= 2) x += 30 - fixture::text_width(cells[k], 7.5);  // right-aligned
+            if (!cells[k].empty()) p.texts.push_back({x, y, cells[k], 7.5});
+        }
+        y += 10;
+    };
+    row({"ETN Kodu", "AutoPower No", "Ah", "Fiyat"});
+    for (int s = 0; s < 2; ++s) {
+        const std::string section = s == 0 ? "AUTOPOWER 12 Volt STANDART" : "AUTOPOWER EFB START-STOP";
+        row({section});
+        expected.push_back(padded({section}));
+        for (int i = 0; i < 6; ++i) {
+            const std::vector<std::string> cells = {"600 " + std::to_string(100 + 10 * s + i) + " 45" + std::to_string(i),
+                                                    "AP" + std::to_string(60 + i), std::to_string(60 + i),
+                                                    std::to_string(3 + i) + ".450,00"};
+            row(cells);
+            expected.push_back(padded(cells));
+        }
+    }
+    fixture::write_pdf(dir / "liste.pdf", {p});
+    const auto r = extract(dir / "liste.pdf");
+    ASSERT_EQ(r.profile, "AutoPower Akü");
+    EXPECT_EQ(r.sheets[0].rows, expected);
+}

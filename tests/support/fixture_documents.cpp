@@ -542,6 +542,114 @@ document printout(rng& r, int index) {
     return d;
 }
 
+// A customer ledger from an accounting program: debit and credit in columns of their own, each
+// row using one of them, an opening balance and a totals row in the same columns.
+document ledger(rng& r, int index) {
+    document d;
+    d.name = "cari-" + std::to_string(index);
+    table_style st = random_style(r);
+    page p;
+    p.texts.push_back({40, 48, "CARİ HESAP EKSTRESİ", 13, "bold"});
+    p.texts.push_back({40, 64, "Cari: 120.01.045 DOĞAN İNŞAAT TAAHHÜT A.Ş.", 8.5});
+    p.texts.push_back({40, 75, "Tarih aralığı: 01.12.2026 - 31.12.2026", 8.5});
+    std::vector<column> cols = {{"Tarih", 48, align::left},   {"Evrak No", 52, align::left},
+                                {"Açıklama", 150, align::left}, {"Borç", 58, align::right},
+                                {"Alacak", 58, align::right},  {"Bakiye", 62, align::right}};
+    const std::vector<std::string> what = {"Satış faturası", "Tahsilat - havale", "İade faturası", "Çek tahsilatı",
+                                           "Satış faturası - kampanyalı ürünler", "Kur farkı faturası"};
+    grid rows;
+    long long balance = pick(r, 100'000, 5'000'000), debit = 0, credit = 0;
+    rows.push_back({"01.12.2026", "", "DEVİR", "", "", money(balance)});
+    for (int t = 0, n = pick(r, 10, 25); t < n; ++t) {
+        const bool is_debit = chance(r, 0.55);
+        const long long amount = pick(r, 5'000, 3'000'000);
+        (is_debit ? debit : credit) += amount;
+        balance += is_debit ? amount : -amount;
+        rows.push_back({date(pick(r, 1, 30)), (is_debit ? "SF" : "TH") + std::to_string(pick(r, 10000, 99999)),
+                        what[static_cast<size_t>(pick(r, 0, 5))], is_debit ? money(amount) : "",
+                        is_debit ? "" : money(amount), money(balance)});
+    }
+    rows.push_back({"", "", "TOPLAM", money(debit), money(credit), money(balance)});
+    if (chance(r, 0.5)) {
+        // "Tutar (TL)" over the debit and credit columns.
+        st.group_header = "Tutar (TL)";
+        st.group_from = 3;
+        st.group_to = 4;
+    }
+    double y = add_borderless_table(p, 40, 95, cols, rows, st);
+    add_paragraph(p, 40, y + 30, 500, "Mutabakat için lütfen 15 gün içinde dönüş yapınız.", 8);
+    d.pages.push_back(p);
+    d.tables.push_back({expected_grid(cols, rows, st)});
+    return d;
+}
+
+// A sheet printed from a spreadsheet: no wrapping, a long name running on over the empty cell
+// beside it, rows 15 points apart, no lines.
+document spreadsheet(rng& r, int index) {
+    document d;
+    d.name = "tablo-" + std::to_string(index);
+    page p;
+    const double size = 9 + 0.5 * pick(r, 0, 2), pitch = 15;
+    const std::vector<double> xs = {36, 96, 246, 306, 376, 446};
+    const std::vector<double> widths = {58, 148, 58, 68, 68, 70};
+    const std::vector<align> aligns = {align::left, align::left, align::left, align::right, align::right, align::centre};
+    const grid head = {{"Kod", "Ürün", "Renk", "Adet", "Birim Fiyat", "Depo"}};
+    const std::vector<std::string> colours = {"Siyah", "Beyaz", "Kırmızı", "", "Gri"};
+    grid rows;
+    for (int t = 0, n = pick(r, 12, 30); t < n; ++t) {
+        std::string colour = colours[static_cast<size_t>(pick(r, 0, 4))];
+        // Longer names only where the cell beside them is empty: they run on over it.
+        std::string name = products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
+        if (colour.empty() && chance(r, 0.6)) name += " UZUN ÖMÜRLÜ SERİ";
+        if (width_of(name, size, "") > widths[1]) colour.clear();
+        rows.push_back({"P" + std::to_string(pick(r, 1000, 9999)), name, colour, std::to_string(pick(r, 1, 500)),
+                        money(pick(r, 100, 90'000)), chance(r, 0.5) ? "A" : "B"});
+    }
+    double y = 60;
+    auto put = [&](const std::vector<std::string>& row, const std::string& font) {
+        for (size_t k = 0; k < row.size(); ++k)
+            if (!row[k].empty()) place(p, row[k], xs[k], widths[k], y + size, aligns[k], size, font, false);
+        y += pitch;
+    };
+    put(head[0], "bold");
+    for (const auto& row : rows) put(row, "");
+    d.pages.push_back(p);
+    grid expected = head;
+    for (const auto& row : rows) expected.push_back(row);
+    d.tables.push_back({expected});
+    return d;
+}
+
+// A list without a header row: codes, names and prices under a title.
+document headerless(rng& r, int index) {
+    document d;
+    d.name = "liste-" + std::to_string(index);
+    table_style st = random_style(r);
+    page p;
+    p.texts.push_back({40, 50, "İNDİRİMLİ ÜRÜNLER", 12, "bold"});
+    std::vector<column> cols = {{"", 60, align::left}, {"", 180, align::left}, {"", 60, align::right}};
+    grid rows;
+    for (int t = 0, n = pick(r, 6, 20); t < n; ++t)
+        rows.push_back({std::to_string(pick(r, 10000, 99999)),
+                        products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
+                        money(pick(r, 1000, 500'000)) + " TL"});
+    // No header: the table starts with its first row.
+    st.header_band = false;
+    st.rule_under_header = false;
+    double y = 80;
+    for (const auto& row : rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            double x = 40;
+            for (size_t j = 0; j < k; ++j) x += cols[j].width + st.gap;
+            place(p, row[k], x, cols[k].width, y + st.size, cols[k].a, st.size, st.font, st.words_apart);
+        }
+        y += st.leading * st.size + st.padding;
+    }
+    d.pages.push_back(p);
+    d.tables.push_back({rows});
+    return d;
+}
+
 }  // namespace
 
 document bank_statement(unsigned seed, int pages, int transactions, bool band) {
@@ -561,6 +669,9 @@ std::vector<document> table_documents(unsigned seed) {
     for (int i = 0; i < 3; ++i) out.push_back(invoice(r, i));
     for (int i = 0; i < 2; ++i) out.push_back(catalogue(r, i));
     for (int i = 0; i < 2; ++i) out.push_back(printout(r, i));
+    for (int i = 0; i < 2; ++i) out.push_back(ledger(r, i));
+    for (int i = 0; i < 2; ++i) out.push_back(spreadsheet(r, i));
+    out.push_back(headerless(r, 0));
     return out;
 }
 
