@@ -25,17 +25,22 @@ async function axe(page, label) {
   const found = result.violations.map((v) => `${label}: ${v.id} (${v.nodes.length}) ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
   assert.deepEqual(found, []);
 }
+// The response event comes before the page has read the answer; Save stays disabled until then.
+const saveSettled = (page) => page.waitForFunction(() => !document.getElementById('btnSave').disabled);
 // What the page holds, as it sends it to be saved: the grid draws only the rows in view.
 async function sheetsOf(page) {
+  await saveSettled(page);
   const asked = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/build');
   const answered = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/build');
   await page.locator('#btnSave').evaluate((b) => b.click());
   const body = JSON.parse((await asked).postData());
   assert.equal((await answered).status(), 200);
+  await saveSettled(page);
   return body.sheets;
 }
 // Saves under a name of its own and reads the workbook back.
 async function saveAs(page, name) {
+  await saveSettled(page);
   await page.locator('#saveName').fill(name);
   const answered = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/build');
   await page.locator('#btnSave').click();
