@@ -26,31 +26,34 @@ std::string cut_chars(const std::string& s, size_t n) {
 
 std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_NAME); }
 
-grid _clean_grid(const grid& rows) {
-    grid kept;
-    for (const auto& r : rows) {
-        for (const auto& c : r) {
-            if (!blank(c)) {
-                kept.push_back(r);
-                break;
-            }
-        }
-    }
-    if (kept.empty()) return {};
+kept_cells _kept_cells(const grid& rows) {
+    kept_cells kept;
     size_t width = 0;
-    for (const auto& r : kept) width = std::max(width, r.size());
+    for (const auto& r : rows) width = std::max(width, r.size());
     std::vector<bool> used(width, false);
-    for (auto& r : kept) {
-        r.resize(width);
-        for (size_t c = 0; c < width; ++c) used[c] = used[c] || !blank(r[c]);
-    }
-    grid out;
-    out.reserve(kept.size());
-    for (const auto& r : kept) {
-        std::vector<std::string> row;
-        for (size_t c = 0; c < width; ++c) {
-            if (used[c]) row.push_back(r[c]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        bool any = false;
+        for (size_t c = 0; c < rows[i].size(); ++c) {
+            if (blank(rows[i][c])) continue;
+            any = true;
+            used[c] = true;
         }
+        if (any) kept.rows.push_back(i);
+    }
+    for (size_t c = 0; c < width; ++c) {
+        if (used[c]) kept.cols.push_back(c);
+    }
+    return kept;
+}
+
+grid _clean_grid(const grid& rows) {
+    const kept_cells kept = _kept_cells(rows);
+    grid out;
+    out.reserve(kept.rows.size());
+    for (size_t r : kept.rows) {
+        std::vector<std::string> row;
+        row.reserve(kept.cols.size());
+        for (size_t c : kept.cols) row.push_back(c < rows[r].size() ? rows[r][c] : std::string());
         out.push_back(std::move(row));
     }
     return out;

@@ -36,6 +36,21 @@ grid table_to_grid(const table_cells& table) {
     return rows;
 }
 
+// The reader's cell boxes for the rows and columns the sheet keeps.
+std::vector<std::vector<std::optional<std::array<double, 4>>>> kept_boxes(
+    const std::vector<std::vector<std::optional<rect>>>& boxes, const kept_cells& kept) {
+    std::vector<std::vector<std::optional<std::array<double, 4>>>> out;
+    out.reserve(kept.rows.size());
+    for (size_t r : kept.rows) {
+        auto& row = out.emplace_back();
+        for (size_t c : kept.cols) {
+            const std::optional<rect> b = r < boxes.size() && c < boxes[r].size() ? boxes[r][c] : std::nullopt;
+            row.push_back(b ? std::optional(std::array{b->x0, b->y0, b->x1, b->y1}) : std::nullopt);
+        }
+    }
+    return out;
+}
+
 bool accepted(const grid& g) {
     return g.size() >= 2 && g.front().size() >= 2 && _fill_ratio(g) >= MIN_FILL;
 }
@@ -116,20 +131,22 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             if (content_error) std::rethrow_exception(content_error);
 
             if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
-            std::vector<grid> tables;
-            std::vector<std::array<double, 4>> boxes;
+            std::vector<sheet> tables;
             for (const auto& t : page_tables(*content, lines)) {
                 if (t.cells.empty()) continue;
-                grid g = _clean_grid(table_to_grid(t.cells));
+                const grid whole = table_to_grid(t.cells);
+                const kept_cells kept = _kept_cells(whole);
+                grid g = _clean_grid(whole);
                 if (!accepted(g)) continue;
-                tables.push_back(std::move(g));
-                boxes.push_back({t.box.x0, t.box.y0, t.box.x1, t.box.y1});
+                tables.push_back({"", std::move(g), "table", pi, std::array{t.box.x0, t.box.y0, t.box.x1, t.box.y1},
+                                  kept_boxes(t.cell_boxes, kept)});
             }
             if (!tables.empty()) {
                 for (size_t n = 0; n < tables.size(); ++n) {
                     std::string name = "S" + std::to_string(pi);
                     if (tables.size() > 1) name += "-T" + std::to_string(n + 1);
-                    result.sheets.push_back({_sheet_name(name), std::move(tables[n]), "table", pi, boxes[n]});
+                    tables[n].name = _sheet_name(name);
+                    result.sheets.push_back(std::move(tables[n]));
                     any_text = true;
                 }
                 continue;

@@ -182,29 +182,33 @@ class format_cache {
   public:
     explicit format_cache(lxw_workbook* wb) : wb_(wb) {}
 
-    lxw_format* get(bool header, bool border, const font_style* font) {
+    // percent: 0 for none, else 1 + the decimals of a percent number format ("0%", "0.0%", "0.00%").
+    lxw_format* get(bool header, bool border, const font_style* font, int percent = 0) {
         if (!font) {
-            lxw_format*& slot = plain_[header][border];
-            if (!slot && (header || border)) slot = make(header, border, nullptr);
+            lxw_format*& slot = plain_[header][border][percent];
+            if (!slot && (header || border || percent)) slot = make(header, border, nullptr, percent);
             return slot;
         }
         for (const auto& [k, fmt] : custom_) {
-            if (k.header == header && k.border == border && k.font == *font) return fmt;
+            if (k.header == header && k.border == border && k.percent == percent && k.font == *font) return fmt;
         }
-        lxw_format* fmt = make(header, border, font);
-        custom_.push_back({{header, border, *font}, fmt});
+        lxw_format* fmt = make(header, border, font, percent);
+        custom_.push_back({{header, border, percent, *font}, fmt});
         return fmt;
     }
 
   private:
     struct cache_key {
         bool header, border;
+        int percent;
         font_style font;
     };
 
-    lxw_format* make(bool header, bool border, const font_style* font) {
+    lxw_format* make(bool header, bool border, const font_style* font, int percent) {
         lxw_format* f = workbook_add_format(wb_);
         if (!f) fail("Biçim oluşturulamadı.");
+        static const char* const PERCENT[] = {"0%", "0.0%", "0.00%"};
+        if (percent > 0) format_set_num_format(f, PERCENT[std::min(percent, 3) - 1]);
         if (header) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_fg_color(f, library_color(HEADER_FILL.fg_color));
@@ -232,7 +236,7 @@ class format_cache {
     }
 
     lxw_workbook* wb_;
-    lxw_format* plain_[2][2] = {};
+    lxw_format* plain_[2][2][4] = {};
     std::vector<std::pair<cache_key, lxw_format*>> custom_;
 };
 
@@ -257,6 +261,19 @@ void write_value(lxw_worksheet* ws, const cell_view& v, lxw_format* fmt, const s
     } else if (fmt) {
         check(worksheet_write_blank(ws, row, col, fmt), title, at);
     }
+}
+
+// For a number in a percent column: 1 + the decimals its percent shows (at most 2), so that
+// 0.2 reads "%20" and 0.075 "%7,5" in a Turkish Excel; 0 for anything that is no number.
+int percent_digits(const cell_view& v) {
+    if (std::holds_alternative<long long>(v)) return 1;
+    const double* d = std::get_if<double>(&v);
+    if (!d || !std::isfinite(*d)) return 0;
+    for (int decimals = 0; decimals < 2; ++decimals) {
+        const double shown = *d * 100.0 * std::pow(10.0, decimals);
+        if (std::fabs(shown - std::round(shown)) < 1e-6 * std::max(1.0, std::fabs(shown))) return 1 + decimals;
+    }
+    return 3;
 }
 
 const font_style* font_at(const sheet_plan& plan, cell_pos at) {
@@ -292,14 +309,15 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
         for (std::size_t c = 0; c < ncells; ++c) {
             const cell_pos at{r, c};
             const font_style* font = plan.fonts.empty() ? nullptr : font_at(plan, at);
-            lxw_format* fmt = formats.get(c < headed, c < bordered, font);
             if (c >= values.size()) {
-                write_value(ws, cell_view{}, fmt, plan.title, at);
-            } else if (plan.clean_on_write && !plan.text_cols.contains(c)) {
-                write_value(ws, clean_view(values[c], scratch), fmt, plan.title, at);
-            } else {
-                write_value(ws, as_view(values[c]), fmt, plan.title, at);
+                write_value(ws, cell_view{}, formats.get(c < headed, c < bordered, font), plan.title, at);
+                continue;
             }
+            const cell_view v = plan.clean_on_write && !plan.text_cols.contains(c)
+                                    ? clean_view(values[c], scratch)
+                                    : as_view(values[c]);
+            const int percent = plan.percent_cols.contains(c) ? percent_digits(v) : 0;
+            write_value(ws, v, formats.get(c < headed, c < bordered, font, percent), plan.title, at);
         }
     }
 }

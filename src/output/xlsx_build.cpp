@@ -17,6 +17,8 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
             .title = sheet_title(record.name, used), .rows = record.rows, .clean_on_write = true};
         // Codes and phone numbers the user marked keep their leading zeros and spaces.
         ws.text_cols.insert(record.text_columns.begin(), record.text_columns.end());
+        // "%20" turned into 0.2 is shown as a Turkish Excel user typing it would see it.
+        ws.percent_cols.insert(record.percent_columns.begin(), record.percent_columns.end());
         _style(ws);
         plan.sheets.push_back(std::move(ws));
     }

@@ -2,6 +2,7 @@
 
 #include "cells/limits.hpp"
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -16,6 +17,20 @@ json to_json(const engine::extraction_result& r) {
         json one = {{"kind", s.kind}, {"name", s.name}, {"rows", s.rows}, {"page", s.page > 0 ? s.page : 1}};
         // Where the table stands on its page, for the page's preview; text and OCR sheets have none.
         if (s.box) one["box"] = *s.box;
+        // Each cell's place, so that a clicked cell can be shown on the page.
+        if (!s.cell_boxes.empty()) {
+            json rows = json::array();
+            for (const auto& r : s.cell_boxes) {
+                json row = json::array();
+                for (const auto& b : r) {
+                    // Hundredths of a point are finer than any screen shows, and keep the answer short.
+                    const auto near = [](double v) { return std::round(v * 100.0) / 100.0; };
+                    row.push_back(b ? json{near((*b)[0]), near((*b)[1]), near((*b)[2]), near((*b)[3])} : json(nullptr));
+                }
+                rows.push_back(std::move(row));
+            }
+            one["cell_boxes"] = std::move(rows);
+        }
         sheets.push_back(std::move(one));
     }
     return {{"sheets", std::move(sheets)},
@@ -59,6 +74,20 @@ engine::cell_value cell_from_json(const json& c) {
     }
 }
 
+// An optional list of zero-based column numbers under `key`; `what` names it in messages.
+std::vector<std::size_t> columns_from_json(const json& sheet, const char* key, const std::string& what) {
+    std::vector<std::size_t> out;
+    auto list = sheet.find(key);
+    if (list == sheet.end() || is_falsy(&*list)) return out;
+    if (!list->is_array()) throw std::runtime_error(what + " sütunları bir liste olmalı");
+    for (const auto& c : *list) {
+        if (!c.is_number_unsigned() || c.get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
+            throw std::runtime_error(what + " sütunu geçerli bir sütun numarası olmalı");
+        out.push_back(c.get<std::size_t>());
+    }
+    return out;
+}
+
 }  // namespace
 
 engine::value_grid grid_from_json(const json& rows) {
@@ -89,15 +118,8 @@ std::vector<engine::sheet_values> sheets_from_json(const json& sheets) {
         }
         auto rows = s.find("rows");
         if (rows != s.end() && !is_falsy(&*rows)) v.rows = grid_from_json(*rows);
-        auto text = s.find("text_columns");
-        if (text != s.end() && !is_falsy(&*text)) {
-            if (!text->is_array()) throw std::runtime_error("metin sütunları bir liste olmalı");
-            for (const auto& c : *text) {
-                if (!c.is_number_unsigned() || c.get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
-                    throw std::runtime_error("metin sütunu geçerli bir sütun numarası olmalı");
-                v.text_columns.push_back(c.get<std::size_t>());
-            }
-        }
+        v.text_columns = columns_from_json(s, "text_columns", "metin");
+        v.percent_columns = columns_from_json(s, "percent_columns", "yüzde");
         out.push_back(std::move(v));
     }
     return out;

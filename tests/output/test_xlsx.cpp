@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "temp_dir.hpp"
@@ -132,6 +133,37 @@ TEST(BuildXlsx, WorkedTablesReadBack) {
     EXPECT_EQ(uzun["widths"], (json{{"A", 60.0}}));
     expect_value(uzun, "A2", "n", 1234567);
     EXPECT_EQ(uzun["freeze"], "A2");
+}
+
+TEST(BuildXlsx, TextColumnsKeepTypedTextsAndPercentColumnsShowPercents) {
+    sheet_values s{"Oranlar",
+                   value_grid{{"Kod", "KDV", "Tutar"},
+                              {"00123", "0,2", "1.234,5"},
+                              {"0532 123 45 67", "0,075", "7"},
+                              {"7", "0,12345", NUL},
+                              {"x", "yok", "1"},
+                              {NUL, 5LL, 2.5}},
+                   {0},
+                   {1}};
+    const json book = testsupport::read_workbook_bytes(engine::build_xlsx({s}));
+    const json& o = sheet(book, "Oranlar");
+    expect_value(o, "A2", "s", "00123");
+    expect_value(o, "A3", "s", "0532 123 45 67");
+    expect_value(o, "A4", "s", "7");  // typed, even when all digits
+    // Percent formats show as many decimals as the rate has, up to two (Excel rounds the rest).
+    const std::vector<std::tuple<std::string, json, std::string>> rates{
+        {"B2", 0.2, "0%"}, {"B3", 0.075, "0.0%"}, {"B4", 0.12345, "0.00%"}, {"B6", 5, "0%"}};
+    for (const auto& [ref, value, format] : rates) {
+        expect_value(o, ref, "n", value);
+        EXPECT_EQ(o["cells"][ref]["format"], format) << ref;
+        EXPECT_EQ(o["cells"][ref]["border"], BORDERED) << ref;
+    }
+    expect_value(o, "B5", "s", "yok");
+    EXPECT_EQ(o["cells"]["B5"]["format"], "General");
+    expect_header(o["cells"]["B1"]);
+    EXPECT_EQ(o["cells"]["B1"]["format"], "General");
+    expect_value(o, "C2", "n", 1234.5);  // other columns as always
+    EXPECT_EQ(o["cells"]["C2"]["format"], "General");
 }
 
 TEST(BuildXlsx, FileAndMemoryGiveTheSameWorkbook) {

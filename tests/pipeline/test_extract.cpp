@@ -67,6 +67,30 @@ TEST(Extract, OneTableIsNamedAfterItsPage) {
     EXPECT_FALSE(r.profile);
 }
 
+TEST(Extract, CellBoxesFollowTheRowsAndColumnsTheSheetKeeps) {
+    auto cells = filled(4, 3);
+    for (auto& row : cells) row[1] = "";  // a blank column
+    cells[2] = {"", "", ""};              // and a blank row go; their boxes must go with them
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 100, {100, 80, 120}, 20, cells);
+    const auto r = extract({p});
+    ASSERT_EQ(names(r), std::vector<std::string>{"S1:table"});
+    const auto& s = r.sheets[0];
+    EXPECT_EQ(s.rows, (grid{{"h00", "h02"}, {"h10", "h12"}, {"h30", "h32"}}));
+    ASSERT_EQ(s.cell_boxes.size(), 3u);
+    const double top[] = {100, 120, 160};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(s.cell_boxes[i].size(), 2u);
+        const auto left = s.cell_boxes[i][0], right = s.cell_boxes[i][1];
+        ASSERT_TRUE(left && right);
+        EXPECT_NEAR((*left)[0], 60, 1);
+        EXPECT_NEAR((*left)[1], top[i], 1);
+        EXPECT_NEAR((*right)[0], 240, 1);
+        EXPECT_NEAR((*right)[2], 360, 1);
+        EXPECT_NEAR((*right)[3], top[i] + 20, 1);
+    }
+}
+
 TEST(Extract, SeveralTablesAreNumberedAndRejectedOnesCountForNothing) {
     fixture::page first;
     first.texts.push_back({60, 60, "Kapak"});

@@ -3,7 +3,7 @@
 
 Usage: dump_workbook.py FILE.xlsx
 Output: {"sheets": [{"title", "freeze", "widths": {"A": 10.0}, "dims",
-          "cells": {"A1": {"type", "value", "fill", "font", "alignment", "border"}}}]}
+          "cells": {"A1": {"type", "value", "fill", "font", "alignment", "format", "border"}}}]}
 Only the cells present in the file are listed.
 """
 import json
@@ -39,6 +39,7 @@ def cell_record(cell):
                  "size": font.sz},
         "alignment": {"vertical": cell.alignment.vertical, "wrap": bool(cell.alignment.wrap_text),
                       "horizontal": cell.alignment.horizontal},
+        "format": cell.number_format,
         "border": {name: side(getattr(cell.border, name))
                    for name in ("left", "right", "top", "bottom")},
     }

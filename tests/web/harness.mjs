@@ -171,9 +171,10 @@ export function readXlsx(file) {
   const script = [
     'import json, sys, openpyxl',
     'wb = openpyxl.load_workbook(sys.argv[1])',
-    'out = {"names": wb.sheetnames, "sheets": {}}',
+    'out = {"names": wb.sheetnames, "sheets": {}, "formats": {}}',
     'for ws in wb.worksheets:',
     '    out["sheets"][ws.title] = [list(r) for r in ws.iter_rows(values_only=True)]',
+    '    out["formats"][ws.title] = {c.coordinate: c.number_format for r in ws.iter_rows() for c in r if c.number_format != "General"}',
     'print(json.dumps(out, ensure_ascii=False, default=str))',
   ].join('\n');
   return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, file], { maxBuffer: 1 << 28 }).toString('utf8'));

@@ -244,6 +244,10 @@ test('column tools change exactly their cells, undo one by one, and save as the 
   await tool(1, 2, 'Sağdaki sütunla birleştir');
   await tool(1, 2, 'Sayıya çevir');
   await tool(1, 5, 'Sayıya çevir');
+  // Rates show as the workbook's percent format will show them.
+  assert.equal(await cell(page, 1, 5).textContent(), '%20');
+  assert.equal(await cell(page, 2, 5).textContent(), '%8');
+  assert.equal(await page.locator('#store').textContent(), 'Excel’de sayı: %20');
   await tool(3, 0, 'Hücreleri sağa kaydır');
   assert.deepEqual(await grid(), [
     ['İşlem', '', 'Borç', 'Kod', 'Telefon', 'KDV'],
@@ -261,7 +265,9 @@ test('column tools change exactly their cells, undo one by one, and save as the 
   assert.equal(await page.locator('#store').textContent(), 'Excel’de metin');
   await shot(page, '37-columns-repaired-1920x1080');
 
-  const saved = (await saveAs(page, 'onarilmis')).sheets['S1-metin'];
+  const book = await saveAs(page, 'onarilmis');
+  assert.deepEqual(book.formats['S1-metin'], { F2: '0%', F3: '0%' });
+  const saved = book.sheets['S1-metin'];
   assert.deepEqual(saved, [
     ['İşlem', null, 'Borç', 'Kod', 'Telefon', 'KDV'],
     ['01.02.2024', 'Kira ödemesi', 1234.56, '00123', '0532 123 45 67', 0.2],
@@ -274,7 +280,21 @@ test('column tools change exactly their cells, undo one by one, and save as the 
   assert.equal((await grid())[3][0], 'Devreden bakiye');
   await tool(1, 1, 'Hücreleri sola kaydır');
   assert.match(await page.locator('#toastText').textContent(), /Soldaki hücreler boş değil/);
-  for (let i = 0; i < 8; i++) await page.locator('#btnUndo').click();
+  // A separator the user types: the first " - " splits the cell, and goes.
+  await cell(page, 1, 1).dblclick();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Kira - Ocak - Şubat');
+  await page.keyboard.press('Enter');
+  await tool(1, 1, 'Metne göre böl…');
+  await page.locator('#splitAt').fill(' - ');
+  await shot(page, '40-split-at-text-1920x1080');
+  await axe(page, 'split at text');
+  await page.locator('#splitAt').press('Enter');
+  const split = await grid();
+  assert.deepEqual(split.map((r) => r.slice(1, 3)), [['', ''], ['Kira', 'Ocak - Şubat'], ['Elektrik', ''], ['', '']]);
+  assert.equal(split[0].length, 7);
+  await page.locator('#btnUndo').click();
+  for (let i = 0; i < 9; i++) await page.locator('#btnUndo').click();
   assert.equal(await page.locator('#btnUndo').isDisabled(), true);
   assert.deepEqual(await grid(), start);
   assert.equal(await cell(page, 1, 2).textContent(), '123', 'a plain column reads codes as numbers again');
@@ -304,6 +324,29 @@ test('the PDF page beside the sheet: the right page for each tab, the table outl
   // The reader gives each table its box on the page: the outline stands over it.
   assert.equal(read.sheets[0].box.length, 4);
   await page.locator('#pvMark').waitFor();
+
+  // Each cell's place on the page: a click on a cell marks it where the reader found it.
+  const places = read.sheets[0].cell_boxes;
+  assert.equal(places.length, read.sheets[0].rows.length);
+  const markedAt = async (want) => {
+    await page.locator('#pvCell').waitFor();
+    const ib = await img.boundingBox(), cb = await page.locator('#pvCell').boundingBox();
+    const k = ib.width / 792;
+    assert.ok(Math.abs(cb.x - (ib.x + want[0] * k)) < 3 && Math.abs(cb.y - (ib.y + want[1] * k)) < 3, JSON.stringify([cb, ib, want]));
+    assert.ok(Math.abs(cb.width - (want[2] - want[0]) * k) < 4 && Math.abs(cb.height - (want[3] - want[1]) * k) < 4);
+  };
+  await cell(page, 3, 1).click();
+  await markedAt(places[3][1]);
+  await cell(page, 1, 0).click();
+  await markedAt(places[1][0]);
+  await shot(page, '38-preview-cell-1920x1080');
+  // Once rows move, cells no longer stand where the reader found them: no mark until undone.
+  await page.locator('#btnInsRow').click();
+  await cell(page, 3, 1).click();
+  assert.equal(await page.locator('#pvCell').isHidden(), true);
+  await page.keyboard.press('Control+z');
+  await cell(page, 3, 1).click();
+  await markedAt(places[3][1]);
 
   await tabs(page).nth(2).click();
   await page.waitForFunction(() => document.getElementById('pvTitle').textContent === 'PDF sayfası 3');

@@ -2,12 +2,12 @@
 // Column tools: split, merge, shift, keep as text, to numbers. Each reworks the sheet's grid
 // as one undoable step.
 // ===================================================================
-function gridState(sh) { return { rows: sh.rows, ncols: sh.ncols, widths: sh.widths, textCols: sh.textCols || [] }; }
-function reworkSheet(sh, label, rows, ncols, textCols, after) {
-  const tmp = { rows, ncols, textCols };
+function gridState(sh) { return { rows: sh.rows, ncols: sh.ncols, widths: sh.widths, textCols: sh.textCols || [], pctCols: sh.pctCols || [] }; }
+// pctCols: the columns whose numbers are shown and saved as percents; unchanged when not given.
+function reworkSheet(sh, label, rows, ncols, textCols, after, pctCols = (sh.pctCols || []).slice()) {
+  const tmp = { rows, ncols, textCols, pctCols };
   measureAll(tmp);
-  // A column keeps the width it had when its values did not change shape.
-  const to = { rows, ncols, widths: tmp.widths, textCols };
+  const to = { rows, ncols, widths: tmp.widths, textCols, pctCols };
   commit({ sheet: sh, label, ops: [{ t: 'grid', sheet: sh, from: gridState(sh), to }], before: { ...sh.sel }, after: after || { ...sh.sel } });
 }
 function toolSheet() {
@@ -17,6 +17,13 @@ function toolSheet() {
   return sh;
 }
 const isTextCol = (sh, c) => !!(sh.textCols && sh.textCols[c]);
+// The column flags with `del` columns at `at` taken out and `add` plain ones put in.
+function spliceCols(flags, at, del, add) {
+  const out = (flags || []).slice();
+  while (out.length < at) out.push(false);
+  out.splice(at, del, ...new Array(add).fill(false));
+  return out;
+}
 
 // Where a cell splits in two: null leaves it whole in the left column.
 const SPLITS = {
@@ -24,22 +31,26 @@ const SPLITS = {
   date: { label: 'baştaki tarihi ayırma', re: /^(\p{Nd}{1,2}[./-]\p{Nd}{1,2}[./-]\p{Nd}{2,4})\s+([\s\S]+)$/u },
   amount: { label: 'sondaki tutarı ayırma', re: /^([\s\S]*?\S)\s+(-?(?:₺\s*)?\p{Nd}[\p{Nd}.]*(?:,\p{Nd}+)?(?:\s*(?:₺|TL))?)$/u },
 };
+// A text the user types: the cell splits at its first occurrence, which goes.
+function splitAtText(sep) {
+  const quoted = sep.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  return { label: '“' + sep + '” metninden bölme', re: new RegExp('^([\\s\\S]*?)' + quoted + '([\\s\\S]*)$', 'u') };
+}
 function splitColumn(how) {
   const sh = toolSheet();
   if (!sh) return;
   const c = sh.sel.c;
-  const { re, label } = SPLITS[how];
+  const { re, label } = typeof how === 'string' ? SPLITS[how] : how;
   let n = 0;
   const rows = sh.rows.map((row) => {
     const m = re.exec(String(row[c]).replace(TRIM_RE, ''));
     const out = row.slice();
-    if (m) { out.splice(c, 1, m[1], m[2]); n++; } else out.splice(c + 1, 0, '');
+    if (m) { out.splice(c, 1, trimmed(m[1]), trimmed(m[2])); n++; } else out.splice(c + 1, 0, '');
     return out;
   });
   if (!n) { showToast(colName(c) + ' sütununda bu şekilde bölünecek hücre yok.'); return; }
-  const textCols = (sh.textCols || []).slice();
-  textCols.splice(c + 1, 0, false);
-  reworkSheet(sh, label, rows, sh.ncols + 1, textCols, { r: sh.sel.r, c, r2: sh.sel.r, c2: c + 1 });
+  reworkSheet(sh, label, rows, sh.ncols + 1, spliceCols(sh.textCols, c + 1, 0, 1), { r: sh.sel.r, c, r2: sh.sel.r, c2: c + 1 },
+    spliceCols(sh.pctCols, c + 1, 0, 1));
   showToast(fmtInt(n) + ' hücre ' + colName(c) + ' ve ' + colName(c + 1) + ' sütunlarına bölündü.', true);
 }
 function mergeColumns() {
@@ -53,9 +64,8 @@ function mergeColumns() {
     out.splice(c, 2, both.join(' '));
     return out;
   });
-  const textCols = (sh.textCols || []).slice();
-  textCols.splice(c + 1, 1);
-  reworkSheet(sh, 'sütun birleştirme', rows, sh.ncols - 1, textCols, { r: sh.sel.r, c, r2: sh.sel.r, c2: c });
+  reworkSheet(sh, 'sütun birleştirme', rows, sh.ncols - 1, spliceCols(sh.textCols, c + 1, 1, 0), { r: sh.sel.r, c, r2: sh.sel.r, c2: c },
+    spliceCols(sh.pctCols, c + 1, 1, 0));
   showToast(colName(c) + ' ve ' + colName(c + 1) + ' sütunları birleştirildi.', true);
 }
 // The selected cells, and those right of them in the same rows, move one column over.
@@ -108,12 +118,14 @@ function toNumbers() {
   const rect = selRect(sh);
   const first = hasBand(sh) ? 1 : 0;
   let n = 0;
+  const pcts = [];
   const rows = sh.rows.map((row, r) => {
     if (r < first) return row;
     let out = row;
     for (let c = rect.c0; c <= rect.c1; c++) {
       const t = toNumberText(row[c]);
       if (t === null || t === row[c]) continue;
+      if (isRate(row[c])) pcts[c] = true;
       if (out === row) out = row.slice();
       out[c] = t;
       n++;
@@ -121,10 +133,16 @@ function toNumbers() {
     return out;
   });
   const textCols = (sh.textCols || []).slice();
+  const pctCols = (sh.pctCols || []).slice();
   let wasText = false;
-  for (let c = rect.c0; c <= rect.c1; c++) { wasText = wasText || !!textCols[c]; textCols[c] = false; }
+  for (let c = rect.c0; c <= rect.c1; c++) {
+    wasText = wasText || !!textCols[c];
+    textCols[c] = false;
+    // A column of rates shows and saves its fractions as percents, as Excel does with "%20".
+    if (pcts[c]) pctCols[c] = true;
+  }
   if (!n && !wasText) { showToast('Seçili sütunlarda sayıya çevrilecek hücre yok.'); return; }
-  reworkSheet(sh, 'sayıya çevirme', rows, sh.ncols, textCols);
+  reworkSheet(sh, 'sayıya çevirme', rows, sh.ncols, textCols, undefined, pctCols);
   showToast(fmtInt(n) + ' hücre sayıya çevrildi.', true);
 }
 
@@ -132,6 +150,7 @@ const COLUMN_MENU = [
   ['İlk boşluktan böl', '', () => splitColumn('space')],
   ['Baştaki tarihi ayır', '', () => splitColumn('date')],
   ['Sondaki tutarı ayır', '', () => splitColumn('amount')],
+  ['Metne göre böl…', '', () => askSplitText()],
   ['Sağdaki sütunla birleştir', '', () => mergeColumns()],
   null,
   ['Hücreleri sola kaydır', '', () => shiftCells(-1)],
@@ -140,6 +159,23 @@ const COLUMN_MENU = [
   ['Metin olarak sakla', '', () => toggleText()],
   ['Sayıya çevir', '', () => toNumbers()],
 ];
+function askSplitText() {
+  const sh = toolSheet();
+  if (!sh) return;
+  const d = $('splitDlg');
+  $('splitAt').value = '';
+  d.showModal();
+  $('splitAt').focus();
+}
+function closeSplit(sep) {
+  $('splitDlg').close();
+  grid.focus({ preventScroll: true });
+  if (sep) splitColumn(splitAtText(sep));
+}
+$('splitOk').addEventListener('click', () => closeSplit($('splitAt').value));
+$('splitCancel').addEventListener('click', () => closeSplit(''));
+$('splitAt').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); closeSplit($('splitAt').value); } });
+$('splitDlg').addEventListener('cancel', (e) => { e.preventDefault(); closeSplit(''); });
 $('btnCols').addEventListener('click', () => {
   const r = $('btnCols').getBoundingClientRect();
   openMenu(r.left, r.bottom + 4, COLUMN_MENU, 'Sütun araçları');

@@ -1,8 +1,13 @@
 // ===================================================================
 // Edits: every change is an entry of operations that can run both ways
 // ===================================================================
+// Operations that move cells about; once one stands, a cell no longer matches its box on the page.
+const RESHAPING = new Set(['insR', 'delR', 'insC', 'delC', 'grid']);
 function runOp(op, fwd) {
   const sh = op.sheet;
+  // History runs strictly back and forth, so the count is back to 0 exactly when every
+  // such operation is undone and the cells stand where the reader found them.
+  if (RESHAPING.has(op.t)) sh.reshaped = (sh.reshaped || 0) + (fwd ? 1 : -1);
   switch (op.t) {
     case 'set':
       for (const [r, c, a, b] of op.cells) { sh.rows[r][c] = fwd ? b : a; if (fwd) widen(sh, c, b); }
@@ -20,11 +25,13 @@ function runOp(op, fwd) {
         sh.rows.forEach((row, r) => row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')));
         sh.widths.splice(op.at, 0, ...op.widths);
         if (sh.textCols) sh.textCols.splice(op.at, 0, ...(op.textCols || new Array(n).fill(false)));
+        if (sh.pctCols) sh.pctCols.splice(op.at, 0, ...(op.pctCols || new Array(n).fill(false)));
         sh.ncols += n;
       } else {
         for (const row of sh.rows) row.splice(op.at, n);
         sh.widths.splice(op.at, n);
         if (sh.textCols) op.textCols = sh.textCols.splice(op.at, n);
+        if (sh.pctCols) op.pctCols = sh.pctCols.splice(op.at, n);
         sh.ncols -= n;
       }
       break;
@@ -35,7 +42,7 @@ function runOp(op, fwd) {
     case 'grid': {
       // Tools that rework a whole sheet (join, sort, column tools) swap its grid as one step.
       const g = fwd ? op.to : op.from;
-      sh.rows = g.rows; sh.ncols = g.ncols; sh.widths = g.widths; sh.textCols = g.textCols || [];
+      sh.rows = g.rows; sh.ncols = g.ncols; sh.widths = g.widths; sh.textCols = g.textCols || []; sh.pctCols = g.pctCols || [];
       break;
     }
     case 'sheets':

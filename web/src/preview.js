@@ -4,16 +4,33 @@
 // The service renders pages at 1.5 × 72 dpi; a table's box comes in PDF points.
 const PREVIEW_ZOOM = 1.5;
 const PV = { token: '', shownKey: '', url: '', want: true, seq: 0 };
-function placeMark() {
-  const sh = cur(), img = $('pvImg'), mark = $('pvMark');
-  const box = sh && sh.box;
-  if (!box || img.hidden || !img.naturalWidth) { mark.hidden = true; return; }
+function placeBox(mark, box) {
+  const img = $('pvImg');
+  if (!box || img.hidden || !img.naturalWidth) { mark.hidden = true; return false; }
   const k = img.clientWidth / img.naturalWidth * PREVIEW_ZOOM;
   mark.style.left = img.offsetLeft + box[0] * k + 'px';
   mark.style.top = img.offsetTop + box[1] * k + 'px';
   mark.style.width = (box[2] - box[0]) * k + 'px';
   mark.style.height = (box[3] - box[1]) * k + 'px';
   mark.hidden = false;
+  return true;
+}
+// The active cell's place, while the sheet's cells stand where the reader found them.
+function activeCellBox(sh) {
+  if (!sh || !sh.cellBoxes || sh.reshaped) return null;
+  const row = sh.cellBoxes[sh.sel.r];
+  return (row && row[sh.sel.c]) || null;
+}
+function placeMark() {
+  const sh = cur();
+  placeBox($('pvMark'), sh && sh.box);
+  const cell = $('pvCell');
+  const was = cell.hidden ? '' : cell.style.cssText;
+  if (!placeBox(cell, activeCellBox(sh)) || cell.style.cssText === was) return;
+  // Bring the cell into the preview's view when the page is taller than the pane.
+  const pane = $('pvBox'), top = cell.offsetTop, bottom = top + cell.offsetHeight;
+  if (top < pane.scrollTop) pane.scrollTop = top - 24;
+  else if (bottom > pane.scrollTop + pane.clientHeight) pane.scrollTop = bottom - pane.clientHeight + 24;
 }
 async function updatePreview() {
   const aside = $('preview');
@@ -30,6 +47,7 @@ async function updatePreview() {
   $('pvTitle').textContent = 'PDF sayfası ' + sh.page;
   $('pvMsg').textContent = 'Sayfa yükleniyor…';
   $('pvMark').hidden = true;
+  $('pvCell').hidden = true;
   const seq = ++PV.seq;
   let blob = null, err = '';
   try {

@@ -38,9 +38,13 @@ async function save() {
   if (filename.toLowerCase().endsWith('.' + format)) filename = filename.slice(0, -format.length - 1).trim();
   filename = filename || S.meta.filename || 'cikti';
   // Columns kept as text go along by number; plain sheets send nothing more.
+  const flagged = (flags, s) => (flags || []).map((on, c) => (on && c < s.ncols ? c : -1)).filter((c) => c >= 0);
   const record = (s) => {
-    const text = (s.textCols || []).map((on, c) => (on && c < s.ncols ? c : -1)).filter((c) => c >= 0);
-    return text.length ? { name: s.name, rows: s.rows, text_columns: text } : { name: s.name, rows: s.rows };
+    const one = { name: s.name, rows: s.rows };
+    const text = flagged(s.textCols, s), pct = flagged(s.pctCols, s);
+    if (text.length) one.text_columns = text;
+    if (pct.length) one.percent_columns = pct;
+    return one;
   };
   const sheets = format === 'csv' ? [{ name: sh.name, rows: sh.rows }] : S.sheets.map(record);
   S.saving = true;

@@ -26,6 +26,7 @@ function updateFx() {
   }
   fx.disabled = false;
   const s = sh.sel, rect = selRect(sh);
+  if (!$('preview').hidden) placeMark();
   const multi = rect.r0 !== rect.r1 || rect.c0 !== rect.c1;
   ref.textContent = multi
     ? colName(rect.c0) + (rect.r0 + 1) + ':' + colName(rect.c1) + (rect.r1 + 1)

@@ -259,8 +259,9 @@ function sortRows(desc) {
     else d = collator.compare(a.k.s, b.k.s);
     return (desc ? -d : d) || a.i - b.i;
   });
-  const to = { rows: sh.rows.slice(0, keep).concat(rows.map((x) => x.row)), ncols: sh.ncols, widths: sh.widths };
-  const from = { rows: sh.rows, ncols: sh.ncols, widths: sh.widths };
+  // Columns kept as text or shown as percents stay so: sorting moves rows, not columns.
+  const from = gridState(sh);
+  const to = { ...from, rows: sh.rows.slice(0, keep).concat(rows.map((x) => x.row)) };
   commit({ sheet: sh, label: 'sıralama', ops: [{ t: 'grid', sheet: sh, from, to }], before: { ...sh.sel }, after: { ...sh.sel } });
   announce(colName(c) + ' sütununa göre ' + (desc ? 'azalan' : 'artan') + ' sıralandı' + (keep ? '; başlık satırı yerinde kaldı.' : '.'));
 }

@@ -34,9 +34,17 @@ function makeSheet(src, i) {
   let name = src && typeof src.name === 'string' && src.name ? src.name : 'Sayfa ' + (i + 1);
   const page = src && Number.isInteger(src.page) && src.page > 0 ? src.page : 0;
   const box = src && Array.isArray(src.box) && src.box.length === 4 && src.box.every(Number.isFinite) ? src.box.slice() : null;
-  const sh = { name, kind: (src && src.kind) || '', page, box, rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
+  const sh = { name, kind: (src && src.kind) || '', page, box, cellBoxes: cellBoxesOf(src, rows), reshaped: 0, rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
   measureAll(sh);
   return sh;
+}
+// Where each cell stands on the page, row for row with the sheet; null when the answer has none.
+function cellBoxesOf(src, rows) {
+  const all = src && src.cell_boxes;
+  if (!Array.isArray(all) || all.length !== rows.length) return null;
+  const ok = (b) => b === null || (Array.isArray(b) && b.length === 4 && b.every(Number.isFinite));
+  for (const r of all) if (!Array.isArray(r) || !r.every(ok)) return null;
+  return all;
 }
 // Column widths follow the workbook's rule (10 to 60 characters, longest value plus 2),
 // measured in the grid's own font so that headers and numbers fit as Excel will show them.

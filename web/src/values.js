@@ -71,11 +71,23 @@ function shown(raw) {
   const s = String(raw);
   return { k: 1, t: s, len: [...s].length, f: s };
 }
-// A column kept as text shows, and is saved, as typed.
+// A column kept as text shows, and is saved, as typed; a column of rates shows its numbers
+// as the workbook's percent format does ("%20" for 0,2).
 function shownIn(sh, c, raw) {
-  if (!(sh.textCols && sh.textCols[c]) || raw == null || raw === '') return shown(raw);
-  const s = String(raw);
-  return { k: 1, t: s, len: [...s].length, f: s };
+  if (raw == null || raw === '') return shown(raw);
+  if (sh.textCols && sh.textCols[c]) {
+    const s = String(raw);
+    return { k: 1, t: s, len: [...s].length, f: s };
+  }
+  const v = shown(raw);
+  if (v.k !== 2 || !(sh.pctCols && sh.pctCols[c])) return v;
+  const t = percentText(v.f);
+  return { ...v, t, len: [...t].length };
+}
+// "%20", "%7,5", "%-3": the workbook's "0%" / "0.0%" / "0.00%" formats as a Turkish Excel shows them.
+function percentText(f) {
+  const x = Math.round(Number(f) * 10000) / 100;
+  return '%' + String(Object.is(x, -0) ? 0 : x).replace('.', ',');
 }
 function numberView(x, real) {
   const form = real ? realText(x) : String(Object.is(x, -0) ? 0 : x);
@@ -126,6 +138,7 @@ function foldName(s) {
 // bare number in the Turkish notation, which the workbook stores as a number. A rate becomes
 // its fraction ("%20" is 0,2), as Excel stores a percentage typed into a cell, so that
 // =B2*C2 gives 20 per cent of B2. Null: the text is no such number and stays as it is.
+const isRate = (raw) => /^%|%$/.test(String(raw ?? '').replace(/\n/g, ' ').replace(TRIM_RE, ''));
 const CUR_HEAD = /^(?:₺|TL|TRY)\s*/iu, CUR_TAIL = /\s*(?:₺|TL|TRY)$/iu;
 function toNumberText(raw) {
   let s = String(raw ?? '').replace(/\n/g, ' ').replace(TRIM_RE, '');

@@ -1,12 +1,19 @@
 // Grid helpers shared by the page loop and the OCR pass.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cells/sheet.hpp"
 
 namespace engine {
 
+// The rows and columns of `rows` that hold a non-blank cell, in order: what _clean_grid keeps.
+struct kept_cells {
+    std::vector<std::size_t> rows, cols;
+};
+kept_cells _kept_cells(const grid& rows);
 // Drops blank rows and columns and pads rows to one width; cell texts are left as they are.
 grid _clean_grid(const grid& rows);
 // Non-blank cells over all cells; 0.0 for no cells.

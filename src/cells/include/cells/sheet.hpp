@@ -21,6 +21,9 @@ struct sheet {
     int page = 0;  // 1-based page of the PDF the sheet came from; 0 when not one page
     // A table's box on its page: x0, y0, x1, y1 in points from the displayed page's top left.
     std::optional<std::array<double, 4>> box{};
+    // For a table read from the PDF's text: each cell's box in the same frame, row for row and
+    // column for column with `rows`; nullopt where the reader knows none (cells a span covers).
+    std::vector<std::vector<std::optional<std::array<double, 4>>>> cell_boxes{};
     bool operator==(const sheet&) const = default;
 };
 
@@ -38,7 +41,8 @@ struct extraction_result {
 struct sheet_values {
     std::optional<std::string> name;
     value_grid rows;
-    std::vector<std::size_t> text_columns{};  // zero-based columns written as texts, never as numbers
+    std::vector<std::size_t> text_columns{};     // zero-based columns written as texts, never as numbers
+    std::vector<std::size_t> percent_columns{};  // zero-based columns whose numbers are percents
 };
 
 }  // namespace engine

@@ -65,6 +65,7 @@ struct sheet_plan {
     std::span<const value_row> rows{};       // row i, value j goes to cell (i, j)
     bool clean_on_write = false;             // pass every value through clean() while writing it
     std::set<std::size_t> text_cols{};       // columns whose texts are written as typed, even digits
+    std::set<std::size_t> percent_cols{};    // columns whose numbers show as percents (0.2: "%20")
     std::map<std::size_t, double> widths{};  // column index -> width in character units
     std::size_t header_cols = 0;       // row 1, columns [0, header_cols) take the header style
     std::optional<cell_pos> freeze{};  // top-left cell of the scrolling pane ({1, 0} is A2)
