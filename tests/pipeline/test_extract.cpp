@@ -190,24 +190,26 @@ TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
 
 TEST(Extract, ABoxAroundATitleLeavesThePageItsText) {
     fixture::page p;
-    p.boxes.push_back({50, 60, 300, 30});                      // a frame round the title
+    p.boxes.push_back({50, 60, 300, 30});                    // a frame round the title
     p.boxes.push_back({50, 100, 500, 16, true, 0.8, 0.85});  // a shaded band behind a line
     p.texts.push_back({60, 80, "HESAP EKSTRESİ", 14, "bold"});
     p.texts.push_back({60, 112, "Sayın AHMET YILMAZ"});
     p.texts.push_back({60, 140, "Bu ay hesabınızda hareket yoktur."});
     const auto r = extract({p});
     ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
-    EXPECT_EQ(r.sheets[0].rows,
-              (grid{{"HESAP EKSTRESİ"}, {"Sayın AHMET YILMAZ"}, {"Bu ay hesabınızda hareket yoktur."}}));
+    EXPECT_EQ(
+        r.sheets[0].rows,
+        (grid{{"HESAP EKSTRESİ"}, {"Sayın AHMET YILMAZ"}, {"Bu ay hesabınızda hareket yoktur."}}));
 }
 
 TEST(Extract, TextRowsOfASmallFontKeepTheirColumnsApart) {
     // Two statement lines in 8 pt, 15 pt between date and description: too few for a table,
     // each line still four cells (the fixed 7.25 pt grid gave three).
     fixture::page p;
-    p.texts = {{40, 100, "01.12.2026", 8}, {105.5, 100, "SGK PRİM ÖDEMESİ", 8}, {300, 100, "-732,58", 8},
-               {380, 100, "47.518,17", 8},  {40, 111, "02.12.2026", 8},  {105.5, 111, "POS SATIŞ", 8},
-               {300, 111, "1.250,00", 8},   {380, 111, "48.768,17", 8}};
+    p.texts = {{40, 100, "01.12.2026", 8}, {105.5, 100, "SGK PRİM ÖDEMESİ", 8},
+               {300, 100, "-732,58", 8},   {380, 100, "47.518,17", 8},
+               {40, 111, "02.12.2026", 8}, {105.5, 111, "POS SATIŞ", 8},
+               {300, 111, "1.250,00", 8},  {380, 111, "48.768,17", 8}};
     const auto r = extract({p});
     ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
     EXPECT_EQ(r.sheets[0].rows, (grid{{"01.12.2026", "SGK PRİM ÖDEMESİ", "-732,58", "47.518,17"},

@@ -23,11 +23,11 @@ struct column {
 
 // How a borderless table is set.
 struct table_style {
-    double size = 9;         // body font size, points
-    std::string font;        // a face of fixture::text
-    double leading = 1.25;   // line pitch within a cell, in sizes
-    double padding = 3;      // extra space between rows, points
-    double gap = 8;          // space between columns, points
+    double size = 9;        // body font size, points
+    std::string font;       // a face of fixture::text
+    double leading = 1.25;  // line pitch within a cell, in sizes
+    double padding = 3;     // extra space between rows, points
+    double gap = 8;         // space between columns, points
     bool header_bold = true;
     bool header_band = false;        // a shaded band behind the header
     bool rule_under_header = false;  // a rule below the header, none elsewhere
