@@ -310,7 +310,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             start(r, views, i);
             continue;
         }
-        const int established = r.last - r.first >= 2 ? 2 : 1;
+        const int established = 1;
         const fit_result f = fit(r.gutters, views[i], established);
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
@@ -424,7 +424,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     region r;
     start(r, views, top);
     for (size_t i = top + 1; i < views.size(); ++i)
-        add(r, views[i], spanning[i], i - top >= 2 ? 2 : 1);
+        add(r, views[i], spanning[i], 1);
     const std::vector<gutter>& gutters = r.gutters;
     // Two lines standing apart across a gutter make it a column border: a sparse column (points
     // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.

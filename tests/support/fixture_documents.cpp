@@ -283,6 +283,7 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
                       st.font, st.words_apart);
         }
         y += row_h;
+        if (st.row_rules) p.lines.push_back({x - 3, y - 1, right + 3, y - 1, 0.4});
     }
     if (st.rules_around) p.lines.push_back({x - 3, y, right + 3, y, 0.6});
     if (st.frame) p.boxes.push_back({x - 4, top - 4, right - x + 8, y - top + 6, false, 0.6});
@@ -331,6 +332,8 @@ table_style random_style(rng& r) {
     st.rule_under_header = !st.header_band && chance(r, 0.4);
     st.rules_around = chance(r, 0.25);
     st.zebra = chance(r, 0.2);
+    st.frame = chance(r, 0.15);
+    st.row_rules = !st.zebra && chance(r, 0.2);
     // Set at the foot of their rows, the first lines of wrapped cells stand as close to the row
     // above as to their own unless rows are padded (as table tools pad them by default).
     st.bottom_aligned = chance(r, 0.25);

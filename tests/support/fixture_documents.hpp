@@ -34,6 +34,7 @@ struct table_style {
     bool rules_around = false;       // a rule above the header and below the last row
     bool zebra = false;              // every other row shaded, no lines
     bool frame = false;              // one box around the whole table
+    bool row_rules = false;          // a rule under every row, none between columns
     bool bottom_aligned = false;     // in a row with a wrapped cell, the others on its last line
     bool words_apart = false;        // every word set alone, no space characters
     std::string group_header;        // a header over columns group_from .. group_to, above the rest
