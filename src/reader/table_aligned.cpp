@@ -102,7 +102,7 @@ struct line_view {
 
 // How a line sits against a region's gutters.
 struct fit_result {
-    int broken = 0;     // established gutters that one of its words covers end to end
+    int broken = 0;     // gutters that a line stood apart across and that it runs over
     int unmatched = 0;  // gaps between its phrases that meet no gutter
     int gaps = 0;
 };
@@ -133,7 +133,7 @@ bool numeric(const std::string& s) {
     return digits > 0 && digits >= letters && word_count(s) <= 3;
 }
 
-fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int established) {
+fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
     fit_result r;
     const auto& lw = l.line->words;
     std::vector<std::pair<double, double>> w, p;
@@ -148,7 +148,7 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int estab
         return n > 0 && s.reach[n - 1] >= to;
     };
     for (const gutter& g : gutters) {
-        if (!g.inner() || g.support < established || g.within_phrase) continue;
+        if (!g.inner() || g.support == 0 || g.within_phrase) continue;
         // A word across the gutter runs over it. A phrase across it, broken by a space inside
         // it, runs over it too unless the word after that space starts where the column does
         // (a full cell of a printout, then one space, then the next cell).
@@ -213,11 +213,11 @@ void start(region& r, const std::vector<line_view>& views, size_t i) {
     r.gutters.push_back({reach, infinity, 0});
 }
 
-// What is left of the gutters once `l` stands on them: its phrases cover them, but where an
-// established gutter (`established` lines or more stood apart across it) falls in the space
-// between two words of one phrase, that space keeps it (a column can follow a single space in a
-// monospaced printout when the cell before it is full).
-void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
+// What is left of the gutters once `l` stands on them: its phrases cover them, but where a
+// gutter that a line stood apart across falls in the space between two words of one phrase,
+// that space keeps it (a column can follow a single space in a monospaced printout when the
+// cell before it is full).
+void cover(std::vector<gutter>& gutters, const line_view& l) {
     std::vector<std::pair<double, double>> p, w;
     for (const chunk& c : l.chunks) p.push_back({c.x0, c.x1});
     for (const word& wd : l.line->words) w.push_back({wd.box.x0, wd.box.x1});
@@ -225,9 +225,9 @@ void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
     std::vector<gutter> out;
     for (const gutter& g : gutters) {
         std::vector<gutter> left = subtract(g, phrases);
-        if (left.empty() && g.support >= established) {
+        if (left.empty() && g.support > 0) {
             left = subtract(g, words);
-            for (gutter& p : left) p.within_phrase = true;
+            for (gutter& piece : left) piece.within_phrase = true;
         }
         out.insert(out.end(), left.begin(), left.end());
     }
@@ -253,9 +253,9 @@ void support(std::vector<gutter>& gutters, const line_view& l) {
 
 // `spanning`: 0 a line that fits, 1 one that runs over a single gutter (a cell spilling into an
 // empty neighbour), 2 one that runs over more (a title over columns).
-void add(region& r, const line_view& l, char spanning, int established) {
+void add(region& r, const line_view& l, char spanning) {
     support(r.gutters, l);
-    if (!spanning) cover(r.gutters, l, established);
+    if (!spanning) cover(r.gutters, l);
     r.spanning.push_back(spanning);
     ++r.last;
 }
@@ -278,59 +278,59 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
 }
 
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
-// gaps meet the region's gutters and it covers none of the gutters that two lines or more
-// established; one line that covers some may join between fitting ones.
+// gaps meet the region's gutters and it runs over none of the gutters that a line stood apart
+// across; one that runs over a single gutter spills, and a short one over more may stand alone
+// between lines that fit.
 std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     std::vector<region> out;
     if (views.empty()) return out;
-    region r;
-    start(r, views, 0);
+    region current;
+    start(current, views, 0);
     auto close = [&] {
         // A block ends with a line of its own, not a title run over its columns.
-        while (r.last > r.first + 1 && r.spanning[r.last - r.first - 1] == 2) {
-            r.spanning.pop_back();
-            --r.last;
+        while (current.last > current.first + 1 && current.spanning[current.last - current.first - 1] == 2) {
+            current.spanning.pop_back();
+            --current.last;
         }
-        out.push_back(std::move(r));
+        out.push_back(std::move(current));
     };
     for (size_t i = 1; i < views.size(); ++i) {
         const text_line& above = *views[i - 1].line;
-        if (too_far(r, above, views[i])) {
+        if (too_far(current, above, views[i])) {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
         // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
         // several phrases after them starts a block of its own.
-        const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(), [](const gutter& g) {
+        const bool columns = std::any_of(current.gutters.begin(), current.gutters.end(), [](const gutter& g) {
             return g.inner() && g.support > 0;
         });
         if (!columns && views[i].chunks.size() >= 2) {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
-        const int established = 1;
-        const fit_result f = fit(r.gutters, views[i], established);
+        const fit_result f = fit(current.gutters, views[i]);
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
-        const bool after_spanning = r.spanning.back() == 2;
+        const bool after_spanning = current.spanning.back() == 2;
         // A line that runs over one gutter spills into a neighbour cell left empty (a long
         // description, as spreadsheets print it); one that runs over more is a title or prose,
         // let in only alone and short, between lines that fit.
         if (gaps_fit && f.broken == 0) {
-            add(r, views[i], 0, established);
+            add(current, views[i], 0);
         } else if (gaps_fit && f.broken == 1) {
-            add(r, views[i], 1, established);
+            add(current, views[i], 1);
         } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 &&
-                   r.last - r.first >= 2) {
-            add(r, views[i], 2, established);
+                   current.last - current.first >= 2) {
+            add(current, views[i], 2);
         } else {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
-        if (r.gaps.size() < 8) r.gaps.push_back(views[i].gap_above);
+        if (current.gaps.size() < 8) current.gaps.push_back(views[i].gap_above);
     }
     close();
 
@@ -369,7 +369,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         below.spanning.insert(below.spanning.begin(), 2);
         above.last = above.first;  // emptied
     }
-    std::erase_if(out, [](const region& r) { return r.last == r.first; });
+    std::erase_if(out, [](const region& g) { return g.last == g.first; });
     return out;
 }
 
@@ -421,11 +421,11 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // (A heading run over columns above the block leaves the gutters to the lines below it.)
     size_t top = 0;
     while (top + 1 < views.size() && spanning[top]) ++top;
-    region r;
-    start(r, views, top);
+    region grown;
+    start(grown, views, top);
     for (size_t i = top + 1; i < views.size(); ++i)
-        add(r, views[i], spanning[i], 1);
-    const std::vector<gutter>& gutters = r.gutters;
+        add(grown, views[i], spanning[i]);
+    const std::vector<gutter>& gutters = grown.gutters;
     // Two lines standing apart across a gutter make it a column border: a sparse column (points
     // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.
     const int needed = 2;
@@ -561,9 +561,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         while (h < rows.size() && !std::any_of(rows[h].cells.begin(), rows[h].cells.end(),
                                                [](const auto& c) { return c && numeric(*c); }))
             ++h;
-        size_t top = 0;
-        while (top < h && std::count(rows[top].spanned.begin(), rows[top].spanned.end(), 1) > 0)
-            ++top;
+        size_t head = 0;
+        while (head < h && std::count(rows[head].spanned.begin(), rows[head].spanned.end(), 1) > 0)
+            ++head;
         std::vector<double> gaps;
         for (size_t i = h + 1; i < rows.size(); ++i) gaps.push_back(rows[i].y0 - rows[i - 1].y1);
         double usual = 0;
@@ -572,24 +572,24 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             std::nth_element(gaps.begin(), mid, gaps.end());
             usual = *mid;
         }
-        bool close_set = h < rows.size() && h - top >= 2 && h - top <= 3;
+        bool close_set = h < rows.size() && h - head >= 2 && h - head <= 3;
         // (A line nearer the row below is the first line of that row's wrapped cell.)
-        for (size_t i = top + 1; close_set && i < h; ++i) {
+        for (size_t i = head + 1; close_set && i < h; ++i) {
             const double above = rows[i].y0 - rows[i - 1].y1, below = rows[i + 1].y0 - rows[i].y1;
             close_set = std::count(rows[i].spanned.begin(), rows[i].spanned.end(), 1) == 0 &&
                         above <= std::max(usual, 0.0) + 0.5 && above <= below + 0.5;
         }
         if (close_set) {
-            for (size_t i = top + 1; i < h; ++i) {
+            for (size_t i = head + 1; i < h; ++i) {
                 for (size_t c = 0; c < cols; ++c)
-                    if (rows[i].cells[c]) append_text(rows[top].cells[c], *rows[i].cells[c], false);
-                rows[top].y1 = rows[i].y1;
+                    if (rows[i].cells[c]) append_text(rows[head].cells[c], *rows[i].cells[c], false);
+                rows[head].y1 = rows[i].y1;
             }
-            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(top + 1),
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(head + 1),
                        rows.begin() + static_cast<std::ptrdiff_t>(h));
-            views.erase(views.begin() + static_cast<std::ptrdiff_t>(top + 1),
+            views.erase(views.begin() + static_cast<std::ptrdiff_t>(head + 1),
                         views.begin() + static_cast<std::ptrdiff_t>(h));
-            spanning_of.erase(spanning_of.begin() + static_cast<std::ptrdiff_t>(top + 1),
+            spanning_of.erase(spanning_of.begin() + static_cast<std::ptrdiff_t>(head + 1),
                               spanning_of.begin() + static_cast<std::ptrdiff_t>(h));
         }
     }

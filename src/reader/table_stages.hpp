@@ -68,8 +68,8 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 // The table of a frame: rows at its cells' distinct tops, columns at their distinct lefts; each
 // cell holds the plain text of the glyphs whose centres lie inside it. `by_centre_y` lists
 // indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one
-// column (a box, a band), one with fewer than two cells of text, one whose cells cover less than
-// half its grid, or one over limits::MAX_TABLE_CELLS.
+// column (a box, a band), one with text in fewer than two cells or a tenth of its positions, one
+// whose cells cover less than half its grid, or one over limits::MAX_TABLE_CELLS.
 // When it gives nothing and `why` is given, *why names the reason.
 std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
                                     const std::vector<size_t>& by_centre_y,

@@ -103,7 +103,7 @@ std::string money(long long kurus, bool sign = true) {
 }
 
 std::string date(int day, int month = 12, int year = 2026) {
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%02d.%02d.%d", day, month, year);
     return buf;
 }
