@@ -215,3 +215,26 @@ TEST(Extract, TextRowsOfASmallFontKeepTheirColumnsApart) {
     EXPECT_EQ(r.sheets[0].rows, (grid{{"01.12.2026", "SGK PRİM ÖDEMESİ", "-732,58", "47.518,17"},
                                       {"02.12.2026", "POS SATIŞ", "1.250,00", "48.768,17"}}));
 }
+
+TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
+    // Through the page loop: each expected table, cleaned as the loop cleans, against the
+    // table sheets of its page.
+    size_t cells = 0, exact = 0;
+    for (const fixture::document& d : fixture::table_documents(4)) {
+        const auto r = extract(d.pages);
+        for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+            const std::string prefix = "S" + std::to_string(pg + 1);
+            std::vector<fixture::grid> found;
+            for (const auto& s : r.sheets)
+                if (s.kind == "table" && (s.name == prefix || s.name.rfind(prefix + "-T", 0) == 0))
+                    found.push_back(s.rows);
+            for (const fixture::grid& e : d.tables[pg]) {
+                const fixture::score sc = fixture::compare(engine::_clean_grid(e), found);
+                cells += sc.cells;
+                exact += sc.exact;
+                EXPECT_EQ(sc.exact, sc.cells) << d.name << " page " << pg + 1;
+            }
+        }
+    }
+    EXPECT_GE(static_cast<double>(exact), 0.95 * static_cast<double>(cells));
+}
