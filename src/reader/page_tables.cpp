@@ -20,9 +20,10 @@ std::vector<text_line> lines_within(const std::vector<text_line>& lines, const r
         for (const word& w : it->words) {
             const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
             if (cx < box.x0 || cx > box.x1 || cy < box.y0 || cy > box.y1) continue;
-            part.box = part.words.empty() ? w.box
-                                          : rect{std::min(part.box.x0, w.box.x0), std::min(part.box.y0, w.box.y0),
-                                                 std::max(part.box.x1, w.box.x1), std::max(part.box.y1, w.box.y1)};
+            part.box = part.words.empty()
+                           ? w.box
+                           : rect{std::min(part.box.x0, w.box.x0), std::min(part.box.y0, w.box.y0),
+                                  std::max(part.box.x1, w.box.x1), std::max(part.box.y1, w.box.y1)};
             part.words.push_back(w);
         }
         if (!part.words.empty()) out.push_back(std::move(part));
@@ -50,7 +51,8 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
     std::vector<table> out = tables::ruled_tables(page, refused);
     std::erase_if(out, [&](const table& t) {
         if (!frames_a_table(t, lines)) return false;
-        if (refused) refused->push_back({"ruled", t.box, "a frame round a table whose columns line up"});
+        if (refused)
+            refused->push_back({"ruled", t.box, "a frame round a table whose columns line up"});
         return true;
     });
     std::vector<rect> taken;

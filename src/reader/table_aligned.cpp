@@ -81,11 +81,14 @@ std::vector<gutter> subtract(const gutter& g, const spans& s) {
 // The first of `gutters` (sorted, apart) that ends after x.
 size_t first_after(const std::vector<gutter>& gutters, double x) {
     return static_cast<size_t>(
-        std::upper_bound(gutters.begin(), gutters.end(), x, [](double v, const gutter& g) { return v < g.hi; }) -
+        std::upper_bound(gutters.begin(), gutters.end(), x,
+                         [](double v, const gutter& g) { return v < g.hi; }) -
         gutters.begin());
 }
 
-double overlap(double a0, double a1, double b0, double b1) { return std::min(a1, b1) - std::max(a0, b0); }
+double overlap(double a0, double a1, double b0, double b1) {
+    return std::min(a1, b1) - std::max(a0, b0);
+}
 
 rect unite(const rect& a, const rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
@@ -99,7 +102,7 @@ struct line_view {
 
 // How a line sits against a region's gutters.
 struct fit_result {
-    int broken = 0;     // established gutters that one of its words covers end to end
+    int broken = 0;     // gutters that a line stood apart across and that it runs over
     int unmatched = 0;  // gaps between its phrases that meet no gutter
     int gaps = 0;
 };
@@ -130,7 +133,7 @@ bool numeric(const std::string& s) {
     return digits > 0 && digits >= letters && word_count(s) <= 3;
 }
 
-fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int established) {
+fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
     fit_result r;
     const auto& lw = l.line->words;
     std::vector<std::pair<double, double>> w, p;
@@ -140,20 +143,22 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l, int estab
     // The last of `s` that starts at or before x, when it reaches past `to`.
     auto across = [](const spans& s, double x, double to) {
         const size_t n = static_cast<size_t>(
-            std::upper_bound(s.items.begin(), s.items.end(), std::make_pair(x, infinity)) - s.items.begin());
+            std::upper_bound(s.items.begin(), s.items.end(), std::make_pair(x, infinity)) -
+            s.items.begin());
         return n > 0 && s.reach[n - 1] >= to;
     };
     for (const gutter& g : gutters) {
-        if (!g.inner() || g.support < established || g.within_phrase) continue;
+        if (!g.inner() || g.support == 0 || g.within_phrase) continue;
         // A word across the gutter runs over it. A phrase across it, broken by a space inside
         // it, runs over it too unless the word after that space starts where the column does
         // (a full cell of a printout, then one space, then the next cell).
         if (across(words, g.lo, g.hi)) {
             // Numbers never run over into the next cell: a number across a gutter shows that
             // gutter was no border (the space in a header over narrower numbers).
-            const size_t n = static_cast<size_t>(
-                std::upper_bound(words.items.begin(), words.items.end(), std::make_pair(g.lo, infinity)) -
-                words.items.begin());
+            const size_t n =
+                static_cast<size_t>(std::upper_bound(words.items.begin(), words.items.end(),
+                                                     std::make_pair(g.lo, infinity)) -
+                                    words.items.begin());
             bool number = false;
             for (size_t k = 0; k < n; ++k)
                 if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) number = true;
@@ -202,16 +207,17 @@ void start(region& r, const std::vector<line_view>& views, size_t i) {
     for (size_t w = 1; w < words.size(); ++w) {
         const double lo = reach, hi = words[w].box.x0;
         reach = std::max(reach, words[w].box.x1);
-        if (hi - lo >= min_gutter) r.gutters.push_back({lo, hi, opens[w] ? 1 : 0, false, !opens[w]});
+        if (hi - lo >= min_gutter)
+            r.gutters.push_back({lo, hi, opens[w] ? 1 : 0, false, !opens[w]});
     }
     r.gutters.push_back({reach, infinity, 0});
 }
 
-// What is left of the gutters once `l` stands on them: its phrases cover them, but where an
-// established gutter (`established` lines or more stood apart across it) falls in the space
-// between two words of one phrase, that space keeps it (a column can follow a single space in a
-// monospaced printout when the cell before it is full).
-void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
+// What is left of the gutters once `l` stands on them: its phrases cover them, but where a
+// gutter that a line stood apart across falls in the space between two words of one phrase,
+// that space keeps it (a column can follow a single space in a monospaced printout when the
+// cell before it is full).
+void cover(std::vector<gutter>& gutters, const line_view& l) {
     std::vector<std::pair<double, double>> p, w;
     for (const chunk& c : l.chunks) p.push_back({c.x0, c.x1});
     for (const word& wd : l.line->words) w.push_back({wd.box.x0, wd.box.x1});
@@ -219,9 +225,9 @@ void cover(std::vector<gutter>& gutters, const line_view& l, int established) {
     std::vector<gutter> out;
     for (const gutter& g : gutters) {
         std::vector<gutter> left = subtract(g, phrases);
-        if (left.empty() && g.support >= established) {
+        if (left.empty() && g.support > 0) {
             left = subtract(g, words);
-            for (gutter& p : left) p.within_phrase = true;
+            for (gutter& piece : left) piece.within_phrase = true;
         }
         out.insert(out.end(), left.begin(), left.end());
     }
@@ -247,9 +253,9 @@ void support(std::vector<gutter>& gutters, const line_view& l) {
 
 // `spanning`: 0 a line that fits, 1 one that runs over a single gutter (a cell spilling into an
 // empty neighbour), 2 one that runs over more (a title over columns).
-void add(region& r, const line_view& l, char spanning, int established) {
+void add(region& r, const line_view& l, char spanning) {
     support(r.gutters, l);
-    if (!spanning) cover(r.gutters, l, established);
+    if (!spanning) cover(r.gutters, l);
     r.spanning.push_back(spanning);
     ++r.last;
 }
@@ -272,57 +278,59 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
 }
 
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
-// gaps meet the region's gutters and it covers none of the gutters that two lines or more
-// established; one line that covers some may join between fitting ones.
+// gaps meet the region's gutters and it runs over none of the gutters that a line stood apart
+// across; one that runs over a single gutter spills, and a short one over more may stand alone
+// between lines that fit.
 std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     std::vector<region> out;
     if (views.empty()) return out;
-    region r;
-    start(r, views, 0);
+    region current;
+    start(current, views, 0);
     auto close = [&] {
         // A block ends with a line of its own, not a title run over its columns.
-        while (r.last > r.first + 1 && r.spanning[r.last - r.first - 1] == 2) {
-            r.spanning.pop_back();
-            --r.last;
+        while (current.last > current.first + 1 && current.spanning[current.last - current.first - 1] == 2) {
+            current.spanning.pop_back();
+            --current.last;
         }
-        out.push_back(std::move(r));
+        out.push_back(std::move(current));
     };
     for (size_t i = 1; i < views.size(); ++i) {
         const text_line& above = *views[i - 1].line;
-        if (too_far(r, above, views[i])) {
+        if (too_far(current, above, views[i])) {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
         // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
         // several phrases after them starts a block of its own.
-        const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(),
-                                         [](const gutter& g) { return g.inner() && g.support > 0; });
+        const bool columns = std::any_of(current.gutters.begin(), current.gutters.end(), [](const gutter& g) {
+            return g.inner() && g.support > 0;
+        });
         if (!columns && views[i].chunks.size() >= 2) {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
-        const int established = r.last - r.first >= 2 ? 2 : 1;
-        const fit_result f = fit(r.gutters, views[i], established);
+        const fit_result f = fit(current.gutters, views[i]);
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
-        const bool after_spanning = r.spanning.back() == 2;
+        const bool after_spanning = current.spanning.back() == 2;
         // A line that runs over one gutter spills into a neighbour cell left empty (a long
         // description, as spreadsheets print it); one that runs over more is a title or prose,
         // let in only alone and short, between lines that fit.
         if (gaps_fit && f.broken == 0) {
-            add(r, views[i], 0, established);
+            add(current, views[i], 0);
         } else if (gaps_fit && f.broken == 1) {
-            add(r, views[i], 1, established);
-        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 && r.last - r.first >= 2) {
-            add(r, views[i], 2, established);
+            add(current, views[i], 1);
+        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 &&
+                   current.last - current.first >= 2) {
+            add(current, views[i], 2);
         } else {
             close();
-            start(r, views, i);
+            start(current, views, i);
             continue;
         }
-        if (r.gaps.size() < 8) r.gaps.push_back(views[i].gap_above);
+        if (current.gaps.size() < 8) current.gaps.push_back(views[i].gap_above);
     }
     close();
 
@@ -361,14 +369,15 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         below.spanning.insert(below.spanning.begin(), 2);
         above.last = above.first;  // emptied
     }
-    std::erase_if(out, [](const region& r) { return r.last == r.first; });
+    std::erase_if(out, [](const region& g) { return g.last == g.first; });
     return out;
 }
 
 // ---- Cells ----
 
 bool ends_sentence(const std::string& s) {
-    return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') && word_count(s) >= 4;
+    return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') &&
+           word_count(s) >= 4;
 }
 
 struct built_row {
@@ -412,10 +421,11 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // (A heading run over columns above the block leaves the gutters to the lines below it.)
     size_t top = 0;
     while (top + 1 < views.size() && spanning[top]) ++top;
-    region r;
-    start(r, views, top);
-    for (size_t i = top + 1; i < views.size(); ++i) add(r, views[i], spanning[i], i - top >= 2 ? 2 : 1);
-    const std::vector<gutter>& gutters = r.gutters;
+    region grown;
+    start(grown, views, top);
+    for (size_t i = top + 1; i < views.size(); ++i)
+        add(grown, views[i], spanning[i]);
+    const std::vector<gutter>& gutters = grown.gutters;
     // Two lines standing apart across a gutter make it a column border: a sparse column (points
     // on a few rows of a card statement) has no more, and no line crosses a gutter anyway.
     const int needed = 2;
@@ -423,7 +433,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
-    if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1)) return refuse("more cells than a table may have");
+    if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1))
+        return refuse("more cells than a table may have");
     size_t cols = cuts.size() + 1;
     auto column_of = [&](double x) {
         return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
@@ -460,7 +471,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
                     *cell += " " + wd.text;
                 }
                 previous = col;
-                row.extent[col] = {std::min(row.extent[col].first, wd.box.x0), std::max(row.extent[col].second, wd.box.x1)};
+                row.extent[col] = {std::min(row.extent[col].first, wd.box.x0),
+                                   std::max(row.extent[col].second, wd.box.x1)};
             }
             if (whole)
                 for (size_t k = c0 + 1; k <= c1 && k < cols; ++k) row.spanned[k] = 1;
@@ -481,18 +493,22 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         for (built_row& r : rows) {
             if (r.cells[c]) {
                 auto& target = r.cells[into];
-                target = !target ? *r.cells[c] : to_left ? *target + " " + *r.cells[c] : *r.cells[c] + " " + *target;
+                target = !target   ? *r.cells[c]
+                         : to_left ? *target + " " + *r.cells[c]
+                                   : *r.cells[c] + " " + *target;
                 if (r.extent[into].first > r.extent[into].second) r.glued[into] = r.glued[c];
                 r.extent[into] = {std::min(r.extent[into].first, r.extent[c].first),
                                   std::max(r.extent[into].second, r.extent[c].second)};
-                r.first_width[into] = r.last_width[into] = r.extent[into].second - r.extent[into].first;
+                r.first_width[into] = r.last_width[into] =
+                    r.extent[into].second - r.extent[into].first;
             }
             const auto at = static_cast<std::ptrdiff_t>(c);
             r.cells.erase(r.cells.begin() + at);
             r.extent.erase(r.extent.begin() + at);
             r.spanned.erase(r.spanned.begin() + at);
             r.glued.erase(r.glued.begin() + at);
-            for (auto* v : {&r.first_word, &r.space, &r.first_width, &r.last_width}) v->erase(v->begin() + at);
+            for (auto* v : {&r.first_word, &r.space, &r.first_width, &r.last_width})
+                v->erase(v->begin() + at);
         }
         cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(to_left ? c - 1 : c));
         --cols;
@@ -506,8 +522,10 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
                 any = true;
                 apart = apart || !r.glued[c];
             }
-        if (any && !apart) fold(c, true);
-        else ++c;
+        if (any && !apart)
+            fold(c, true);
+        else
+            ++c;
     }
 
     // A column with text in one row only, a row that leaves other columns empty, is no column:
@@ -522,13 +540,16 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
                               std::all_of(rows[holder].cells.begin(), rows[holder].cells.end(),
                                           [](const auto& cell) { return cell.has_value(); });
         if (count != 1 || complete ||
-            std::any_of(rows.begin(), rows.end(), [&](const built_row& r) { return r.spanned[c] != 0; })) {
+            std::any_of(rows.begin(), rows.end(),
+                        [&](const built_row& r) { return r.spanned[c] != 0; })) {
             ++c;
             continue;
         }
         const built_row& r = rows[holder];
-        const double left_gap = c > 0 && r.cells[c - 1] ? r.extent[c].first - r.extent[c - 1].second : infinity;
-        const double right_gap = c + 1 < cols && r.cells[c + 1] ? r.extent[c + 1].first - r.extent[c].second : infinity;
+        const double left_gap =
+            c > 0 && r.cells[c - 1] ? r.extent[c].first - r.extent[c - 1].second : infinity;
+        const double right_gap =
+            c + 1 < cols && r.cells[c + 1] ? r.extent[c + 1].first - r.extent[c].second : infinity;
         fold(c, c + 1 == cols || (c > 0 && left_gap <= right_gap));
     }
 
@@ -540,8 +561,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         while (h < rows.size() && !std::any_of(rows[h].cells.begin(), rows[h].cells.end(),
                                                [](const auto& c) { return c && numeric(*c); }))
             ++h;
-        size_t top = 0;
-        while (top < h && std::count(rows[top].spanned.begin(), rows[top].spanned.end(), 1) > 0) ++top;
+        size_t head = 0;
+        while (head < h && std::count(rows[head].spanned.begin(), rows[head].spanned.end(), 1) > 0)
+            ++head;
         std::vector<double> gaps;
         for (size_t i = h + 1; i < rows.size(); ++i) gaps.push_back(rows[i].y0 - rows[i - 1].y1);
         double usual = 0;
@@ -550,22 +572,24 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             std::nth_element(gaps.begin(), mid, gaps.end());
             usual = *mid;
         }
-        bool close_set = h < rows.size() && h - top >= 2 && h - top <= 3;
+        bool close_set = h < rows.size() && h - head >= 2 && h - head <= 3;
         // (A line nearer the row below is the first line of that row's wrapped cell.)
-        for (size_t i = top + 1; close_set && i < h; ++i) {
+        for (size_t i = head + 1; close_set && i < h; ++i) {
             const double above = rows[i].y0 - rows[i - 1].y1, below = rows[i + 1].y0 - rows[i].y1;
             close_set = std::count(rows[i].spanned.begin(), rows[i].spanned.end(), 1) == 0 &&
                         above <= std::max(usual, 0.0) + 0.5 && above <= below + 0.5;
         }
         if (close_set) {
-            for (size_t i = top + 1; i < h; ++i) {
+            for (size_t i = head + 1; i < h; ++i) {
                 for (size_t c = 0; c < cols; ++c)
-                    if (rows[i].cells[c]) append_text(rows[top].cells[c], *rows[i].cells[c], false);
-                rows[top].y1 = rows[i].y1;
+                    if (rows[i].cells[c]) append_text(rows[head].cells[c], *rows[i].cells[c], false);
+                rows[head].y1 = rows[i].y1;
             }
-            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(top + 1), rows.begin() + static_cast<std::ptrdiff_t>(h));
-            views.erase(views.begin() + static_cast<std::ptrdiff_t>(top + 1), views.begin() + static_cast<std::ptrdiff_t>(h));
-            spanning_of.erase(spanning_of.begin() + static_cast<std::ptrdiff_t>(top + 1),
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(head + 1),
+                       rows.begin() + static_cast<std::ptrdiff_t>(h));
+            views.erase(views.begin() + static_cast<std::ptrdiff_t>(head + 1),
+                        views.begin() + static_cast<std::ptrdiff_t>(h));
+            spanning_of.erase(spanning_of.begin() + static_cast<std::ptrdiff_t>(head + 1),
                               spanning_of.begin() + static_cast<std::ptrdiff_t>(h));
         }
     }
@@ -580,7 +604,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         if (!spanning_of[i] && views[i].chunks.size() >= 2)
             for (size_t c = 0; c < cols; ++c) filled[c] += rows[i].cells[c].has_value();
         for (size_t c = 0; c < cols; ++c)
-            if (rows[i].cells[c] && !rows[i].spanned[c]) widest[c] = std::max(widest[c], rows[i].first_width[c]);
+            if (rows[i].cells[c] && !rows[i].spanned[c])
+                widest[c] = std::max(widest[c], rows[i].first_width[c]);
     }
     std::vector<char> key(cols, 0);
     size_t keys = 0;
@@ -611,8 +636,10 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         for (size_t c = 0; c < cols; ++c) {
             if (!part.cells[c]) continue;
             if (of_numbers[c] && !numeric(*part.cells[c])) return false;
-            if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c]) return false;
-            if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1) return false;
+            if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c])
+                return false;
+            if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1)
+                return false;
         }
         return true;
     };
@@ -621,8 +648,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         // a cell; one that fills more is a row with empty cells (the lower rows of a shorter side
         // table).
         auto loose = [&](const built_row& r) {
-            const size_t used = static_cast<size_t>(
-                std::count_if(r.cells.begin(), r.cells.end(), [](const auto& c) { return c.has_value(); }));
+            const size_t used = static_cast<size_t>(std::count_if(
+                r.cells.begin(), r.cells.end(), [](const auto& c) { return c.has_value(); }));
             return 2 * keys_in(r) <= keys && 2 * used < cols &&
                    std::count(r.spanned.begin(), r.spanned.end(), 1) == 0;
         };
@@ -658,7 +685,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
             for (size_t c = 0; c < cols; ++c)
                 if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
-            const double margin = std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
+            const double margin =
+                std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
             return lower.y0 - upper.y1 + margin <= row_gap;
         };
         // Runs of loose lines between two rows: the widest vertical gap of the run (the last of
@@ -684,15 +712,16 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             }
             if (!below_row) border = end;
             size_t up = i;
-            while (up < border &&
-                   (wrapped(rows[i - 1], rows[up], rows[up]) || tight(rows[up - 1], rows[up], rows[up]))) {
+            while (up < border && (wrapped(rows[i - 1], rows[up], rows[up]) ||
+                                   tight(rows[up - 1], rows[up], rows[up]))) {
                 join(rows[i - 1], rows[up], false);
                 rows[up++].continuation = true;
             }
             if (below_row) {
                 size_t down = end;
-                while (down > std::max(border, up) && (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
-                                                       tight(rows[down - 1], rows[down], rows[down - 1]))) {
+                while (down > std::max(border, up) &&
+                       (wrapped(rows[down - 1], rows[end], rows[down - 1]) ||
+                        tight(rows[down - 1], rows[down], rows[down - 1]))) {
                     join(rows[end], rows[down - 1], true);
                     rows[--down].continuation = true;
                 }
@@ -707,7 +736,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // Precision: what it takes to be data and not prose, a form or an address.
     const size_t nrows = rows.size();
     if (nrows < 3) return refuse("fewer than three rows");
-    std::vector<size_t> nonempty(cols, 0), numbers(cols, 0), words(cols, 0), sentences(cols, 0), labels(cols, 0);
+    std::vector<size_t> nonempty(cols, 0), numbers(cols, 0), words(cols, 0), sentences(cols, 0),
+        labels(cols, 0);
     size_t all_nonempty = 0;
     for (size_t i = 0; i < nrows; ++i)
         for (size_t c = 0; c < cols; ++c) {
@@ -723,7 +753,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;
     for (size_t c = 0; c < cols; ++c) {
         if (nonempty[c] == 0) return refuse("an empty column");
-        const double body = static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
+        const double body =
+            static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
         const double mean_words = static_cast<double>(words[c]) / static_cast<double>(nonempty[c]);
         numeric_columns += body > 0 && static_cast<double>(numbers[c]) >= 0.6 * body;
         long_columns += mean_words >= 5.0;
@@ -731,7 +762,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         sentence_cells += sentences[c];
     }
     // Columns of long lines outnumbering those of numbers: prose set in columns.
-    if (long_columns >= 2 && long_columns > numeric_columns) return refuse("prose: columns of long lines");
+    if (long_columns >= 2 && long_columns > numeric_columns)
+        return refuse("prose: columns of long lines");
     if (10 * sentence_cells > 3 * all_nonempty) return refuse("prose: sentences");
     // Labels and their values ("Fatura No:", "IBAN: TR12 ..."): a form or an address block.
     for (size_t c = 0; c < cols; ++c)
@@ -743,7 +775,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         for (size_t c = 0; c < cols; ++c)
             if (2 * nonempty[c] < nrows) return refuse("a few rows with a column half empty");
         for (const built_row& r : rows)
-            if (std::count_if(r.cells.begin(), r.cells.end(), [](const auto& c) { return c && !c->empty(); }) < 2)
+            if (std::count_if(r.cells.begin(), r.cells.end(),
+                              [](const auto& c) { return c && !c->empty(); }) < 2)
                 return refuse("a few rows, one with a single cell");
     }
     if (cols == 2) {
@@ -765,8 +798,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     out.box = lines[first].box;
     for (size_t i = first; i < last; ++i) {
         const rect& b = lines[i].box;
-        out.box = {std::min(out.box.x0, b.x0), std::min(out.box.y0, b.y0), std::max(out.box.x1, b.x1),
-                   std::max(out.box.y1, b.y1)};
+        out.box = {std::min(out.box.x0, b.x0), std::min(out.box.y0, b.y0),
+                   std::max(out.box.x1, b.x1), std::max(out.box.y1, b.y1)};
     }
     for (const built_row& r : rows) {
         std::vector<std::optional<std::string>> cells(cols);
@@ -776,7 +809,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             size_t end = c + 1;
             while (end < cols && r.spanned[end]) ++end;
             cells[c] = r.cells[c].value_or("");
-            boxes[c] = rect{c == 0 ? out.box.x0 : cuts[c - 1], r.y0, end == cols ? out.box.x1 : cuts[end - 1], r.y1};
+            boxes[c] = rect{c == 0 ? out.box.x0 : cuts[c - 1], r.y0,
+                            end == cols ? out.box.x1 : cuts[end - 1], r.y1};
         }
         out.cells.push_back(std::move(cells));
         out.cell_boxes.push_back(std::move(boxes));
@@ -793,13 +827,15 @@ bool drawn_rule(const text_line& l) {
     for (const word& w : l.words)
         for (size_t i = 0; i < w.text.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(w.text[i]);
-            if (c == 0xE2 && i + 1 < w.text.size() && (static_cast<unsigned char>(w.text[i + 1]) == 0x94 ||
-                                                      static_cast<unsigned char>(w.text[i + 1]) == 0x95)) {
+            if (c == 0xE2 && i + 1 < w.text.size() &&
+                (static_cast<unsigned char>(w.text[i + 1]) == 0x94 ||
+                 static_cast<unsigned char>(w.text[i + 1]) == 0x95)) {
                 i += 2;  // U+2500 to U+257F
                 ++n;
                 continue;
             }
-            if (c != '-' && c != '=' && c != '_' && c != '*' && c != '~' && c != '+' && c != '.') return false;
+            if (c != '-' && c != '=' && c != '_' && c != '*' && c != '~' && c != '+' && c != '.')
+                return false;
             ++n;
         }
     return n >= 5;
@@ -807,7 +843,8 @@ bool drawn_rule(const text_line& l) {
 
 }  // namespace
 
-std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+std::vector<table> aligned_tables(const std::vector<text_line>& lines,
+                                  const std::vector<rect>& taken,
                                   std::vector<table_candidate>* refused) {
     // Words inside ruled tables are theirs; rules drawn with characters only space the lines;
     // lines are looked at up to the cap.
@@ -828,9 +865,10 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std
                 return cx >= t.x0 && cx <= t.x1 && cy >= t.y0 && cy <= t.y1;
             });
             if (inside) continue;
-            kept.box = kept.words.empty() ? w.box
-                                          : rect{std::min(kept.box.x0, w.box.x0), std::min(kept.box.y0, w.box.y0),
-                                                 std::max(kept.box.x1, w.box.x1), std::max(kept.box.y1, w.box.y1)};
+            kept.box = kept.words.empty()
+                           ? w.box
+                           : rect{std::min(kept.box.x0, w.box.x0), std::min(kept.box.y0, w.box.y0),
+                                  std::max(kept.box.x1, w.box.x1), std::max(kept.box.y1, w.box.y1)};
             kept.words.push_back(w);
         }
         if (kept.words.empty()) continue;
@@ -841,7 +879,8 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std
 
     std::vector<line_view> views;
     views.reserve(free_lines.size());
-    for (size_t i = 0; i < free_lines.size(); ++i) views.push_back({&free_lines[i], line_chunks(free_lines[i]), gap_above[i]});
+    for (size_t i = 0; i < free_lines.size(); ++i)
+        views.push_back({&free_lines[i], line_chunks(free_lines[i]), gap_above[i]});
     std::vector<table> out;
     std::string why;
     for (const region& r : lines_to_regions(views)) {

@@ -37,7 +37,8 @@ bool inside(double v, double lo, double hi) { return v >= lo && v < hi; }
 
 // Index of the last value in `sorted` at or below v (v must not be below the first).
 size_t at_or_below(const std::vector<double>& sorted, double v) {
-    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) - 1;
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) -
+           1;
 }
 
 }  // namespace
@@ -47,7 +48,8 @@ std::vector<rect> intersections_to_cells(const std::vector<intersection>& points
     // row follow each point directly. The end of each point's row, for finding corners in it.
     std::vector<size_t> row_end(points.size());
     for (size_t i = points.size(); i-- > 0;)
-        row_end[i] = i + 1 < points.size() && points[i + 1].y == points[i].y ? row_end[i + 1] : i + 1;
+        row_end[i] =
+            i + 1 < points.size() && points[i + 1].y == points[i].y ? row_end[i + 1] : i + 1;
     // Indexes of the points by column (ascending y).
     std::vector<size_t> by_column(points.size());
     std::iota(by_column.begin(), by_column.end(), 0);
@@ -104,7 +106,9 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells) {
     // runs of one top.
     std::vector<size_t> order(cells.size());
     std::iota(order.begin(), order.end(), 0);
-    auto top_left = [](const rect& a, const rect& b) { return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0); };
+    auto top_left = [](const rect& a, const rect& b) {
+        return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0);
+    };
     auto by_top_left = [&](size_t a, size_t b) { return top_left(cells[a], cells[b]); };
     if (!std::is_sorted(order.begin(), order.end(), by_top_left))
         std::stable_sort(order.begin(), order.end(), by_top_left);
@@ -114,7 +118,8 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells) {
     run_start.push_back(order.size());
     // The cell whose top-left corner is (x, y), or cells.size(); `hint` is tried first.
     auto starting_at = [&](double x, double y, size_t hint) {
-        if (hint < order.size() && cells[order[hint]].x0 == x && cells[order[hint]].y0 == y) return order[hint];
+        if (hint < order.size() && cells[order[hint]].x0 == x && cells[order[hint]].y0 == y)
+            return order[hint];
         auto run = std::lower_bound(run_start.begin(), run_start.end() - 1, y,
                                     [&](size_t k, double v) { return cells[order[k]].y0 < v; });
         if (run == run_start.end() - 1 || cells[order[*run]].y0 != y) return cells.size();
@@ -131,7 +136,8 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells) {
     disjoint_sets sets(cells.size());
     for (size_t k = 0; k < order.size(); ++k) {
         const rect& c = cells[order[k]];
-        size_t right = starting_at(c.x1, c.y0, k + 1), below = starting_at(c.x0, c.y1, order.size());
+        size_t right = starting_at(c.x1, c.y0, k + 1),
+               below = starting_at(c.x0, c.y1, order.size());
         if (right < cells.size()) sets.unite(order[k], right);
         if (below < cells.size()) sets.unite(order[k], below);
     }
@@ -197,8 +203,10 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
     for (size_t i = 0; i < frame.cells.size(); ++i) {
         const rect& c = frame.cells[i];
         size_t r0 = at_or_below(tops, c.y0), c0 = at_or_below(lefts, c.x0);
-        size_t r1 = static_cast<size_t>(std::lower_bound(tops.begin(), tops.end(), c.y1) - tops.begin());
-        size_t c1 = static_cast<size_t>(std::lower_bound(lefts.begin(), lefts.end(), c.x1) - lefts.begin());
+        size_t r1 =
+            static_cast<size_t>(std::lower_bound(tops.begin(), tops.end(), c.y1) - tops.begin());
+        size_t c1 =
+            static_cast<size_t>(std::lower_bound(lefts.begin(), lefts.end(), c.x1) - lefts.begin());
         spans[i] = {static_cast<uint32_t>(r0), static_cast<uint32_t>(r1), static_cast<uint32_t>(c0),
                     static_cast<uint32_t>(c1)};
         for (size_t r = r0; r < r1; ++r)
@@ -221,23 +229,28 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
         int o = owner[at_or_below(tops, cy) * cols + at_or_below(lefts, cx)];
         if (o < 0) continue;
         const rect& c = frame.cells[static_cast<size_t>(o)];
-        if (inside(cx, c.x0, c.x1) && inside(cy, c.y0, c.y1)) members.push_back({static_cast<size_t>(o), g});
+        if (inside(cx, c.x0, c.x1) && inside(cy, c.y0, c.y1))
+            members.push_back({static_cast<size_t>(o), g});
     }
     std::sort(members.begin(), members.end());
     // A grid with text in fewer than two cells, or in under a tenth of its positions, is a
     // drawing with a few labels (graph paper, a chart's grid lines), not a table.
     size_t cells_with_glyphs = 0;
-    for (size_t m = 0; m < members.size(); ++m) cells_with_glyphs += m == 0 || members[m].first != members[m - 1].first;
-    if (cells_with_glyphs < 2 || cells_with_glyphs * 10 < size) return refuse("text in too few cells");
+    for (size_t m = 0; m < members.size(); ++m)
+        cells_with_glyphs += m == 0 || members[m].first != members[m - 1].first;
+    if (cells_with_glyphs < 2 || cells_with_glyphs * 10 < size)
+        return refuse("text in too few cells");
     owner = {};
 
     table out{"ruled", box, table_cells(rows, std::vector<std::optional<std::string>>(cols)),
-              std::vector<std::vector<std::optional<rect>>>(rows, std::vector<std::optional<rect>>(cols))};
+              std::vector<std::vector<std::optional<rect>>>(
+                  rows, std::vector<std::optional<rect>>(cols))};
     std::vector<glyph> chosen;
     size_t with_text = 0;
     for (size_t i = 0, m = 0; i < frame.cells.size(); ++i) {
         chosen.clear();
-        for (; m < members.size() && members[m].first == i; ++m) chosen.push_back(glyphs[members[m].second]);
+        for (; m < members.size() && members[m].first == i; ++m)
+            chosen.push_back(glyphs[members[m].second]);
         std::string text = chosen.empty() ? std::string() : plain_text(glyphs_to_lines(chosen));
         with_text += !text.empty();
         out.cells[spans[i][0]][spans[i][2]] = std::move(text);
@@ -277,13 +290,16 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
         if (std::isfinite(b.x0 + b.x1) && std::isfinite(b.y0 + b.y1)) order.push_back(i);
     }
     auto centre_y = [&](size_t i) { return (page.glyphs[i].box.y0 + page.glyphs[i].box.y1) / 2; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centre_y(a) < centre_y(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return centre_y(a) < centre_y(b); });
 
     std::vector<table> out;
     std::string why;
     for (const table_frame& f : frames) {
-        if (auto t = frame_to_table(f, page.glyphs, order, &why)) out.push_back(std::move(*t));
-        else if (refused) refused->push_back({"ruled", f.box, why});
+        if (auto t = frame_to_table(f, page.glyphs, order, &why))
+            out.push_back(std::move(*t));
+        else if (refused)
+            refused->push_back({"ruled", f.box, why});
     }
     return out;
 }

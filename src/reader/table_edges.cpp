@@ -121,7 +121,8 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
     size_t bound = 0;
     for (const edge& h : edges) {
         if (h.dir != orientation::horizontal) continue;
-        bound += static_cast<size_t>(first_column(h.end + tolerance + 1e-9) - first_column(h.start - tolerance));
+        bound += static_cast<size_t>(first_column(h.end + tolerance + 1e-9) -
+                                     first_column(h.start - tolerance));
         if (bound > limits::MAX_RULE_CROSSINGS) return {};
     }
 
@@ -134,7 +135,8 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
     for (size_t hi = 0; hi < edges.size(); ++hi) {
         const edge& h = edges[hi];
         if (h.dir != orientation::horizontal) continue;
-        for (auto c = first_column(h.start - tolerance); c != columns.end() && c->x <= h.end + tolerance; ++c) {
+        for (auto c = first_column(h.start - tolerance);
+             c != columns.end() && c->x <= h.end + tolerance; ++c) {
             auto p = std::lower_bound(c->pieces.begin(), c->pieces.end(), h.pos - tolerance,
                                       [](const piece& pc, double y) { return pc.reach < y; });
             for (; p != c->pieces.end() && p->start - tolerance <= h.pos; ++p)
@@ -147,8 +149,10 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
 
     auto add = [](std::array<int, 2>& ids, int id) {
         if (ids[0] == id || ids[1] == id) return;
-        if (ids[0] < 0) ids[0] = id;
-        else if (ids[1] < 0) ids[1] = std::max(ids[0], id), ids[0] = std::min(ids[0], id);
+        if (ids[0] < 0)
+            ids[0] = id;
+        else if (ids[1] < 0)
+            ids[1] = std::max(ids[0], id), ids[0] = std::min(ids[0], id);
     };
     std::vector<intersection> out;
     for (const crossing& c : found) {

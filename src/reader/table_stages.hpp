@@ -68,14 +68,16 @@ std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 // The table of a frame: rows at its cells' distinct tops, columns at their distinct lefts; each
 // cell holds the plain text of the glyphs whose centres lie inside it. `by_centre_y` lists
 // indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one
-// column (a box, a band), one with fewer than two cells of text, one whose cells cover less than
-// half its grid, or one over limits::MAX_TABLE_CELLS.
+// column (a box, a band), one with text in fewer than two cells or a tenth of its positions, one
+// whose cells cover less than half its grid, or one over limits::MAX_TABLE_CELLS.
 // When it gives nothing and `why` is given, *why names the reason.
 std::optional<table> frame_to_table(const table_frame& frame, const std::vector<glyph>& glyphs,
-                                    const std::vector<size_t>& by_centre_y, std::string* why = nullptr);
+                                    const std::vector<size_t>& by_centre_y,
+                                    std::string* why = nullptr);
 
 // The ruled tables of a page, in page order; the frames refused are added to `refused` if given.
-std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused = nullptr);
+std::vector<table> ruled_tables(const page_content& page,
+                                std::vector<table_candidate>* refused = nullptr);
 
 // The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
 // nothing when it does not look like data. `spanning` (one flag per line of the block) marks
@@ -87,7 +89,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
 // Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
 // inside `taken` (the boxes of its ruled tables); top to bottom. Blocks of several lines with
 // columns that were not taken go to `refused` if given.
-std::vector<table> aligned_tables(const std::vector<text_line>& lines, const std::vector<rect>& taken,
+std::vector<table> aligned_tables(const std::vector<text_line>& lines,
+                                  const std::vector<rect>& taken,
                                   std::vector<table_candidate>* refused = nullptr);
 
 }  // namespace engine::tables

@@ -87,7 +87,8 @@ void place_block(std::vector<phrase>& all, std::vector<size_t> members, double c
 bool stand_apart(const word& left, const word& right) {
     // Letter spacing is added after every letter and after the space too.
     double gap = right.box.x0 - left.box.x1 - 2 * std::max(left.spacing, right.spacing);
-    return gap > 1.5 * std::max(left.space, right.space) && gap > 0.45 * std::max(left.size, right.size);
+    return gap > 1.5 * std::max(left.space, right.space) &&
+           gap > 0.45 * std::max(left.size, right.size);
 }
 
 std::string layout_text(const std::vector<text_line>& lines) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "reader/pdf.hpp"
 #include "cells/utf8.hpp"
+#include "reader/pdf.hpp"
 
 namespace engine {
 
@@ -78,7 +78,8 @@ void line_to_words(const std::vector<glyph>& glyphs, const std::vector<size_t>& 
     }
 
     // Runs between space characters, each with its letter spacing.
-    const bool has_spaces = std::find(after_space.begin(), after_space.end(), 1) != after_space.end();
+    const bool has_spaces =
+        std::find(after_space.begin(), after_space.end(), 1) != after_space.end();
     std::vector<double> spacing(kept.size(), 0), gaps;
     for (size_t a = 0; a < kept.size();) {
         size_t b = a + 1;

@@ -1,8 +1,8 @@
 // Batch mode, run as the real program from a temporary data folder.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
@@ -150,13 +150,15 @@ TEST(Batch, ShadedHeaderBandsHideNoTransaction) {
     const fixture::document d = fixture::bank_statement(6, 3, 64, true);
     fixture::write_pdf(b.dir / "ekstre.pdf", d.pages);
     const auto r = b.run({b.dir / "ekstre.pdf"});
-    EXPECT_NE(r.out.find("  ✅ ekstre.pdf  →  ekstre.xlsx   (3 tablo)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  ✅ ekstre.pdf  →  ekstre.xlsx   (3 tablo)\n"), std::string::npos)
+        << r.out;
     const json wb = testsupport::read_workbook(b.out() + "/ekstre.xlsx");
     ASSERT_EQ(wb["sheets"].size(), 3u);
     size_t dated = 0;
     for (const auto& sheet : wb["sheets"])
         for (const auto& [ref, cell] : sheet["cells"].items())
-            if (ref[0] == 'A' && cell["value"].is_string() && cell["value"].get<std::string>().size() == 10 &&
+            if (ref[0] == 'A' && cell["value"].is_string() &&
+                cell["value"].get<std::string>().size() == 10 &&
                 cell["value"].get<std::string>()[2] == '.')
                 ++dated;
     EXPECT_EQ(dated, 64u);
@@ -171,5 +173,6 @@ TEST(Batch, ABoxAroundATitleIsNoTable) {
     p.texts.push_back({60, 112, "Sayın AHMET YILMAZ"});
     fixture::write_pdf(b.dir / "kutu.pdf", {p});
     const auto r = b.run({b.dir / "kutu.pdf"});
-    EXPECT_NE(r.out.find("  ✅ kutu.pdf  →  kutu.xlsx   (2 metin satırı)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  ✅ kutu.pdf  →  kutu.xlsx   (2 metin satırı)\n"), std::string::npos)
+        << r.out;
 }

@@ -238,26 +238,51 @@ TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
 
 TEST(Extract, ABoxAroundATitleLeavesThePageItsText) {
     fixture::page p;
-    p.boxes.push_back({50, 60, 300, 30});                      // a frame round the title
+    p.boxes.push_back({50, 60, 300, 30});                    // a frame round the title
     p.boxes.push_back({50, 100, 500, 16, true, 0.8, 0.85});  // a shaded band behind a line
     p.texts.push_back({60, 80, "HESAP EKSTRESİ", 14, "bold"});
     p.texts.push_back({60, 112, "Sayın AHMET YILMAZ"});
     p.texts.push_back({60, 140, "Bu ay hesabınızda hareket yoktur."});
     const auto r = extract({p});
     ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
-    EXPECT_EQ(r.sheets[0].rows,
-              (grid{{"HESAP EKSTRESİ"}, {"Sayın AHMET YILMAZ"}, {"Bu ay hesabınızda hareket yoktur."}}));
+    EXPECT_EQ(
+        r.sheets[0].rows,
+        (grid{{"HESAP EKSTRESİ"}, {"Sayın AHMET YILMAZ"}, {"Bu ay hesabınızda hareket yoktur."}}));
 }
 
 TEST(Extract, TextRowsOfASmallFontKeepTheirColumnsApart) {
     // Two statement lines in 8 pt, 15 pt between date and description: too few for a table,
     // each line still four cells (the fixed 7.25 pt grid gave three).
     fixture::page p;
-    p.texts = {{40, 100, "01.12.2026", 8}, {105.5, 100, "SGK PRİM ÖDEMESİ", 8}, {300, 100, "-732,58", 8},
-               {380, 100, "47.518,17", 8},  {40, 111, "02.12.2026", 8},  {105.5, 111, "POS SATIŞ", 8},
-               {300, 111, "1.250,00", 8},   {380, 111, "48.768,17", 8}};
+    p.texts = {{40, 100, "01.12.2026", 8}, {105.5, 100, "SGK PRİM ÖDEMESİ", 8},
+               {300, 100, "-732,58", 8},   {380, 100, "47.518,17", 8},
+               {40, 111, "02.12.2026", 8}, {105.5, 111, "POS SATIŞ", 8},
+               {300, 111, "1.250,00", 8},  {380, 111, "48.768,17", 8}};
     const auto r = extract({p});
     ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
     EXPECT_EQ(r.sheets[0].rows, (grid{{"01.12.2026", "SGK PRİM ÖDEMESİ", "-732,58", "47.518,17"},
                                       {"02.12.2026", "POS SATIŞ", "1.250,00", "48.768,17"}}));
+}
+
+TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
+    // Through the page loop: each expected table, cleaned as the loop cleans, against the
+    // table sheets of its page.
+    size_t cells = 0, exact = 0;
+    for (const fixture::document& d : fixture::table_documents(4)) {
+        const auto r = extract(d.pages);
+        for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+            const std::string prefix = "S" + std::to_string(pg + 1);
+            std::vector<fixture::grid> found;
+            for (const auto& s : r.sheets)
+                if (s.kind == "table" && (s.name == prefix || s.name.rfind(prefix + "-T", 0) == 0))
+                    found.push_back(s.rows);
+            for (const fixture::grid& e : d.tables[pg]) {
+                const fixture::score sc = fixture::compare(engine::_clean_grid(e), found);
+                cells += sc.cells;
+                exact += sc.exact;
+                EXPECT_EQ(sc.exact, sc.cells) << d.name << " page " << pg + 1;
+            }
+        }
+    }
+    EXPECT_GE(static_cast<double>(exact), 0.95 * static_cast<double>(cells));
 }

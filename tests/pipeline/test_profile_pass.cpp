@@ -120,13 +120,15 @@ TEST(ProfilePass, BorderlessPriceListKeepsEveryDataRow) {
     };
     row({"ETN Kodu", "AutoPower No", "Ah", "Fiyat"});
     for (int s = 0; s < 2; ++s) {
-        const std::string section = s == 0 ? "AUTOPOWER 12 Volt STANDART" : "AUTOPOWER EFB START-STOP";
+        const std::string section =
+            s == 0 ? "AUTOPOWER 12 Volt STANDART" : "AUTOPOWER EFB START-STOP";
         row({section});
         expected.push_back(padded({section}));
         for (int i = 0; i < 6; ++i) {
-            const std::vector<std::string> cells = {"600 " + std::to_string(100 + 10 * s + i) + " 45" + std::to_string(i),
-                                                    "AP" + std::to_string(60 + i), std::to_string(60 + i),
-                                                    std::to_string(3 + i) + ".450,00"};
+            const std::vector<std::string> cells = {
+                "600 " + std::to_string(100 + 10 * s + i) + " 45" + std::to_string(i),
+                "AP" + std::to_string(60 + i), std::to_string(60 + i),
+                std::to_string(3 + i) + ".450,00"};
             row(cells);
             expected.push_back(padded(cells));
         }

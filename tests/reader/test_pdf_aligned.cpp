@@ -46,23 +46,27 @@ void show_misses(const grid& expected, const std::vector<grid>& found) {
     for (const auto& f : found)
         for (const auto& r : f) found_rows.push_back(text(r));
     for (const auto& r : exp_rows)
-        if (std::find(found_rows.begin(), found_rows.end(), r) == found_rows.end()) std::printf("        - %s\n", r.c_str());
+        if (std::find(found_rows.begin(), found_rows.end(), r) == found_rows.end())
+            std::printf("        - %s\n", r.c_str());
     for (const auto& r : found_rows)
-        if (std::find(exp_rows.begin(), exp_rows.end(), r) == exp_rows.end()) std::printf("        + %s\n", r.c_str());
+        if (std::find(exp_rows.begin(), exp_rows.end(), r) == exp_rows.end())
+            std::printf("        + %s\n", r.c_str());
 }
 
 // Writes a document (into $VARNEKO_KEEP_FIXTURES too, when set, to look at) and reads the
 // tables of every page.
-std::vector<std::vector<engine::table>> read_document(const fixture::document& d, const std::string& dir,
-                                                     unsigned seed) {
+std::vector<std::vector<engine::table>> read_document(const fixture::document& d,
+                                                      const std::string& dir, unsigned seed) {
     const std::string path = dir + "/" + d.name + ".pdf";
     fixture::write_pdf(path, d.pages);
     if (const char* keep = std::getenv("VARNEKO_KEEP_FIXTURES"))
-        std::filesystem::copy_file(path, std::string(keep) + "/" + d.name + "-" + std::to_string(seed) + ".pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            path, std::string(keep) + "/" + d.name + "-" + std::to_string(seed) + ".pdf",
+            std::filesystem::copy_options::overwrite_existing);
     engine::pdf_document doc = engine::pdf_open(path);
     std::vector<std::vector<engine::table>> out;
-    for (int i = 0; i < engine::pdf_page_count(doc); ++i) out.push_back(engine::page_tables(engine::pdf_read_page(doc, i)));
+    for (int i = 0; i < engine::pdf_page_count(doc); ++i)
+        out.push_back(engine::page_tables(engine::pdf_read_page(doc, i)));
     return out;
 }
 
@@ -91,8 +95,8 @@ TEST(PdfAligned, TurkishDocumentsGiveTheirTablesCellForCell) {
                     cells += s.cells;
                     exact += s.exact;
                     if (s.exact != s.cells) {
-                        std::printf("      %s (seed %u) page %zu: %zu of %zu cells\n", d.name.c_str(), seed, pg + 1,
-                                    s.exact, s.cells);
+                        std::printf("      %s (seed %u) page %zu: %zu of %zu cells\n",
+                                    d.name.c_str(), seed, pg + 1, s.exact, s.cells);
                         if (std::getenv("VARNEKO_SHOW_MISSES")) show_misses(e, found);
                     }
                 }
@@ -100,8 +104,8 @@ TEST(PdfAligned, TurkishDocumentsGiveTheirTablesCellForCell) {
         }
     }
     const double accuracy = static_cast<double>(exact) / static_cast<double>(cells);
-    std::printf("      %zu of %zu cells exact (%.1f %%); %zu tables found for %zu\n", exact, cells, 100 * accuracy,
-                found_tables, expected_tables);
+    std::printf("      %zu of %zu cells exact (%.1f %%); %zu tables found for %zu\n", exact, cells,
+                100 * accuracy, found_tables, expected_tables);
     EXPECT_GE(accuracy, 0.95);
     EXPECT_EQ(found_tables, expected_tables);
 }

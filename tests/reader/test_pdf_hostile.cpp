@@ -3,10 +3,10 @@
 // beyond it fails the read) and timed; the bounds are loose (the machine may be busy), the
 // times are printed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,7 +89,8 @@ std::string lattice(int n, double step) {
     const std::string end = number(10 + step * (n - 1));
     for (int i = 0; i < n; ++i) {
         const std::string at = number(10 + step * i);
-        ops += "10 " + at + " m " + end + " " + at + " l " + at + " 10 m " + at + " " + end + " l\n";
+        ops +=
+            "10 " + at + " m " + end + " " + at + " l " + at + " 10 m " + at + " " + end + " l\n";
     }
     return ops + "S\n";
 }
@@ -98,7 +99,8 @@ TEST_F(hostile, StaircaseOfBoxesTouchingAtCornersIsNoTable) {
     // 3,600 boxes, each touching the next only at a corner: once one table of 3,600 distinct
     // rows and columns (26 s and 925 MB through the service).
     std::string ops = "0.3 w\n";
-    for (int i = 0; i < 3600; ++i) ops += number(10 + 3.5 * i) + " " + number(10 + 3.5 * i) + " 3.5 3.5 re S\n";
+    for (int i = 0; i < 3600; ++i)
+        ops += number(10 + 3.5 * i) + " " + number(10 + 3.5 * i) + " 3.5 3.5 re S\n";
     std::string path = page("staircase.pdf", 12640, 12640, ops);
     EXPECT_TRUE(tables(path).empty());
     expect_cheap(path, 3, 180);
@@ -115,7 +117,8 @@ TEST_F(hostile, DenseGridsAreBounded) {
     labelled.width = labelled.height = 3420;
     labelled.raw = lattice(968, 3.5);
     for (int i = 0; i < 2000; ++i)
-        labelled.texts.push_back({10.5 + 3.5 * (i * 37 % 967), 3420 - 10.8 - 3.5 * (i * 91 % 967), "ab", 2});
+        labelled.texts.push_back(
+            {10.5 + 3.5 * (i * 37 % 967), 3420 - 10.8 - 3.5 * (i * 91 % 967), "ab", 2});
     std::string words = dir / "grid967-words.pdf";
     fixture::write_pdf(words, {labelled});
     EXPECT_TRUE(tables(words).empty());
@@ -133,8 +136,9 @@ TEST_F(hostile, TinyStrokesAndHugeCoordinatesAreBounded) {
     for (int i = 0; i < 200; ++i)
         for (int j = 0; j < 200; ++j) {
             double x = 10 + 4 * i, y = 10 + 4 * j;
-            crosses += number(x - 2) + " " + number(y) + " m " + number(x + 2) + " " + number(y) + " l " +
-                       number(x) + " " + number(y - 2) + " m " + number(x) + " " + number(y + 2) + " l\n";
+            crosses += number(x - 2) + " " + number(y) + " m " + number(x + 2) + " " + number(y) +
+                       " l " + number(x) + " " + number(y - 2) + " m " + number(x) + " " +
+                       number(y + 2) + " l\n";
         }
     std::string mesh = page("crosses.pdf", 820, 820, crosses + "S\n");
     EXPECT_TRUE(tables(mesh).empty());
@@ -142,16 +146,19 @@ TEST_F(hostile, TinyStrokesAndHugeCoordinatesAreBounded) {
     // 100,000 strokes of a point each, scattered.
     std::string dust = "0.1 w\n";
     for (int i = 0; i < 100'000; ++i) {
-        double x = static_cast<double>(i * 7919LL % 590), y = static_cast<double>(i * 104729LL % 840);
-        dust += number(x) + " " + number(y) + " m " + number(x + 1) + " " + number(y + 0.5) + " l\n";
+        double x = static_cast<double>(i * 7919LL % 590),
+               y = static_cast<double>(i * 104729LL % 840);
+        dust +=
+            number(x) + " " + number(y) + " m " + number(x + 1) + " " + number(y + 0.5) + " l\n";
     }
     std::string scattered = page("dust.pdf", 595, 842, dust + "S\n");
     EXPECT_TRUE(tables(scattered).empty());
     expect_cheap(scattered, 3, 250);
     // A grid drawn at coordinates near the float range, scaled down to the page.
     std::string far = page("far.pdf", 595, 842,
-                           "q 1e-30 0 0 1e-30 0 0 cm " + lattice(50, 3.5e30) + "Q\n"
-                           "1e30 1e30 m -1e30 -1e30 l 1e38 400 m -1e38 400 l S\n");
+                           "q 1e-30 0 0 1e-30 0 0 cm " + lattice(50, 3.5e30) +
+                               "Q\n"
+                               "1e30 1e30 m -1e30 -1e30 l 1e38 400 m -1e38 400 l S\n");
     tables(far);
     expect_cheap(far, 3, 180);
 }
@@ -176,7 +183,8 @@ TEST_F(hostile, TallRuledTableGrowsLinearly) {
     auto t = tables(full);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].cells.size(), 10000u);
-    EXPECT_EQ(t[0].cells[9999], (engine::table_cells::value_type{"109999", "Ürün 9999", "ADET", "229,50"}));
+    EXPECT_EQ(t[0].cells[9999],
+              (engine::table_cells::value_type{"109999", "Ürün 9999", "ADET", "229,50"}));
     cost a = inspect_cost(half, 500), b = inspect_cost(full, 500);
     std::printf("      5,000 rows: %.2f s; 10,000 rows: %.2f s\n", a.seconds, b.seconds);
     EXPECT_EQ(a.status, 0);

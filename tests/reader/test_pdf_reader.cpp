@@ -105,7 +105,9 @@ std::vector<std::vector<std::string>> pieces(const std::string& layout) {
         while (i < line.size()) {
             while (i < line.size() && line[i] == ' ') ++i;
             size_t j = i;
-            while (j < line.size() && !(line[j] == ' ' && j + 1 < line.size() && line[j + 1] == ' ')) ++j;
+            while (j < line.size() &&
+                   !(line[j] == ' ' && j + 1 < line.size() && line[j + 1] == ' '))
+                ++j;
             std::string piece = line.substr(i, j - i);
             while (!piece.empty() && piece.back() == ' ') piece.pop_back();
             if (!piece.empty()) row.push_back(piece);
@@ -123,7 +125,8 @@ TEST_F(reader_test, TwoColumnsShareLinesAndKeepTheirDistanceInTheLayout) {
     page_result r = read(write({p}));
     EXPECT_TRUE(r.tables.empty());
     EXPECT_EQ(r.text, "Elma kg 12,50\nArmut 9,75");
-    EXPECT_EQ(pieces(r.layout), (std::vector<std::vector<std::string>>{{"Elma kg", "12,50"}, {"Armut", "9,75"}}));
+    EXPECT_EQ(pieces(r.layout),
+              (std::vector<std::vector<std::string>>{{"Elma kg", "12,50"}, {"Armut", "9,75"}}));
     // Both columns start at one character position on both lines, as far in as on the page.
     const size_t nl = r.layout.find('\n');
     const std::string first = r.layout.substr(0, nl), second = r.layout.substr(nl + 1);
@@ -157,13 +160,15 @@ TEST_F(reader_test, MonospacedPrintoutsWithRunsOfSpacesGiveOnePiecePerColumn) {
         "100234568  AKÜ 72 AH DAYANIKLI   ADET   1.456,00   %20",
         "100234569  ŞARJ CİHAZI 12V       ADET     389,90   %20",
     };
-    for (size_t i = 0; i < lines.size(); ++i) p.texts.push_back({30, 100 + 10.0 * i, lines[i], 8, "mono"});
+    for (size_t i = 0; i < lines.size(); ++i)
+        p.texts.push_back({30, 100 + 10.0 * i, lines[i], 8, "mono"});
     page_result got = read(write({p}));
-    EXPECT_EQ(pieces(got.layout), (std::vector<std::vector<std::string>>{
-                                      {"STOK KODU", "STOK ADI", "BIRIM", "FIYAT", "KDV"},
-                                      {"100234567", "AKÜ 60 AH", "ADET", "1.234,50", "%20"},
-                                      {"100234568", "AKÜ 72 AH DAYANIKLI", "ADET", "1.456,00", "%20"},
-                                      {"100234569", "ŞARJ CİHAZI 12V", "ADET", "389,90", "%20"}}));
+    EXPECT_EQ(pieces(got.layout),
+              (std::vector<std::vector<std::string>>{
+                  {"STOK KODU", "STOK ADI", "BIRIM", "FIYAT", "KDV"},
+                  {"100234567", "AKÜ 60 AH", "ADET", "1.234,50", "%20"},
+                  {"100234568", "AKÜ 72 AH DAYANIKLI", "ADET", "1.456,00", "%20"},
+                  {"100234569", "ŞARJ CİHAZI 12V", "ADET", "389,90", "%20"}}));
     // Monospaced text keeps its own columns: each line as the program printed it.
     const size_t nl = got.layout.find('\n');
     const std::string first = got.layout.substr(0, nl);
@@ -173,11 +178,13 @@ TEST_F(reader_test, MonospacedPrintoutsWithRunsOfSpacesGiveOnePiecePerColumn) {
 TEST_F(reader_test, LetterSpacedTitleStaysOnePiece) {
     fixture::page p;
     p.texts = {{60, 80, "ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ", 16, "bold", 2.5},
-               {60, 110, "Kod", 9}, {200, 110, "Ürün", 9}};
+               {60, 110, "Kod", 9},
+               {200, 110, "Ürün", 9}};
     page_result got = read(write({p}));
     EXPECT_EQ(got.text, "ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ\nKod Ürün");
-    EXPECT_EQ(pieces(got.layout), (std::vector<std::vector<std::string>>{
-                                      {"ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ"}, {"Kod", "Ürün"}}));
+    EXPECT_EQ(pieces(got.layout),
+              (std::vector<std::vector<std::string>>{{"ŞAHİN TOPTAN GIDA — BAYİ FİYAT LİSTESİ"},
+                                                     {"Kod", "Ürün"}}));
 }
 
 TEST_F(reader_test, SmallFontPlacedWordByWordStillSplits) {
@@ -231,9 +238,11 @@ TEST_F(reader_test, TableBoxesLieOnTheRulesOfTheRenderedPage) {
     for (int rotate : {0, 90, 270}) {
         fixture::page p;
         p.rotate = rotate;
-        fixture::add_ruled_table(p, 100, 150, {80, 80, 80}, 30, {{"a", "b", "c"}, {"d", "e", "f"}}, 10);
+        fixture::add_ruled_table(p, 100, 150, {80, 80, 80}, 30, {{"a", "b", "c"}, {"d", "e", "f"}},
+                                 10);
         for (auto& l : p.lines) l.width = 2;
-        engine::pdf_document doc = engine::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
+        engine::pdf_document doc =
+            engine::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
         auto tables = engine::page_tables(engine::pdf_read_page(doc, 0));
         ASSERT_EQ(tables.size(), 1u) << rotate;
         const engine::rect b = tables[0].box;
@@ -241,11 +250,15 @@ TEST_F(reader_test, TableBoxesLieOnTheRulesOfTheRenderedPage) {
         engine::pixmap px = engine::pdf_render_rgb(doc, 0, zoom);
         auto dark = [&](double x, double y) {
             int ix = static_cast<int>(x * zoom), iy = static_cast<int>(y * zoom);
-            return px.rgb[(static_cast<size_t>(iy) * static_cast<size_t>(px.width) + static_cast<size_t>(ix)) * 3] < 128;
+            return px.rgb[(static_cast<size_t>(iy) * static_cast<size_t>(px.width) +
+                           static_cast<size_t>(ix)) *
+                          3] < 128;
         };
         const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
         EXPECT_TRUE(dark(b.x0, my) && dark(b.x1, my) && dark(mx, b.y0) && dark(mx, b.y1)) << rotate;
-        EXPECT_FALSE(dark(b.x0 - 4, my) || dark(b.x1 + 4, my) || dark(mx, b.y0 - 4) || dark(mx, b.y1 + 4)) << rotate;
+        EXPECT_FALSE(dark(b.x0 - 4, my) || dark(b.x1 + 4, my) || dark(mx, b.y0 - 4) ||
+                     dark(mx, b.y1 + 4))
+            << rotate;
     }
 }
 
@@ -383,11 +396,21 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                   {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
     json expected = {{"pages", json::array({
-                         {{"width", 595}, {"height", 842}, {"tables", json::array({table})}, {"refused", json::array()},
-                          {"text", "a b\nc"}, {"layout", layout}, {"images", json::array()}},
-                         {{"width", 595}, {"height", 842}, {"tables", json::array()}, {"refused", json::array()},
-                          {"text", ""}, {"layout", ""}, {"images", json::array({image})}},
-                     })}};
+                                   {{"width", 595},
+                                    {"height", 842},
+                                    {"tables", json::array({table})},
+                                    {"refused", json::array()},
+                                    {"text", "a b\nc"},
+                                    {"layout", layout},
+                                    {"images", json::array()}},
+                                   {{"width", 595},
+                                    {"height", 842},
+                                    {"tables", json::array()},
+                                    {"refused", json::array()},
+                                    {"text", ""},
+                                    {"layout", ""},
+                                    {"images", json::array({image})}},
+                               })}};
     EXPECT_EQ(got, expected);
 
     std::string bad = dir / "bad.pdf";

@@ -116,7 +116,8 @@ TEST(PdfTables, TablesAreCellsThatShareSidesInPageOrder) {
     // Boxes that touch only at their corners, a staircase, are as many tables of one cell; a
     // cell spanning the two below it shares a stretch of side with each.
     std::vector<rect> stairs;
-    for (int i = 0; i < 5; ++i) stairs.push_back({10.0 * i, 10.0 * i, 10.0 * i + 10, 10.0 * i + 10});
+    for (int i = 0; i < 5; ++i)
+        stairs.push_back({10.0 * i, 10.0 * i, 10.0 * i + 10, 10.0 * i + 10});
     EXPECT_EQ(cells_to_tables(stairs).size(), 5u);
     auto spanned = cells_to_tables({{0, 0, 20, 10}, {0, 10, 10, 20}, {10, 10, 20, 20}});
     ASSERT_EQ(spanned.size(), 1u);
@@ -167,7 +168,8 @@ TEST(PdfTables, ABoxABandOrAGridWithoutTextIsNoTable) {
     page_content empty{595, 842, {}, grid({10, 60, 110}, {10, 30, 50})};
     page_content lone = empty;
     write(lone.glyphs, "x", 12, 14);
-    for (const page_content* p : {&box, &band, &column, &empty, &lone}) EXPECT_TRUE(find_tables(*p).empty());
+    for (const page_content* p : {&box, &band, &column, &empty, &lone})
+        EXPECT_TRUE(find_tables(*p).empty());
 }
 
 TEST(PdfTables, TableRecordsTellKindBoxAndCellBoxes) {

@@ -39,8 +39,8 @@ TEST(PdfText, WordsBreakAtGapsMeasuredAgainstTheFont) {
         std::string text;
     };
     const row rows[] = {
-        {10, 0, 0, "abcd"},        {10, 0, 1.2, "abcd"},       {10, 0, 1.3, "ab cd"},
-        {10, 0, -2, "abcd"},       {10, 3.2, 1.5, "abcd"},     {10, 3.2, 1.7, "ab cd"},
+        {10, 0, 0, "abcd"},       {10, 0, 1.2, "abcd"},   {10, 0, 1.3, "ab cd"},
+        {10, 0, -2, "abcd"},      {10, 3.2, 1.5, "abcd"}, {10, 3.2, 1.7, "ab cd"},
         {7, 1.95, 1.95, "ab cd"},  // 7 pt: a space's width without a space character
         {20, 5.6, 2.5, "abcd"},    // 20 pt: a 2.5 pt kerning gap is no space
     };
@@ -141,10 +141,10 @@ TEST(PdfText, WordsStandApartBeyondOneAndAHalfSpacesAndAlmostHalfTheirSize) {
         {5.6, 10, 2.8, 0, true},   // two spaces
         {4.4, 10, 2.8, 0, false},  // a wide justified space: under 0.45 of the size
         {4.6, 10, 2.8, 0, true},
-        {4.8, 8, 4.8, 0, false},   // one space of a monospaced face (0.6 of the size)
-        {9.6, 8, 4.8, 0, true},    // two of them
-        {15, 8, 2.2, 0, true},     // a column gap in a small font
-        {10, 16, 4, 3, false},     // a letter-spaced title: a space and the spacing twice
+        {4.8, 8, 4.8, 0, false},  // one space of a monospaced face (0.6 of the size)
+        {9.6, 8, 4.8, 0, true},   // two of them
+        {15, 8, 2.2, 0, true},    // a column gap in a small font
+        {10, 16, 4, 3, false},    // a letter-spaced title: a space and the spacing twice
     };
     for (const row& r : rows) {
         auto a = measured("abc", 0, 20, r.size, r.space, r.spacing);

@@ -16,9 +16,12 @@ double width_of(const std::string& s, double size, const std::string& font) {
     for (size_t i = 0; i < s.size();) {
         size_t n = 1;
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
         std::string ch = s.substr(i, n);
         auto [it, fresh] = cache.emplace(std::make_pair(font, ch), 0.0);
         if (fresh) it->second = text_width(ch, 1, font);
@@ -43,7 +46,8 @@ std::vector<std::string> split_words(const std::string& s) {
     return out;
 }
 
-std::vector<std::string> wrap(const std::string& s, double width, double size, const std::string& font) {
+std::vector<std::string> wrap(const std::string& s, double width, double size,
+                              const std::string& font) {
     std::vector<std::string> lines;
     std::string line;
     for (const std::string& w : split_words(s)) {
@@ -63,8 +67,8 @@ std::string bold_of(const std::string& font) { return font.empty() ? "bold" : fo
 
 // One line of text placed by its alignment within [x, x + width]; words set one by one when
 // `apart`.
-void place(page& p, const std::string& s, double x, double width, double baseline, align a, double size,
-           const std::string& font, bool apart) {
+void place(page& p, const std::string& s, double x, double width, double baseline, align a,
+           double size, const std::string& font, bool apart) {
     const double w = width_of(s, size, font);
     double at = a == align::left ? x : a == align::right ? x + width - w : x + (width - w) / 2;
     if (!apart) {
@@ -99,7 +103,7 @@ std::string money(long long kurus, bool sign = true) {
 }
 
 std::string date(int day, int month = 12, int year = 2026) {
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%02d.%02d.%d", day, month, year);
     return buf;
 }
@@ -124,25 +128,50 @@ const std::vector<std::string> descriptions = {
 };
 
 const std::vector<std::string> products = {
-    "AKÜ 60 AH", "AKÜ 72 AH DAYANIKLI", "ŞARJ CİHAZI 12V", "MOTOR YAĞI 5W-30 4 LT", "ANTİFRİZ -40 3 LT",
-    "SİLECEK SÜPÜRGESİ 55 CM", "FAR AMPULÜ H7 12V 55W", "HAVA FİLTRESİ", "POLEN FİLTRESİ KARBONLU",
-    "FREN BALATASI ÖN TAKIM", "BUJİ İRİDYUM", "CAM SUYU 5 LT", "LASTİK TAMİR KİTİ", "AKÜ TAKVİYE KABLOSU 3 M",
-    "KAYIŞ V 6PK1200", "YAĞ FİLTRESİ", "DİREKSİYON KILIFI DERİ", "PASPAS SETİ KAUÇUK", "ÇEKİ HALATI 4 TON",
-    "SİGORTA SETİ MİNİ", "ZİNCİR KAR 13 İNÇ", "YEDEK AMPUL SETİ", "KOKU ÇAM", "TORPİDO TEMİZLEYİCİ",
+    "AKÜ 60 AH",
+    "AKÜ 72 AH DAYANIKLI",
+    "ŞARJ CİHAZI 12V",
+    "MOTOR YAĞI 5W-30 4 LT",
+    "ANTİFRİZ -40 3 LT",
+    "SİLECEK SÜPÜRGESİ 55 CM",
+    "FAR AMPULÜ H7 12V 55W",
+    "HAVA FİLTRESİ",
+    "POLEN FİLTRESİ KARBONLU",
+    "FREN BALATASI ÖN TAKIM",
+    "BUJİ İRİDYUM",
+    "CAM SUYU 5 LT",
+    "LASTİK TAMİR KİTİ",
+    "AKÜ TAKVİYE KABLOSU 3 M",
+    "KAYIŞ V 6PK1200",
+    "YAĞ FİLTRESİ",
+    "DİREKSİYON KILIFI DERİ",
+    "PASPAS SETİ KAUÇUK",
+    "ÇEKİ HALATI 4 TON",
+    "SİGORTA SETİ MİNİ",
+    "ZİNCİR KAR 13 İNÇ",
+    "YEDEK AMPUL SETİ",
+    "KOKU ÇAM",
+    "TORPİDO TEMİZLEYİCİ",
     "MOTOR YAĞI 10W40 4 LİTRE",
 };
 
 const std::string prose =
-    "Bu belge bilgilendirme amacıyla hazırlanmıştır. Hesabınızla ilgili her türlü soru için şubenize "
-    "başvurabilir ya da müşteri hizmetlerimizi arayabilirsiniz. Ekstrenizde yer alan işlemlere itiraz "
-    "süresi, ekstre tarihinden itibaren on beş gündür. Süresi içinde itiraz edilmeyen işlemler kabul "
+    "Bu belge bilgilendirme amacıyla hazırlanmıştır. Hesabınızla ilgili her türlü soru için "
+    "şubenize "
+    "başvurabilir ya da müşteri hizmetlerimizi arayabilirsiniz. Ekstrenizde yer alan işlemlere "
+    "itiraz "
+    "süresi, ekstre tarihinden itibaren on beş gündür. Süresi içinde itiraz edilmeyen işlemler "
+    "kabul "
     "edilmiş sayılır ve ödemeler son ödeme tarihine kadar yapılmalıdır. Kişisel verileriniz ilgili "
     "mevzuat çerçevesinde korunmaktadır.";
 
 const std::string prose2 =
-    "Şirketimiz, müşterilerine en uygun fiyatla en kaliteli hizmeti sunmayı ilke edinmiştir. Fiyatlar "
-    "haber verilmeksizin değiştirilebilir; siparişlerde sipariş tarihindeki liste geçerlidir. Teslimat "
-    "süreleri stok durumuna göre değişebilir ve kargo ücreti alıcıya aittir. İade edilecek ürünlerin "
+    "Şirketimiz, müşterilerine en uygun fiyatla en kaliteli hizmeti sunmayı ilke edinmiştir. "
+    "Fiyatlar "
+    "haber verilmeksizin değiştirilebilir; siparişlerde sipariş tarihindeki liste geçerlidir. "
+    "Teslimat "
+    "süreleri stok durumuna göre değişebilir ve kargo ücreti alıcıya aittir. İade edilecek "
+    "ürünlerin "
     "ambalajı açılmamış olmalıdır.";
 
 }  // namespace
@@ -156,7 +185,8 @@ score compare(const grid& expected, const std::vector<grid>& found) {
             for (size_t r = 0; r < expected.size(); ++r) {
                 const long fr = static_cast<long>(r) + offset;
                 if (fr < 0 || fr >= static_cast<long>(f.size())) continue;
-                for (size_t c = 0; c < expected[r].size() && c < f[static_cast<size_t>(fr)].size(); ++c)
+                for (size_t c = 0; c < expected[r].size() && c < f[static_cast<size_t>(fr)].size();
+                     ++c)
                     exact += f[static_cast<size_t>(fr)][c] == expected[r][c];
             }
             best.exact = std::max(best.exact, exact);
@@ -187,7 +217,8 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
         size_t start = 0;
         while (start <= c.header.size()) {
             size_t nl = c.header.find('\n', start);
-            const std::string part = c.header.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            const std::string part =
+                c.header.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             c.width = std::max(c.width, width_of(part, st.size, head_font));
             if (nl == std::string::npos) break;
             start = nl + 1;
@@ -214,7 +245,8 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
         size_t start = 0;
         while (start <= c.header.size()) {
             size_t nl = c.header.find('\n', start);
-            parts.push_back(c.header.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            parts.push_back(
+                c.header.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
@@ -222,12 +254,14 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
         heads.push_back(parts);
     }
     const double header_h = static_cast<double>(header_lines) * pitch + st.padding;
-    if (st.header_band) p.boxes.push_back({x - 3, y - 2, right - x + 6, header_h + 1, true, 0.8, 0.85});
+    if (st.header_band)
+        p.boxes.push_back({x - 3, y - 2, right - x + 6, header_h + 1, true, 0.8, 0.85});
     if (st.rules_around) p.lines.push_back({x - 3, y - 2, right + 3, y - 2, 0.6});
     for (size_t k = 0; k < columns.size(); ++k)
         for (size_t l = 0; l < heads[k].size(); ++l)
-            place(p, heads[k][l], xs[k], columns[k].width, y + st.size + static_cast<double>(l) * pitch,
-                  columns[k].a, st.size, head_font, st.words_apart);
+            place(p, heads[k][l], xs[k], columns[k].width,
+                  y + st.size + static_cast<double>(l) * pitch, columns[k].a, st.size, head_font,
+                  st.words_apart);
     y += header_h;
     if (st.rule_under_header) p.lines.push_back({x - 3, y - 1, right + 3, y - 1, 0.6});
 
@@ -239,23 +273,25 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
             lines = std::max(lines, parts.back().size());
         }
         const double row_h = static_cast<double>(lines) * pitch + st.padding;
-        if (st.zebra && r % 2 == 1) p.boxes.push_back({x - 3, y - 1.5, right - x + 6, row_h, true, 0.8, 0.92});
+        if (st.zebra && r % 2 == 1)
+            p.boxes.push_back({x - 3, y - 1.5, right - x + 6, row_h, true, 0.8, 0.92});
         for (size_t k = 0; k < columns.size(); ++k) {
             const size_t shift = st.bottom_aligned ? lines - parts[k].size() : 0;
             for (size_t l = 0; l < parts[k].size(); ++l)
                 place(p, parts[k][l], xs[k], columns[k].width,
-                      y + st.size + static_cast<double>(l + shift) * pitch, columns[k].a, st.size, st.font,
-                      st.words_apart);
+                      y + st.size + static_cast<double>(l + shift) * pitch, columns[k].a, st.size,
+                      st.font, st.words_apart);
         }
         y += row_h;
+        if (st.row_rules) p.lines.push_back({x - 3, y - 1, right + 3, y - 1, 0.4});
     }
     if (st.rules_around) p.lines.push_back({x - 3, y, right + 3, y, 0.6});
     if (st.frame) p.boxes.push_back({x - 4, top - 4, right - x + 8, y - top + 6, false, 0.6});
     return y;
 }
 
-double add_paragraph(page& p, double x, double y, double width, const std::string& text, double size,
-                     const std::string& font) {
+double add_paragraph(page& p, double x, double y, double width, const std::string& text,
+                     double size, const std::string& font) {
     const double pitch = 1.3 * size;
     auto lines = wrap(text, width, size, font);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -296,6 +332,8 @@ table_style random_style(rng& r) {
     st.rule_under_header = !st.header_band && chance(r, 0.4);
     st.rules_around = chance(r, 0.25);
     st.zebra = chance(r, 0.2);
+    st.frame = chance(r, 0.15);
+    st.row_rules = !st.zebra && chance(r, 0.2);
     // Set at the foot of their rows, the first lines of wrapped cells stand as close to the row
     // above as to their own unless rows are padded (as table tools pad them by default).
     st.bottom_aligned = chance(r, 0.25);
@@ -313,7 +351,8 @@ document statement(rng& r, int index, const std::vector<int>& per_page, bool ban
     table_style st = random_style(r);
     if (band) st.header_band = true;
     const bool number_column = chance(r, 0.3);
-    std::vector<column> cols = {{"Tarih", 50, align::left}, {"Açıklama", number_column ? 170.0 : 210.0, align::left}};
+    std::vector<column> cols = {{"Tarih", 50, align::left},
+                                {"Açıklama", number_column ? 170.0 : 210.0, align::left}};
     if (number_column) cols.push_back({"İşlem No", 55, align::left});
     cols.push_back({chance(r, 0.5) ? "Tutar (TL)" : "Tutar", 66, align::right});
     cols.push_back({chance(r, 0.5) ? "Bakiye (TL)" : "Bakiye", 70, align::right});
@@ -321,7 +360,8 @@ document statement(rng& r, int index, const std::vector<int>& per_page, bool ban
     int day = 1;
     for (int pg = 0; pg < pages; ++pg) {
         page p;
-        p.texts.push_back({40, 50, "ANADOLU KATILIM BANKASI A.Ş.", 14, "bold", chance(r, 0.5) ? 1.5 : 0.0});
+        p.texts.push_back(
+            {40, 50, "ANADOLU KATILIM BANKASI A.Ş.", 14, "bold", chance(r, 0.5) ? 1.5 : 0.0});
         p.texts.push_back({40, 68, "HESAP EKSTRESİ", 10, "bold"});
         const std::vector<std::pair<std::string, std::string>> blocks = {
             {"Sayın AHMET YILMAZ", "Hesap No: 1234-5678901"},
@@ -336,7 +376,8 @@ document statement(rng& r, int index, const std::vector<int>& per_page, bool ban
         for (int t = 0; t < per_page[static_cast<size_t>(pg)]; ++t) {
             long long amount = (chance(r, 0.6) ? -1 : 1) * (pick(r, 1, 2'000'000) + pick(r, 0, 99));
             balance += amount;
-            std::vector<std::string> row = {date(std::min(day, 31)), descriptions[static_cast<size_t>(pick(r, 0, 15))]};
+            std::vector<std::string> row = {date(std::min(day, 31)),
+                                            descriptions[static_cast<size_t>(pick(r, 0, 15))]};
             if (number_column) row.push_back(std::to_string(pick(r, 100000, 999999)));
             row.push_back(money(amount));
             row.push_back(money(balance));
@@ -345,7 +386,8 @@ document statement(rng& r, int index, const std::vector<int>& per_page, bool ban
         }
         double y = add_borderless_table(p, 40, 140, cols, rows, st);
         y = add_paragraph(p, 40, y + 24, 500, prose, 7);
-        p.texts.push_back({270, 810, "Sayfa " + std::to_string(pg + 1) + "/" + std::to_string(pages), 7});
+        p.texts.push_back(
+            {270, 810, "Sayfa " + std::to_string(pg + 1) + "/" + std::to_string(pages), 7});
         d.pages.push_back(p);
         d.tables.push_back({expected_grid(cols, rows, st)});
     }
@@ -367,15 +409,21 @@ document card_statement(rng& r, int index) {
                                 {"Tutar (TL)", 65, align::right},
                                 {"Puan", 40, align::right}};
     grid rows;
-    const std::vector<std::string> shops = {"MİGROS TİC. A.Ş. İSTANBUL", "TEKNOSA ÇAMLICA", "SHELL PETROL KADIKÖY",
-                                            "TRENDYOL.COM", "A101 YENİ MAĞAZACILIK", "THY İNTERNET SATIŞ",
-                                            "LC WAIKIKI FORUM İSTANBUL AVM MAĞAZASI", "ECZANE ŞİFA"};
+    const std::vector<std::string> shops = {"MİGROS TİC. A.Ş. İSTANBUL",
+                                            "TEKNOSA ÇAMLICA",
+                                            "SHELL PETROL KADIKÖY",
+                                            "TRENDYOL.COM",
+                                            "A101 YENİ MAĞAZACILIK",
+                                            "THY İNTERNET SATIŞ",
+                                            "LC WAIKIKI FORUM İSTANBUL AVM MAĞAZASI",
+                                            "ECZANE ŞİFA"};
     for (int t = 0, n = pick(r, 12, 24); t < n; ++t) {
         const bool instalment = chance(r, 0.25), points = chance(r, 0.4);
         long long amount = pick(r, 500, 900'000);
-        rows.push_back({date(pick(r, 1, 28)), shops[static_cast<size_t>(pick(r, 0, 7))],
-                        instalment ? std::to_string(pick(r, 1, 3)) + "/" + std::to_string(pick(r, 3, 9)) : "",
-                        money(amount), points ? money(amount / 100, false) : ""});
+        rows.push_back(
+            {date(pick(r, 1, 28)), shops[static_cast<size_t>(pick(r, 0, 7))],
+             instalment ? std::to_string(pick(r, 1, 3)) + "/" + std::to_string(pick(r, 3, 9)) : "",
+             money(amount), points ? money(amount / 100, false) : ""});
     }
     double y = add_borderless_table(p, 40, 100, cols, rows, st);
     add_paragraph(p, 40, y + 30, 500, prose, 7);
@@ -395,18 +443,20 @@ document price_list(rng& r, int index) {
     p.texts.push_back({40, 66, "Geçerlilik tarihi: 01.12.2026", 8});
     p.texts.push_back({400, 66, "Fiyatlara KDV dahil değildir.", 8});
     const bool two_line_header = chance(r, 0.5), discount = chance(r, 0.5);
-    std::vector<column> cols = {{two_line_header ? "Ürün\nKodu" : "Ürün Kodu", 48, align::left},
-                                {"Ürün Adı", 160, align::left},
-                                {"Birim", 32, align::centre},
-                                {two_line_header ? "Liste\nFiyatı (TL)" : "Fiyat (TL)", 55, align::right},
-                                {"KDV %", 30, align::centre}};
+    std::vector<column> cols = {
+        {two_line_header ? "Ürün\nKodu" : "Ürün Kodu", 48, align::left},
+        {"Ürün Adı", 160, align::left},
+        {"Birim", 32, align::centre},
+        {two_line_header ? "Liste\nFiyatı (TL)" : "Fiyat (TL)", 55, align::right},
+        {"KDV %", 30, align::centre}};
     if (discount) cols.push_back({"İskonto", 38, align::right});
     grid rows;
     for (int t = 0, n = pick(r, 25, 45); t < n; ++t) {
-        std::vector<std::string> row = {std::to_string(100234000 + pick(r, 0, 999)),
-                                        products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
-                                        chance(r, 0.8) ? "ADET" : "KOLİ", money(pick(r, 1000, 2'500'000)),
-                                        chance(r, 0.8) ? "20" : "10"};
+        std::vector<std::string> row = {
+            std::to_string(100234000 + pick(r, 0, 999)),
+            products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
+            chance(r, 0.8) ? "ADET" : "KOLİ", money(pick(r, 1000, 2'500'000)),
+            chance(r, 0.8) ? "20" : "10"};
         if (discount) row.push_back(chance(r, 0.5) ? "%" + std::to_string(pick(r, 2, 15)) : "");
         rows.push_back(row);
     }
@@ -426,8 +476,9 @@ document invoice(rng& r, int index) {
     p.texts.push_back({40, 63, "Organize Sanayi Bölgesi 3. Cad. No: 45 Başakşehir / İSTANBUL", 8});
     p.texts.push_back({40, 74, "Vergi Dairesi: İkitelli  VKN: 2110456789", 8});
     p.texts.push_back({440, 50, "FATURA", 16, "bold"});
-    const std::vector<std::pair<std::string, std::string>> keys = {
-        {"Fatura No:", "ÇYM2026000431"}, {"Fatura Tarihi:", "14.12.2026"}, {"Vade Tarihi:", "13.01.2027"}};
+    const std::vector<std::pair<std::string, std::string>> keys = {{"Fatura No:", "ÇYM2026000431"},
+                                                                   {"Fatura Tarihi:", "14.12.2026"},
+                                                                   {"Vade Tarihi:", "13.01.2027"}};
     for (size_t i = 0; i < keys.size(); ++i) {
         p.texts.push_back({380, 92 + 11.0 * static_cast<double>(i), keys[i].first, 8, "bold"});
         p.texts.push_back({460, 92 + 11.0 * static_cast<double>(i), keys[i].second, 8});
@@ -435,18 +486,22 @@ document invoice(rng& r, int index) {
     p.texts.push_back({40, 100, "SAYIN", 8, "bold"});
     p.texts.push_back({40, 111, "DOĞAN İNŞAAT TAAHHÜT A.Ş.", 8});
     p.texts.push_back({40, 122, "Kozyatağı Mah. Değirmen Sok. No: 8 Ataşehir / İSTANBUL", 8});
-    std::vector<column> cols = {{"Sıra", 22, align::right},   {"Mal / Hizmet", 170, align::left},
-                                {"Miktar", 38, align::right}, {"Birim", 32, align::left},
-                                {"Birim Fiyat", 58, align::right}, {"KDV %", 30, align::centre},
-                                {"Tutar", 66, align::right}};
+    std::vector<column> cols = {
+        {"Sıra", 22, align::right},        {"Mal / Hizmet", 170, align::left},
+        {"Miktar", 38, align::right},      {"Birim", 32, align::left},
+        {"Birim Fiyat", 58, align::right}, {"KDV %", 30, align::centre},
+        {"Tutar", 66, align::right}};
     grid rows;
     long long total = 0;
     for (int t = 0, n = pick(r, 4, 12); t < n; ++t) {
         const int qty = pick(r, 1, 400);
         const long long unit = pick(r, 500, 300'000);
         total += qty * unit;
-        rows.push_back({std::to_string(t + 1), products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
-                        std::to_string(qty), chance(r, 0.7) ? "Adet" : "Kg", money(unit), "20", money(qty * unit)});
+        rows.push_back(
+            {std::to_string(t + 1),
+             products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
+             std::to_string(qty), chance(r, 0.7) ? "Adet" : "Kg", money(unit), "20",
+             money(qty * unit)});
     }
     double y = add_borderless_table(p, 40, 150, cols, rows, st);
     y += 22;
@@ -458,7 +513,8 @@ document invoice(rng& r, int index) {
         const std::string v = money(totals[i].second) + " TL";
         p.texts.push_back({560 - width_of(v, 8.5, ""), y + 11.0 * static_cast<double>(i), v, 8.5});
     }
-    add_paragraph(p, 40, y + 60, 500, "Yalnız: on dört bin sekiz yüz on dört Türk lirasıdır. " + prose2, 7.5);
+    add_paragraph(p, 40, y + 60, 500,
+                  "Yalnız: on dört bin sekiz yüz on dört Türk lirasıdır. " + prose2, 7.5);
     d.pages.push_back(p);
     d.tables.push_back({expected_grid(cols, rows, st)});
     return d;
@@ -475,13 +531,16 @@ document catalogue(rng& r, int index) {
     std::vector<grid> expected;
     for (const std::string heading : {"AKÜ VE ŞARJ GRUBU", "BAKIM ÜRÜNLERİ", "AKSESUAR"}) {
         p.texts.push_back({40, y + 12, heading, 11, "bold"});
-        std::vector<column> cols = {{"Kod", 50, align::left}, {"Açıklama", 180, align::left},
-                                    {"Ambalaj", 50, align::centre}, {"Fiyat (TL)", 60, align::right}};
+        std::vector<column> cols = {{"Kod", 50, align::left},
+                                    {"Açıklama", 180, align::left},
+                                    {"Ambalaj", 50, align::centre},
+                                    {"Fiyat (TL)", 60, align::right}};
         grid rows;
         for (int t = 0, n = pick(r, 4, 8); t < n; ++t)
-            rows.push_back({"K-" + std::to_string(pick(r, 1000, 9999)),
-                            products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
-                            std::to_string(pick(r, 1, 24)) + " ad.", money(pick(r, 1000, 900'000))});
+            rows.push_back(
+                {"K-" + std::to_string(pick(r, 1000, 9999)),
+                 products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
+                 std::to_string(pick(r, 1, 24)) + " ad.", money(pick(r, 1000, 900'000))});
         y = add_borderless_table(p, 40, y + 24, cols, rows, st) + 14;
         expected.push_back(expected_grid(cols, rows, st));
     }
@@ -513,10 +572,12 @@ document printout(rng& r, int index) {
     line("");
     const std::vector<size_t> w = {10, 24, 6, 9, 11, 12};
     const std::vector<bool> right = {false, false, false, true, true, true};
-    const std::vector<std::string> head = {"STOK KODU", "STOK ADI", "BİRİM", "MİKTAR", "BİRİM FİYAT", "TUTAR"};
+    const std::vector<std::string> head = {"STOK KODU", "STOK ADI",    "BİRİM",
+                                           "MİKTAR",    "BİRİM FİYAT", "TUTAR"};
     auto row_text = [&](const std::vector<std::string>& cells) {
         std::string s;
-        for (size_t k = 0; k < cells.size(); ++k) s += (k ? " " : "") + pad(cells[k], w[k], right[k]);
+        for (size_t k = 0; k < cells.size(); ++k)
+            s += (k ? " " : "") + pad(cells[k], w[k], right[k]);
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     };
@@ -525,11 +586,15 @@ document printout(rng& r, int index) {
     grid rows;
     for (int t = 0, n = pick(r, 15, 30); t < n; ++t) {
         // Names of up to 24 characters: the longest leave one space before the next column.
-        const std::string name = products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
+        const std::string name =
+            products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
         const int qty = pick(r, 1, 999);
         const long long unit = pick(r, 100, 90'000);
-        std::vector<std::string> cells = {std::to_string(100234000 + pick(r, 0, 999)), name,
-                                          chance(r, 0.8) ? "ADET" : "KG", std::to_string(qty), money(unit),
+        std::vector<std::string> cells = {std::to_string(100234000 + pick(r, 0, 999)),
+                                          name,
+                                          chance(r, 0.8) ? "ADET" : "KG",
+                                          std::to_string(qty),
+                                          money(unit),
                                           money(qty * unit)};
         rows.push_back(cells);
         line(row_text(cells));
@@ -552,11 +617,15 @@ document ledger(rng& r, int index) {
     p.texts.push_back({40, 48, "CARİ HESAP EKSTRESİ", 13, "bold"});
     p.texts.push_back({40, 64, "Cari: 120.01.045 DOĞAN İNŞAAT TAAHHÜT A.Ş.", 8.5});
     p.texts.push_back({40, 75, "Tarih aralığı: 01.12.2026 - 31.12.2026", 8.5});
-    std::vector<column> cols = {{"Tarih", 48, align::left},   {"Evrak No", 52, align::left},
+    std::vector<column> cols = {{"Tarih", 48, align::left},     {"Evrak No", 52, align::left},
                                 {"Açıklama", 150, align::left}, {"Borç", 58, align::right},
-                                {"Alacak", 58, align::right},  {"Bakiye", 62, align::right}};
-    const std::vector<std::string> what = {"Satış faturası", "Tahsilat - havale", "İade faturası", "Çek tahsilatı",
-                                           "Satış faturası - kampanyalı ürünler", "Kur farkı faturası"};
+                                {"Alacak", 58, align::right},   {"Bakiye", 62, align::right}};
+    const std::vector<std::string> what = {"Satış faturası",
+                                           "Tahsilat - havale",
+                                           "İade faturası",
+                                           "Çek tahsilatı",
+                                           "Satış faturası - kampanyalı ürünler",
+                                           "Kur farkı faturası"};
     grid rows;
     long long balance = pick(r, 100'000, 5'000'000), debit = 0, credit = 0;
     rows.push_back({"01.12.2026", "", "DEVİR", "", "", money(balance)});
@@ -565,7 +634,8 @@ document ledger(rng& r, int index) {
         const long long amount = pick(r, 5'000, 3'000'000);
         (is_debit ? debit : credit) += amount;
         balance += is_debit ? amount : -amount;
-        rows.push_back({date(pick(r, 1, 30)), (is_debit ? "SF" : "TH") + std::to_string(pick(r, 10000, 99999)),
+        rows.push_back({date(pick(r, 1, 30)),
+                        (is_debit ? "SF" : "TH") + std::to_string(pick(r, 10000, 99999)),
                         what[static_cast<size_t>(pick(r, 0, 5))], is_debit ? money(amount) : "",
                         is_debit ? "" : money(amount), money(balance)});
     }
@@ -592,23 +662,27 @@ document spreadsheet(rng& r, int index) {
     const double size = 9 + 0.5 * pick(r, 0, 2), pitch = 15;
     const std::vector<double> xs = {36, 96, 246, 306, 376, 446};
     const std::vector<double> widths = {58, 148, 58, 68, 68, 70};
-    const std::vector<align> aligns = {align::left, align::left, align::left, align::right, align::right, align::centre};
+    const std::vector<align> aligns = {align::left,  align::left,  align::left,
+                                       align::right, align::right, align::centre};
     const grid head = {{"Kod", "Ürün", "Renk", "Adet", "Birim Fiyat", "Depo"}};
     const std::vector<std::string> colours = {"Siyah", "Beyaz", "Kırmızı", "", "Gri"};
     grid rows;
     for (int t = 0, n = pick(r, 12, 30); t < n; ++t) {
         std::string colour = colours[static_cast<size_t>(pick(r, 0, 4))];
         // Longer names only where the cell beside them is empty: they run on over it.
-        std::string name = products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
+        std::string name =
+            products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
         if (colour.empty() && chance(r, 0.6)) name += " UZUN ÖMÜRLÜ SERİ";
         if (width_of(name, size, "") > widths[1]) colour.clear();
-        rows.push_back({"P" + std::to_string(pick(r, 1000, 9999)), name, colour, std::to_string(pick(r, 1, 500)),
-                        money(pick(r, 100, 90'000)), chance(r, 0.5) ? "A" : "B"});
+        rows.push_back({"P" + std::to_string(pick(r, 1000, 9999)), name, colour,
+                        std::to_string(pick(r, 1, 500)), money(pick(r, 100, 90'000)),
+                        chance(r, 0.5) ? "A" : "B"});
     }
     double y = 60;
     auto put = [&](const std::vector<std::string>& row, const std::string& font) {
         for (size_t k = 0; k < row.size(); ++k)
-            if (!row[k].empty()) place(p, row[k], xs[k], widths[k], y + size, aligns[k], size, font, false);
+            if (!row[k].empty())
+                place(p, row[k], xs[k], widths[k], y + size, aligns[k], size, font, false);
         y += pitch;
     };
     put(head[0], "bold");
@@ -627,12 +701,14 @@ document headerless(rng& r, int index) {
     table_style st = random_style(r);
     page p;
     p.texts.push_back({40, 50, "İNDİRİMLİ ÜRÜNLER", 12, "bold"});
-    std::vector<column> cols = {{"", 60, align::left}, {"", 180, align::left}, {"", 60, align::right}};
+    std::vector<column> cols = {
+        {"", 60, align::left}, {"", 180, align::left}, {"", 60, align::right}};
     grid rows;
     for (int t = 0, n = pick(r, 6, 20); t < n; ++t)
-        rows.push_back({std::to_string(pick(r, 10000, 99999)),
-                        products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
-                        money(pick(r, 1000, 500'000)) + " TL"});
+        rows.push_back(
+            {std::to_string(pick(r, 10000, 99999)),
+             products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))],
+             money(pick(r, 1000, 500'000)) + " TL"});
     // No header: the table starts with its first row.
     st.header_band = false;
     st.rule_under_header = false;
@@ -641,7 +717,8 @@ document headerless(rng& r, int index) {
         for (size_t k = 0; k < row.size(); ++k) {
             double x = 40;
             for (size_t j = 0; j < k; ++j) x += cols[j].width + st.gap;
-            place(p, row[k], x, cols[k].width, y + st.size, cols[k].a, st.size, st.font, st.words_apart);
+            place(p, row[k], x, cols[k].width, y + st.size, cols[k].a, st.size, st.font,
+                  st.words_apart);
         }
         y += st.leading * st.size + st.padding;
     }
@@ -655,7 +732,8 @@ document headerless(rng& r, int index) {
 document bank_statement(unsigned seed, int pages, int transactions, bool band) {
     rng r(seed);
     std::vector<int> per_page;
-    for (int p = 0; p < pages; ++p) per_page.push_back(transactions / pages + (p < transactions % pages));
+    for (int p = 0; p < pages; ++p)
+        per_page.push_back(transactions / pages + (p < transactions % pages));
     return statement(r, 0, per_page, band);
 }
 
@@ -687,7 +765,8 @@ std::vector<document> text_documents(unsigned seed) {
         p.texts.push_back({480, 30, "Sayfa 2/5", 7});
         p.texts.push_back({40, 60, "GENEL İŞLEM ŞARTLARI", 14, "bold", 1.5});
         double y = 80;
-        for (int i = 0; i < 4; ++i) y = add_paragraph(p, 40, y, 515, i % 2 ? prose : prose2, 9) + 10;
+        for (int i = 0; i < 4; ++i)
+            y = add_paragraph(p, 40, y, 515, i % 2 ? prose : prose2, 9) + 10;
         p.texts.push_back({40, 810, "Merkez: Büyükdere Cad. No: 1 Şişli / İSTANBUL", 7});
         p.texts.push_back({400, 810, "www.anadolukatilim.com.tr", 7});
         d.pages.push_back(p);

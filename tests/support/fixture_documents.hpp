@@ -23,17 +23,18 @@ struct column {
 
 // How a borderless table is set.
 struct table_style {
-    double size = 9;         // body font size, points
-    std::string font;        // a face of fixture::text
-    double leading = 1.25;   // line pitch within a cell, in sizes
-    double padding = 3;      // extra space between rows, points
-    double gap = 8;          // space between columns, points
+    double size = 9;        // body font size, points
+    std::string font;       // a face of fixture::text
+    double leading = 1.25;  // line pitch within a cell, in sizes
+    double padding = 3;     // extra space between rows, points
+    double gap = 8;         // space between columns, points
     bool header_bold = true;
     bool header_band = false;        // a shaded band behind the header
     bool rule_under_header = false;  // a rule below the header, none elsewhere
     bool rules_around = false;       // a rule above the header and below the last row
     bool zebra = false;              // every other row shaded, no lines
     bool frame = false;              // one box around the whole table
+    bool row_rules = false;          // a rule under every row, none between columns
     bool bottom_aligned = false;     // in a row with a wrapped cell, the others on its last line
     bool words_apart = false;        // every word set alone, no space characters
     std::string group_header;        // a header over columns group_from .. group_to, above the rest

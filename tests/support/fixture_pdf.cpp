@@ -74,7 +74,8 @@ void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) 
         fz_path* path = fz_new_path(ctx);
         fz_rectto(ctx, path, static_cast<float>(b.x), static_cast<float>(b.y),
                   static_cast<float>(b.x + b.w), static_cast<float>(b.y + b.h));
-        const float shade[3] = {static_cast<float>(b.grey), static_cast<float>(b.grey), static_cast<float>(b.grey)};
+        const float shade[3] = {static_cast<float>(b.grey), static_cast<float>(b.grey),
+                                static_cast<float>(b.grey)};
         if (b.filled) {
             fz_fill_path(ctx, dev, path, 0, fz_identity, rgb, shade, 1, fz_default_color_params);
         } else {

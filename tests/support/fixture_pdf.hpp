@@ -13,7 +13,7 @@ struct text {
     std::string s;        // UTF-8
     double size = 10;
     std::string font = "";  // "" DejaVu Sans, "mono", "serif" or "bold" (the DejaVu faces)
-    double spacing = 0;   // points added after every character, as the PDF's Tc does
+    double spacing = 0;     // points added after every character, as the PDF's Tc does
 };
 struct line {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -70,9 +70,11 @@ json inspect(const std::string& path) {
         json tables = tables_json(engine::page_tables(content, lines, &refused));
         json refusals = json::array();
         for (const auto& c : refused)
-            refusals.push_back({{"kind", c.kind},
-                                {"box", {rounded(c.box.x0), rounded(c.box.y0), rounded(c.box.x1), rounded(c.box.y1)}},
-                                {"reason", c.reason}});
+            refusals.push_back(
+                {{"kind", c.kind},
+                 {"box",
+                  {rounded(c.box.x0), rounded(c.box.y0), rounded(c.box.x1), rounded(c.box.y1)}},
+                 {"reason", c.reason}});
         pages.push_back({{"width", rounded(content.width)},
                          {"height", rounded(content.height)},
                          {"tables", std::move(tables)},
