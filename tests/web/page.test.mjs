@@ -223,7 +223,8 @@ test('edits, a renamed sheet, a deleted row, undo and a pasted block reach the s
   await page.keyboard.press('Shift+ArrowDown');
   await page.keyboard.press('Control+c');
   await page.waitForFunction(() => document.activeElement.id === 'grid');
-  await page.waitForTimeout(50);
+  // The copy event reaches the test through an exposed function, which answers later.
+  for (let i = 0; i < 100 && copied === null; i++) await new Promise((r) => setTimeout(r, 50));
   assert.equal(copied, 'A-100\tPaslanmaz vida\r\nB-201\tŞerit metre 5 m\r\n');
   // A row below C-310 through the context menu, then a block from Excel pasted into it.
   await cell(page, 3, 0).click({ button: 'right' });

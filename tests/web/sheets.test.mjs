@@ -202,6 +202,15 @@ test('sorting by a column keeps the header row in place, numbers by value, and u
   await page.keyboard.press('Control+z');
   await page.keyboard.press('Control+z');
   assert.deepEqual((await sheetsOf(page))[0].rows, rows);
+  // Sorting moves rows, not columns: a column kept as text stays so, and is saved so.
+  await cell(page, 1, 1).click();
+  await page.locator('#btnCols').click();
+  await page.locator('#menu [role=menuitem]', { hasText: 'Metin olarak sakla' }).click();
+  await cell(page, 1, 0).click({ button: 'right' });
+  await page.locator('#menu [role=menuitem]', { hasText: 'Artan sırala' }).click();
+  assert.equal(await cell(page, 2, 1).textContent(), '1.250,00');
+  const saved = await sheetsOf(page);
+  assert.deepEqual(saved[0].text_columns, [1]);
   noProblems(page);
   await page.close();
 });
