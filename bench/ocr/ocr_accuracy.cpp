@@ -3,6 +3,8 @@
 // noised and JPEG-compressed, wrapped in image-only PDFs and read back through extract_pdf.
 // Prints per scan and overall: cells exact, cell character error rate, rows out of order.
 // Usage: ocr_accuracy [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 8)
+// Environment: VARNEKO_OCR_FONT=<font> draws every scan in that face; SHOW=1 prints each
+// grid read, MISSES=1 each cell read wrong.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -246,7 +248,10 @@ int main(int argc, char** argv) {
         const table t = make_table(rng, seed);
         const int dpi = seed % 3 == 0 ? 200 : 300;
         // Kind, font, resolution and skew vary independently of one another.
-        const std::string font = FONTS[(seed / 4) % 4];
+        // VARNEKO_OCR_FONT names another face for every scan (any font ImageMagick knows), to
+        // see how the pass does on letters it was not developed with.
+        const char* other = std::getenv("VARNEKO_OCR_FONT");
+        const std::string font = other && *other ? other : FONTS[(seed / 4) % 4];
         const double skew = (0.3 + 0.4 * ((seed / 3) % 4)) * ((seed / 5) % 2 ? 1 : -1);
         grid expected;
         const std::string mvg = draw(t, dpi, font, expected);
@@ -285,6 +290,15 @@ int main(int argc, char** argv) {
             expected.empty() ? 0 : expected[0].size(), got.size(), got.empty() ? 0 : got[0].size(),
             exact, cer, s.swapped);
         if (std::getenv("SHOW")) std::printf("%s", shown(got).c_str());
+        if (std::getenv("MISSES")) {
+            for (size_t i = 0; i < expected.size(); ++i) {
+                for (size_t c = 0; c < expected[i].size(); ++c) {
+                    const std::string have = i < got.size() && c < got[i].size() ? got[i][c] : "";
+                    if (have != expected[i][c])
+                        std::printf("    %zu,%zu: want \"%s\" got \"%s\"\n", i, c, expected[i][c].c_str(), have.c_str());
+                }
+            }
+        }
         all.cells += s.cells;
         all.exact += s.exact;
         all.chars += s.chars;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cells/cells.hpp"
+#include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
 namespace engine {
@@ -93,10 +94,23 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
             for (int x = first_right; x <= last_left; ++x) ++between[static_cast<size_t>(x)];
     }
     const int allowed = static_cast<int>(lines.size() / 10);
+    // A few lines may cross a channel (a speck read as a word, a title over the columns), but a
+    // real word that stands wholly in what would be a channel without it is a column of its
+    // own: a sparse one, such as the one debit among credits.
+    std::vector<char> closed(n, 0);
+    for (const auto& l : lines)
+        for (const auto& w : l.words) {
+            const int from = std::max(0, w.left), to = std::min(right, w.left + w.width);
+            if (utf8::length(w.text) < 3 || w.width < median || from >= to) continue;
+            bool inside = true;
+            for (int x = from; x < to && inside; ++x)
+                inside = covered[static_cast<size_t>(x)] - 1 <= allowed && between[static_cast<size_t>(x)] >= 3;
+            if (inside) std::fill(closed.begin() + from, closed.begin() + to, 1);
+        }
     std::vector<std::pair<int, int>> out;
     int run = -1;
     for (size_t x = 0; x <= n; ++x) {
-        const bool open = x < n && covered[x] <= allowed && between[x] >= 3;
+        const bool open = x < n && covered[x] <= allowed && !closed[x] && between[x] >= 3;
         if (open && run < 0) run = static_cast<int>(x);
         if (!open && run >= 0) {
             if (static_cast<double>(static_cast<int>(x) - run) >= 0.5 * median) {

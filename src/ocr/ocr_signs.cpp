@@ -20,6 +20,7 @@ const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
 const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
 const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
 const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
+const std::regex PERCENT_MISREAD_LONG(R"([^\s%]{1,2}[0-9lIoO]{1,2}(,[0-9]{1,2})?)");
 
 const std::regex AMOUNT_AND_ONE(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})\S)");
 
@@ -98,6 +99,105 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     return out;
 }
 
+// Holes in the ink of a box, widened: pieces of paper that ink encloses (4-connected, not reaching the
+// box's edge), of at least a few pixels so that specks inside a stroke do not count.
+struct hole {
+    long n = 0;
+    double cx = 0, cy = 0;  // centre, in page pixels
+    int x1 = 0;             // one past its rightmost column
+};
+std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
+    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+    std::vector<hole> out;
+    if (w <= 2 || h <= 2) return out;
+    // Ink widened sideways by `widen` pixels: thin arcs that the scan broke close up again.
+    std::vector<char> inked(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink.dark[static_cast<size_t>(b.y0 + y) * static_cast<size_t>(ink.width) +
+                         static_cast<size_t>(b.x0 + x)])
+                for (int k = std::max(0, x - widen); k <= std::min(w - 1, x + widen); ++k)
+                    inked[static_cast<size_t>(y) * w + k] = 1;
+    auto dark = [&](int x, int y) { return inked[static_cast<size_t>(y) * w + x] != 0; };
+    std::vector<char> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (dark(x, y) || seen[static_cast<size_t>(y) * w + x]) continue;
+            hole piece;
+            double sx = 0, sy = 0;
+            bool edge = false;
+            stack.push_back({x, y});
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++piece.n, sx += cx, sy += cy;
+                piece.x1 = std::max(piece.x1, b.x0 + cx + 1);
+                edge = edge || cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
+                const std::pair<int, int> around[] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+                for (const auto& [nx, ny] : around) {
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || dark(nx, ny)) continue;
+                    char& s = seen[static_cast<size_t>(ny) * w + nx];
+                    if (s) continue;
+                    s = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            if (edge || piece.n < 3) continue;
+            piece.cx = b.x0 + sx / static_cast<double>(piece.n);
+            piece.cy = b.y0 + sy / static_cast<double>(piece.n);
+            out.push_back(piece);
+        }
+    std::sort(out.begin(), out.end(), [](const hole& p, const hole& q) { return p.cx < q.cx; });
+    return out;
+}
+
+// "2610", "9620", "610", "Yol": a serif "%" read as one or two other characters. A "%" shows
+// as two rings at the word's left, the second lower and to the right of the first, far more
+// apart in height than the holes of any two digits ("96" comes nearest); the glyphs right of
+// the rings are the rate's. Empty when the ink does not show that.
+std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::string& text) {
+    pixel_box b{std::max(0, w.left), std::max(0, w.top), std::min(ink.width, w.left + w.width),
+                std::min(ink.height, w.top + w.height)};
+    // The word's own ink, tightened, is what heights are measured against.
+    int top = b.y1, bottom = b.y0, left = b.x1, right = b.x0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x)
+            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) + static_cast<size_t>(x)]) {
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                left = std::min(left, x), right = std::max(right, x + 1);
+            }
+    const int h = bottom - top;
+    if (h < 8 || right - left < h / 2) return {};
+    const pixel_box tight{left, top, right, bottom};
+    const auto holes = holes_in(ink, tight, std::max(1, h / 12));
+    if (holes.size() < 2) return {};
+    const hole& a = holes[0];
+    const hole& c = holes[1];
+    if (a.cx - left > 0.6 * h || c.cy - a.cy < 0.45 * h || c.cx - a.cx < 0.2 * h) return {};
+    // The rate's glyphs start at the first blank column after the lower ring.
+    int from = c.x1;
+    auto column_inked = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) + static_cast<size_t>(x)]) return true;
+        return false;
+    };
+    while (from < right && column_inked(from)) ++from;
+    ocr_word after;
+    after.left = from, after.top = top, after.width = right - from, after.height = h;
+    const size_t tail = from < right ? column_runs(ink, after).size() : 0;
+    const size_t chars = code_points(text);
+    if (tail == 0 || tail >= chars || chars - tail > 2) return {};
+    std::string digits;
+    size_t seen = 0;
+    for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80 || seen++ < chars - tail) continue;
+        digits += ch == 'l' || ch == 'I' ? '1' : ch == 'o' || ch == 'O' ? '0' : ch;
+    }
+    return std::regex_match(digits, RATE) ? "%" + digits : std::string();
+}
+
 bool one_of(const std::string& s, std::initializer_list<const char*> set) {
     return std::any_of(set.begin(), set.end(), [&](const char* c) { return s == c; });
 }
@@ -161,7 +261,11 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
             texts[n - 1] += " ₺";
     }
     const ocr_word& first = *kept.front();
-    if (ink && std::regex_match(texts[0], RATE)) {
+    std::string ringed;
+    if (ink && std::regex_match(texts[0], PERCENT_MISREAD_LONG)) ringed = rate_behind_rings(*ink, first, texts[0]);
+    if (!ringed.empty()) {
+        texts[0] = ringed;
+    } else if (ink && std::regex_match(texts[0], RATE)) {
         // A glyph before the rate that no letter of the reading accounts for: ink just left of
         // the box, or one wide glyph more inside it than the text has characters.
         const int h = first.height;

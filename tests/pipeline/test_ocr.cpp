@@ -386,6 +386,14 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
     EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
     EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
     EXPECT_EQ(g[5], (std::vector<std::string>{"05.02.2024", "Ödeme 4005 Oo", "5.250,00"}));
+
+    // One debit among credits: a column of a single amount, standing alone between channels, is
+    // a column, not a speck to read through.
+    words.push_back(box("1.980,40", 470, 420, 110, 30, 8));
+    const grid sparse = engine::_rows_from_words(words);
+    ASSERT_EQ(sparse.size(), 11u);
+    EXPECT_EQ(sparse[7], (std::vector<std::string>{"07.02.2024", "Ödeme 4007", "1.980,40", "7.250,00"}));
+    EXPECT_EQ(sparse[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "", "2.250,00"}));
 }
 
 TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
@@ -420,6 +428,33 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     EXPECT_EQ(engine::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
     EXPECT_EQ(engine::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
     EXPECT_EQ(engine::_fix_signs({box("010", 46, 10, 40, 30)}, &rate), "010");  // no wide glyph: a code
+
+    // A serif "%" read as "26", "6" or "Yo": the first glyph shows two rings, the upper one to
+    // the left; the glyphs after it are the rate's. Digits with holes side by side stay digits.
+    engine::ink_map rings{240, 60, std::vector<bool>(240 * 60, false)};
+    auto ring = [&](engine::ink_map& m, int x0, int y0, int w, int h) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (y < y0 + 2 || y >= y0 + h - 2 || x < x0 + 2 || x >= x0 + w - 2)
+                    m.dark[static_cast<size_t>(y) * m.width + x] = true;
+    };
+    auto bar = [&](engine::ink_map& m, int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) m.dark[static_cast<size_t>(y) * m.width + x] = true;
+    };
+    ring(rings, 10, 10, 10, 12);  // the "%": rings up left and down right, a stroke between
+    ring(rings, 24, 28, 10, 12);
+    for (int k = 0; k < 30; ++k) bar(rings, 10 + k, 12 + k, 40 - k, 41 - k);
+    bar(rings, 44, 48, 10, 40);   // "1"
+    ring(rings, 54, 10, 14, 30);  // "0"
+    EXPECT_EQ(engine::_fix_signs({box("2610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(engine::_fix_signs({box("Yol0", 10, 10, 58, 30)}, &rings), "%10");
+    engine::ink_map digits{240, 60, std::vector<bool>(240 * 60, false)};
+    ring(digits, 10, 10, 14, 30);  // "0", "0": holes side by side at one height
+    ring(digits, 28, 10, 14, 30);
+    bar(digits, 46, 50, 10, 40);
+    EXPECT_EQ(engine::_fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
 }
 
 TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
