@@ -18,6 +18,7 @@ const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
 // An amount with a symbol glued on where "₺" stood; digits glued on are left alone, since an
 // amount may have more than two decimals.
 const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
+const std::regex AMOUNT_GLUED_TL(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})TL)");
 const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
 const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
 const std::regex PERCENT_MISREAD_LONG(R"([^\s%]{1,2}[0-9lIoO]{1,2}(,[0-9]{1,2})?)");
@@ -153,7 +154,8 @@ std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
     return out;
 }
 
-// "2610", "9620", "610", "Yol": a serif "%" read as one or two other characters. A "%" shows
+// "2610", "9620", "610", "Yol", "1": a serif "%" read as one or two other characters, or
+// dropped inside the word's box. A "%" shows
 // as two rings at the word's left, the second lower and to the right of the first, far more
 // apart in height than the holes of any two digits ("96" comes nearest); the glyphs right of
 // the rings are the rate's. Empty when the ink does not show that.
@@ -188,7 +190,7 @@ std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::
     after.left = from, after.top = top, after.width = right - from, after.height = h;
     const size_t tail = from < right ? column_runs(ink, after).size() : 0;
     const size_t chars = code_points(text);
-    if (tail == 0 || tail >= chars || chars - tail > 2) return {};
+    if (tail == 0 || tail > chars || chars - tail > 2) return {};
     std::string digits;
     size_t seen = 0;
     for (char ch : text) {
@@ -245,6 +247,8 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
                                        "6", "8", "b", "t", "ł", "z", "Z", "%", "4%", "&%", "$%"}) &&
                  last.width <= last.height * 5 / 4)
             texts[n - 1] = "₺";
+    } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED_TL)) {
+        texts[n - 1] = m[1].str() + " TL";
     } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED)) {
         texts[n - 1] = m[1].str() + " ₺";
     } else if (ink && std::regex_match(texts[n - 1], m, AMOUNT_AND_ONE) &&
@@ -262,7 +266,8 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     }
     const ocr_word& first = *kept.front();
     std::string ringed;
-    if (ink && std::regex_match(texts[0], PERCENT_MISREAD_LONG)) ringed = rate_behind_rings(*ink, first, texts[0]);
+    if (ink && (std::regex_match(texts[0], PERCENT_MISREAD_LONG) || std::regex_match(texts[0], RATE)))
+        ringed = rate_behind_rings(*ink, first, texts[0]);
     if (!ringed.empty()) {
         texts[0] = ringed;
     } else if (ink && std::regex_match(texts[0], RATE)) {

@@ -410,6 +410,7 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
         {{box("1.426,20", 50, 10, 100, 30), box("4", 160, 10, 18, 30)}, "1.426,20 ₺"},
         {{box("426,20", 50, 10, 100, 30), box("TE", 160, 10, 40, 30)}, "426,20 TL"},
         {{box("10.182,89#", 50, 10, 150, 30)}, "10.182,89 ₺"},
+        {{box("5.172,24TL", 50, 10, 150, 30)}, "5.172,24 TL"},
         {{box("426,204", 50, 10, 120, 30)}, "426,204"},                      // a digit glued on stays
         {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)}, "426,20 4"},  // too wide for one glyph
         {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)}, "Kutu &"},    // no amount before it
