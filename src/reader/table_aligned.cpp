@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "cells/limits.hpp"
@@ -277,6 +278,39 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
     return !(gap <= limit);
 }
 
+// Whether a blank line or so above `views[i]` is only a pause inside the region: the first line
+// with several phrases from there on (the one after a group's heading "AKÜ GRUBU" at the most)
+// holds a number, stands apart across two of the region's columns or more, runs over none and
+// has no gap elsewhere. A table under it with a header or columns of its own, a totals block or
+// prose does not.
+bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t i) {
+    const text_line& above = *views[i - 1].line;
+    if (r.last - r.first < 3 || views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
+        return false;
+    size_t j = i;
+    if (views[j].chunks.size() == 1) {
+        if (j + 1 >= views.size()) return false;
+        ++j;
+        if (views[j].gap_above > 1.2 * std::max(height(*views[j - 1].line), height(*views[j].line)))
+            return false;
+    }
+    if (views[j].chunks.size() < 3) return false;
+    // A line of text only there is a header: a table of its own begins.
+    bool number = false;
+    for (const word& w : views[j].line->words) number = number || numeric(w.text);
+    if (!number) return false;
+    const fit_result f = fit(r.gutters, views[j]);
+    if (f.broken > 0 || f.unmatched > 0) return false;
+    size_t across = 0;
+    for (size_t c = 1; c < views[j].chunks.size(); ++c) {
+        const double a = views[j].chunks[c - 1].x1, b = views[j].chunks[c].x0;
+        const size_t k = first_after(r.gutters, a);
+        across += k < r.gutters.size() && r.gutters[k].inner() && r.gutters[k].support >= 2 &&
+                  overlap(a, b, r.gutters[k].lo, r.gutters[k].hi) > 0;
+    }
+    return across >= 2;
+}
+
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
 // gaps meet the region's gutters and it runs over none of the gutters that a line stood apart
 // across; one that runs over a single gutter spills, and a short one over more may stand alone
@@ -296,7 +330,8 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     };
     for (size_t i = 1; i < views.size(); ++i) {
         const text_line& above = *views[i - 1].line;
-        if (too_far(current, above, views[i])) {
+        const bool pause = too_far(current, above, views[i]);
+        if (pause && !pause_in_table(current, views, i)) {
             close();
             start(current, views, i);
             continue;
@@ -330,7 +365,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             start(current, views, i);
             continue;
         }
-        if (current.gaps.size() < 8) current.gaps.push_back(views[i].gap_above);
+        if (current.gaps.size() < 8 && !pause) current.gaps.push_back(views[i].gap_above);
     }
     close();
 
@@ -402,6 +437,86 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
     }
 }
 
+
+// Cuts where a column follows a column of numbers, dates or codes by a single space (a printout
+// whose fields are full, columns fitted tight to their widest entry): three lines or more start
+// a word at one x, to a fraction of a point, after one word of their own in the same column,
+// three different words, most of them numeric, and three different words start there (the same
+// word each time is a unit after its amount: "1.268,02 TL"); no line of several phrases runs a
+// word over that x. Lines of one phrase (a group's heading) may. `cuts` sorted; the result too, with the
+// new cuts added.
+std::vector<double> add_start_cuts(const std::vector<line_view>& views,
+                                   const std::vector<char>& spanning, std::vector<double> cuts) {
+    const double tolerance = 0.15;
+    struct start {
+        double x = 0;
+        size_t line = 0;
+    };
+    for (size_t round = 0; round < 8; ++round) {
+        auto column_of = [&](double x) {
+            return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+        };
+        auto centre = [](const word& w) { return (w.box.x0 + w.box.x1) / 2; };
+        // Per column, the x of every word that has a word before it in that column.
+        std::vector<std::vector<start>> starts(cuts.size() + 1);
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (spanning[i] || views[i].chunks.size() < 2) continue;
+            const auto& w = views[i].line->words;
+            for (size_t k = 1; k < w.size(); ++k)
+                if (column_of(centre(w[k - 1])) == column_of(centre(w[k])))
+                    starts[column_of(centre(w[k]))].push_back({w[k].box.x0, i});
+        }
+        bool added = false;
+        for (size_t c = 0; c < starts.size() && !added; ++c) {
+            auto& v = starts[c];
+            std::sort(v.begin(), v.end(), [](const start& a, const start& b) { return a.x < b.x; });
+            for (size_t a = 0; a < v.size() && !added;) {
+                size_t b = a;
+                while (b < v.size() && v[b].x <= v[a].x + tolerance) ++b;
+                const double x = v[a].x;
+                const size_t group = b - a;
+                a = b;
+                if (group < 3) continue;
+                size_t support = 0, numbers = 0;
+                std::vector<std::string> texts, after;
+                double reach = -infinity;
+                bool crossed = false;
+                for (size_t i = 0; i < views.size() && !crossed; ++i) {
+                    if (spanning[i] || views[i].chunks.size() < 2) continue;
+                    const auto& w = views[i].line->words;
+                    std::vector<const word*> before;
+                    const word* at = nullptr;
+                    for (const word& wd : w) {
+                        if (column_of(centre(wd)) != c) continue;
+                        if (wd.box.x0 < x - tolerance && wd.box.x1 > x + tolerance) crossed = true;
+                        if (wd.box.x1 <= x + tolerance && wd.box.x0 < x - tolerance) {
+                            before.push_back(&wd);
+                            reach = std::max(reach, wd.box.x1);
+                        }
+                        if (!at && std::fabs(wd.box.x0 - x) <= tolerance) at = &wd;
+                    }
+                    if (at && before.size() == 1) {
+                        if (std::find(after.begin(), after.end(), at->text) == after.end())
+                            after.push_back(at->text);
+                        ++support;
+                        numbers += numeric(before[0]->text);
+                        if (std::find(texts.begin(), texts.end(), before[0]->text) == texts.end())
+                            texts.push_back(before[0]->text);
+                    }
+                }
+                if (crossed || support < 3 || texts.size() < 3 || after.size() < 3 ||
+                    4 * numbers < 3 * support ||
+                    !(reach < x))
+                    continue;
+                cuts.insert(std::upper_bound(cuts.begin(), cuts.end(), x), (reach + x) / 2);
+                added = true;
+            }
+        }
+        if (!added) break;
+    }
+    return cuts;
+}
+
 }  // namespace
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
@@ -433,6 +548,19 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
+    std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
+    std::vector<double> start_cuts;            // cuts where a column's words start at one x
+    {
+        const size_t before = cuts.size();
+        const std::vector<double> gutter_cuts = cuts;
+        cuts = add_start_cuts(views, spanning, std::move(cuts));
+        std::set_difference(cuts.begin(), cuts.end(), gutter_cuts.begin(), gutter_cuts.end(),
+                            std::back_inserter(start_cuts));
+        // A line of one phrase over a cut found so (a group's heading) keeps its phrase whole.
+        if (cuts.size() > before)
+            for (size_t i = 0; i < views.size(); ++i)
+                if (!whole_line[i] && views[i].chunks.size() == 1) whole_line[i] = 1;
+    }
     if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1))
         return refuse("more cells than a table may have");
     size_t cols = cuts.size() + 1;
@@ -456,7 +584,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         row.y1 = l.box.y1;
         for (const chunk& c : views[i].chunks) {
             const size_t c0 = column_of(c.x0), c1 = column_of(c.x1);
-            const bool whole = spanning[i] && c1 > c0;
+            const bool whole = whole_line[i] && c1 > c0;
             size_t previous = cols;
             for (size_t w = c.first; w < c.last; ++w) {
                 const word& wd = l.words[w];
@@ -522,7 +650,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
                 any = true;
                 apart = apart || !r.glued[c];
             }
-        if (any && !apart)
+        const bool starts_here =
+            std::binary_search(start_cuts.begin(), start_cuts.end(), cuts[c - 1]);
+        if (any && !apart && !starts_here)
             fold(c, true);
         else
             ++c;
@@ -731,6 +861,17 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         std::erase_if(rows, [](const built_row& r) { return r.continuation; });
         // A table ends with a row that has some of its key columns, not with a note under it.
         while (rows.size() > 1 && keys_in(rows.back()) == 0) rows.pop_back();
+        // A column only such a note gave (a totals block at the right under the table) goes
+        // with it.
+        for (size_t c = 0; c < cols && cols > 2;) {
+            const bool empty = std::none_of(rows.begin(), rows.end(), [&](const built_row& r) {
+                return r.cells[c] && !r.cells[c]->empty();
+            });
+            if (empty)
+                fold(c, c > 0);
+            else
+                ++c;
+        }
     }
 
     // Precision: what it takes to be data and not prose, a form or an address.
