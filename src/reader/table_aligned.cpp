@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 
@@ -225,6 +227,12 @@ void cover(std::vector<gutter>& gutters, const line_view& l) {
     const spans phrases(std::move(p)), words(std::move(w));
     std::vector<gutter> out;
     for (const gutter& g : gutters) {
+        // A line of one phrase (a group's heading under a header "Stok Kodu Ürün Adı") leaves
+        // the spaces of the header's phrases to the lines of several phrases to judge.
+        if (l.chunks.size() == 1 && g.from_space && g.support == 0) {
+            out.push_back(g);
+            continue;
+        }
         std::vector<gutter> left = subtract(g, phrases);
         if (left.empty() && g.support > 0) {
             left = subtract(g, words);
@@ -547,6 +555,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     std::vector<double> cuts;  // x where one column ends and the next begins
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
+    if (std::getenv("VDEBUG")) { std::fprintf(stderr, "region %zu lines, top %.1f:", views.size(), views[0].line->box.y0); for (const gutter& g : gutters) if (g.inner()) std::fprintf(stderr, " [%.1f %.1f s%d wp%d fs%d]", g.lo, g.hi, g.support, g.within_phrase, g.from_space); std::fprintf(stderr, "\n"); }
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
     std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
     std::vector<double> start_cuts;            // cuts where a column's words start at one x
