@@ -349,7 +349,16 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         const bool columns = std::any_of(current.gutters.begin(), current.gutters.end(), [](const gutter& g) {
             return g.inner() && g.support > 0;
         });
-        if (!columns && views[i].chunks.size() >= 2) {
+        // A line set larger than the one below it ("Rapor tarihi: ...  Depo: Tümü" over a
+        // table's header) is no row of the table under it.
+        auto size = [](const text_line& l) {
+            double s = 0;
+            for (const word& w : l.words) s = std::max(s, w.size);
+            return s;
+        };
+        const bool larger = current.last - current.first == 1 &&
+                            size(*views[i].line) < 0.9 * size(*views[current.first].line);
+        if ((!columns || larger) && views[i].chunks.size() >= 2) {
             close();
             start(current, views, i);
             continue;
@@ -777,6 +786,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             if (of_numbers[c] && !numeric(*part.cells[c])) return false;
             if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c])
                 return false;
+            // Two numbers one above the other are two rows: amounts do not wrap (a subtotal
+            // under the last row).
+            if (of_numbers[c] && numeric(*upper.cells[c]) && numeric(*lower.cells[c])) return false;
             if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1)
                 return false;
         }
@@ -822,8 +834,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         // Closer by a twentieth of a line (a third of a point at least): more than positions
         // rounded to whole points make.
         auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
-            for (size_t c = 0; c < cols; ++c)
+            for (size_t c = 0; c < cols; ++c) {
                 if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
+                if (of_numbers[c] && upper.cells[c] && lower.cells[c] &&
+                    numeric(*upper.cells[c]) && numeric(*lower.cells[c]))
+                    return false;
+            }
             const double margin =
                 std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
             return lower.y0 - upper.y1 + margin <= row_gap;
