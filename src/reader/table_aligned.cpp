@@ -948,6 +948,11 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     if (cols == 2) {
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
         if (nrows < 4) return refuse("two columns, fewer than four rows");
+        // Labels with amounts from the first line on and no header: the totals under an
+        // invoice, a statement's summary.
+        if (nrows < 6 && rows[0].cells[1] && numeric(*rows[0].cells[1]) && rows[0].cells[0] &&
+            !numeric(*rows[0].cells[0]))
+            return refuse("two columns, a few labels with amounts");
         if (numeric_columns == 0) return refuse("two columns, no numbers");
         if (long_columns > 0) return refuse("two columns, one of long lines");
     } else if (numeric_columns == 0) {
@@ -985,6 +990,80 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
 }
 
 namespace {
+
+// Two tables side by side, read as one because their rows share lines ("Döviz Alış Satış"
+// beside "Altın Alış Satış"): the table is cut before a column of labels that follows a column
+// of numbers, when the first column of each part is one of labels too (text, each entry
+// different: names, not units such as "Adet") and each part ends in numbers. Each part keeps
+// the rows it has text in; a part of fewer than three such rows leaves the table whole.
+std::vector<table> split_side_by_side(table t) {
+    const size_t cols = t.cells.empty() ? 0 : t.cells.front().size();
+    auto text = [&](size_t r, size_t c) -> std::string {
+        return t.cells[r][c] ? *t.cells[r][c] : std::string();
+    };
+    auto numbers = [&](size_t c) {
+        size_t seen = 0, n = 0;
+        for (size_t r = 1; r < t.cells.size(); ++r)
+            if (!text(r, c).empty()) ++seen, n += numeric(text(r, c));
+        return seen > 0 && 10 * n >= 6 * seen;
+    };
+    auto labels = [&](size_t c) {
+        std::vector<std::string> seen;
+        size_t n = 0;
+        for (size_t r = 1; r < t.cells.size(); ++r) {
+            const std::string s = text(r, c);
+            if (s.empty()) continue;
+            n += !numeric(s);
+            if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+        }
+        return seen.size() >= 3 && 10 * n >= 8 * seen.size() && 10 * seen.size() >= 9 * n;
+    };
+    std::vector<table> out;
+    if (cols < 4 || !labels(0)) {
+        out.push_back(std::move(t));
+        return out;
+    }
+    for (size_t k = 2; k + 1 < cols; ++k) {
+        if (!numbers(k - 1) || !labels(k) || !numbers(cols - 1)) continue;
+        table left, right;
+        for (table* part : {&left, &right}) {
+            const size_t c0 = part == &left ? 0 : k, c1 = part == &left ? k : cols;
+            part->kind = t.kind;
+            bool first = true;
+            for (size_t r = 0; r < t.cells.size(); ++r) {
+                bool any = false;
+                for (size_t c = c0; c < c1; ++c) any = any || !text(r, c).empty();
+                if (!any) continue;
+                part->cells.emplace_back(t.cells[r].begin() + static_cast<std::ptrdiff_t>(c0),
+                                         t.cells[r].begin() + static_cast<std::ptrdiff_t>(c1));
+                part->cell_boxes.emplace_back(
+                    t.cell_boxes[r].begin() + static_cast<std::ptrdiff_t>(c0),
+                    t.cell_boxes[r].begin() + static_cast<std::ptrdiff_t>(c1));
+                // A cell that spanned into this part from the other starts here.
+                if (!part->cells.back().front()) {
+                    part->cells.back().front() = "";
+                    for (size_t c = c0; c-- > 0;)
+                        if (t.cell_boxes[r][c]) {
+                            rect b = *t.cell_boxes[r][c];
+                            part->cell_boxes.back().front() = b;
+                            break;
+                        }
+                }
+                for (const auto& b : part->cell_boxes.back())
+                    if (b) {
+                        part->box = first ? *b : unite(part->box, *b);
+                        first = false;
+                    }
+            }
+        }
+        if (left.cells.size() < 3 || right.cells.size() < 3) break;
+        out.push_back(std::move(left));
+        out.push_back(std::move(right));
+        return out;
+    }
+    out.push_back(std::move(t));
+    return out;
+}
 
 // A line drawn with characters: dashes, equals signs, box-drawing strokes. It separates rows of
 // a printout, it is not one.
@@ -1051,7 +1130,7 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
     std::string why;
     for (const region& r : lines_to_regions(views)) {
         if (auto t = region_to_table(free_lines, r.first, r.last, r.spanning, &why)) {
-            out.push_back(std::move(*t));
+            for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
         }
         // Blocks of one line, or of lines of one phrase each, are no candidates worth naming.

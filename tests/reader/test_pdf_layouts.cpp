@@ -66,6 +66,9 @@ TEST(PdfLayouts, TurkishBusinessPagesGiveTheirTablesCellForCell) {
                 for (const auto& t : engine::page_tables(engine::pdf_read_page(doc, pg)))
                     found.push_back(flat(t));
                 found_tables += found.size();
+                if (found.size() != d.tables[static_cast<size_t>(pg)].size())
+                    std::printf("      %s page %d: %zu tables for %zu\n", d.name.c_str(), pg + 1,
+                                found.size(), d.tables[static_cast<size_t>(pg)].size());
                 for (const grid& e : d.tables[static_cast<size_t>(pg)]) {
                     ++expected_tables;
                     const fixture::adjacency_score s = fixture::locate(e, found);
