@@ -586,6 +586,51 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
     };
 
+    // Where each column's entries end and begin on the lines that hold a number (the body).
+    std::vector<double> body_x0(cols, infinity), body_x1(cols, -infinity);
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (whole_line[i]) continue;
+        const auto& w = views[i].line->words;
+        if (std::none_of(w.begin(), w.end(), [](const word& wd) { return numeric(wd.text); }))
+            continue;
+        for (const word& wd : w) {
+            const size_t c = column_of((wd.box.x0 + wd.box.x1) / 2);
+            body_x0[c] = std::min(body_x0[c], wd.box.x0);
+            body_x1[c] = std::max(body_x1[c], wd.box.x1);
+        }
+    }
+    // A phrase of text over a cut (a header set a space from its neighbour, "Kalan Ort. Maliyet"
+    // over numbers narrower than it) breaks where a word ends at a column's right edge or starts
+    // at its left edge, as headers are aligned with their columns; each piece goes whole to the
+    // column of its centre. Without such an edge each word goes to the column of its centre.
+    auto header_pieces = [&](const text_line& l, const chunk& c) {
+        std::vector<size_t> col(c.last - c.first);
+        const double edge = 0.6;
+        size_t from = c.first;
+        auto place = [&](size_t to) {
+            const double mid = (l.words[from].box.x0 + l.words[to - 1].box.x1) / 2;
+            for (size_t w = from; w < to; ++w) col[w - c.first] = column_of(mid);
+            from = to;
+        };
+        bool any = false;
+        for (size_t w = c.first; w + 1 < c.last; ++w) {
+            const double x1 = l.words[w].box.x1, x0 = l.words[w + 1].box.x0;
+            bool aligned = false;
+            for (size_t k = 0; k < cols; ++k)
+                aligned = aligned || std::fabs(x1 - body_x1[k]) <= edge ||
+                          std::fabs(x0 - body_x0[k]) <= edge;
+            if (aligned) {
+                place(w + 1);
+                any = true;
+            }
+        }
+        place(c.last);
+        if (!any)
+            for (size_t w = c.first; w < c.last; ++w)
+                col[w - c.first] = column_of((l.words[w].box.x0 + l.words[w].box.x1) / 2);
+        return col;
+    };
+
     // One row per line: words go to the column of their centre; a phrase of a spanning line that
     // runs over a cut stays whole in the column it starts in.
     std::vector<built_row> rows;
@@ -603,10 +648,18 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         for (const chunk& c : views[i].chunks) {
             const size_t c0 = column_of(c.x0), c1 = column_of(c.x1);
             const bool whole = whole_line[i] && c1 > c0;
+            std::vector<size_t> pieces;
+            if (!whole && c1 > c0 && c.last - c.first >= 2 &&
+                std::none_of(l.words.begin() + static_cast<std::ptrdiff_t>(c.first),
+                             l.words.begin() + static_cast<std::ptrdiff_t>(c.last),
+                             [](const word& wd) { return numeric(wd.text); }))
+                pieces = header_pieces(l, c);
             size_t previous = cols;
             for (size_t w = c.first; w < c.last; ++w) {
                 const word& wd = l.words[w];
-                size_t col = whole ? c0 : column_of((wd.box.x0 + wd.box.x1) / 2);
+                size_t col = whole            ? c0
+                             : !pieces.empty() ? pieces[w - c.first]
+                                               : column_of((wd.box.x0 + wd.box.x1) / 2);
                 auto& cell = row.cells[col];
                 if (!cell) {
                     row.glued[col] = previous < col;
@@ -679,7 +732,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // A column with text in one row only, a row that leaves other columns empty, is no column:
     // the words of a line that belongs over the table rather than in it (a header of another
     // frame). A column under a complete header with nothing below it (no instalments this
-    // month) stays.
+    // month) stays, unless its header runs on as one phrase into a neighbour's ("İsk. %"): that
+    // is one header over the neighbour's entries.
     for (size_t c = 0; c < cols && cols > 2 && rows.size() >= 4;) {
         size_t holder = rows.size(), count = 0;
         for (size_t i = 0; i < rows.size(); ++i)
@@ -687,6 +741,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         const bool complete = holder < rows.size() &&
                               std::all_of(rows[holder].cells.begin(), rows[holder].cells.end(),
                                           [](const auto& cell) { return cell.has_value(); });
+        const bool runs_on = count == 1 && c + 1 < cols && rows[holder].glued[c + 1];
+        const bool runs_from = count == 1 && c > 0 && rows[holder].glued[c];
+        if (count == 1 && complete && (runs_on || runs_from)) {
+            fold(c, !runs_on);
+            continue;
+        }
         if (count != 1 || complete ||
             std::any_of(rows.begin(), rows.end(),
                         [&](const built_row& r) { return r.spanned[c] != 0; })) {
