@@ -157,14 +157,16 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
         // (a full cell of a printout, then one space, then the next cell).
         if (across(words, g.lo, g.hi)) {
             // Numbers never run over into the next cell: a number across a gutter shows that
-            // gutter was no border (the space in a header over narrower numbers).
+            // gutter was no border (the space in a header over narrower numbers), unless three
+            // lines have stood apart across it (a totals block under the table, set to the page's
+            // edge).
             const size_t n =
                 static_cast<size_t>(std::upper_bound(words.items.begin(), words.items.end(),
                                                      std::make_pair(g.lo, infinity)) -
                                     words.items.begin());
             bool number = false;
             for (size_t k = 0; k < n; ++k)
-                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) number = true;
+                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text) && g.support < 3) number = true;
             r.broken += !number;
         } else if (across(phrases, g.lo, g.hi)) {
             // Where a column starts its text starts at one pen position to a hundredth of a
@@ -293,7 +295,7 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
 // prose does not.
 bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t i) {
     const text_line& above = *views[i - 1].line;
-    if (r.last - r.first < 3 || views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
+    if (r.last - r.first < 2 || views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
         return false;
     size_t j = i;
     if (views[j].chunks.size() == 1) {
@@ -313,7 +315,8 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     for (size_t c = 1; c < views[j].chunks.size(); ++c) {
         const double a = views[j].chunks[c - 1].x1, b = views[j].chunks[c].x0;
         const size_t k = first_after(r.gutters, a);
-        across += k < r.gutters.size() && r.gutters[k].inner() && r.gutters[k].support >= 2 &&
+        across += k < r.gutters.size() && r.gutters[k].inner() &&
+                  r.gutters[k].support >= (r.last - r.first >= 3 ? 2 : 1) &&
                   overlap(a, b, r.gutters[k].lo, r.gutters[k].hi) > 0;
     }
     return across >= 2;
@@ -340,6 +343,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         const text_line& above = *views[i - 1].line;
         const bool pause = too_far(current, above, views[i]);
         if (pause && !pause_in_table(current, views, i)) {
+            if (std::getenv("VDEBUG")) std::fprintf(stderr, "far at %.1f\n", views[i].line->box.y0);
             close();
             start(current, views, i);
             continue;
@@ -378,6 +382,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
                    current.last - current.first >= 2) {
             add(current, views[i], 2);
         } else {
+            if (std::getenv("VDEBUG")) std::fprintf(stderr, "misfit at %.1f: broken %d unmatched %d gaps %d\n", views[i].line->box.y0, f.broken, f.unmatched, f.gaps);
             close();
             start(current, views, i);
             continue;
