@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <limits>
 
@@ -150,7 +148,8 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
             s.items.begin());
         return n > 0 && s.reach[n - 1] >= to;
     };
-    for (const gutter& g : gutters) {
+    for (size_t gi = 0; gi < gutters.size(); ++gi) {
+        const gutter& g = gutters[gi];
         if (!g.inner() || g.support == 0 || g.within_phrase) continue;
         // A word across the gutter runs over it. A phrase across it, broken by a space inside
         // it, runs over it too unless the word after that space starts where the column does
@@ -170,11 +169,27 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
             r.broken += !number;
         } else if (across(phrases, g.lo, g.hi)) {
             // Where a column starts its text starts at one pen position to a hundredth of a
-            // point; a phrase spilling over only lands there by chance.
+            // point, and where a column of amounts ends they all end; a phrase spilling over
+            // only lands there by chance.
             const double tolerance = 0.15;
             auto next = std::lower_bound(lw.begin(), lw.end(), g.hi - tolerance,
                                          [](const word& wd, double x) { return wd.box.x0 < x; });
-            r.broken += next == lw.end() || next->box.x0 > g.hi + tolerance;
+            const bool starts = next != lw.end() && next->box.x0 <= g.hi + tolerance;
+            const bool ends = next != lw.begin() && next != lw.end() &&
+                              std::fabs(std::prev(next)->box.x1 - g.lo) <= tolerance &&
+                              numeric(std::prev(next)->text);
+            // An amount whose space before it falls in the gutter and that ends where the next
+            // column's entries end is that column's entry, a space from a long one before it
+            // (fitted columns of right-aligned amounts).
+            auto inside = std::lower_bound(lw.begin(), lw.end(), g.lo,
+                                           [](const word& wd, double x) { return wd.box.x0 < x; });
+            size_t after = gi + 1;
+            while (after < gutters.size() && gutters[after].support == 0) ++after;
+            const bool amount = inside != lw.begin() && inside != lw.end() &&
+                                numeric(inside->text) && inside->box.x0 <= g.hi + tolerance &&
+                                std::prev(inside)->box.x1 <= g.hi && after < gutters.size() &&
+                                std::fabs(inside->box.x1 - gutters[after].lo) <= tolerance;
+            r.broken += !starts && !ends && !amount;
         }
     }
     for (size_t c = 1; c < l.chunks.size(); ++c) {
@@ -343,7 +358,6 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         const text_line& above = *views[i - 1].line;
         const bool pause = too_far(current, above, views[i]);
         if (pause && !pause_in_table(current, views, i)) {
-            if (std::getenv("VDEBUG")) std::fprintf(stderr, "far at %.1f\n", views[i].line->box.y0);
             close();
             start(current, views, i);
             continue;
@@ -382,7 +396,6 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
                    current.last - current.first >= 2) {
             add(current, views[i], 2);
         } else {
-            if (std::getenv("VDEBUG")) std::fprintf(stderr, "misfit at %.1f: broken %d unmatched %d gaps %d\n", views[i].line->box.y0, f.broken, f.unmatched, f.gaps);
             close();
             start(current, views, i);
             continue;
@@ -569,7 +582,6 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     std::vector<double> cuts;  // x where one column ends and the next begins
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
-    if (std::getenv("VDEBUG")) { std::fprintf(stderr, "region %zu lines, top %.1f:", views.size(), views[0].line->box.y0); for (const gutter& g : gutters) if (g.inner()) std::fprintf(stderr, " [%.1f %.1f s%d wp%d fs%d]", g.lo, g.hi, g.support, g.within_phrase, g.from_space); std::fprintf(stderr, "\n"); }
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
     std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
     std::vector<double> start_cuts;            // cuts where a column's words start at one x
