@@ -407,8 +407,11 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     // A heading over some of a block's columns ("Tutar (TL)" over "Borç" and "Alacak") stands
     // alone on the line above, a block of its own: it joins the block below when it is close,
     // no larger than its text, and each of its phrases reaches into one or more of the block's
-    // borders but not all of them (a title over the whole table stays out).
-    for (size_t k = 1; k < out.size(); ++k) {
+    // borders but not all of them (a title over the whole table stays out). The first line of a
+    // header set on two lines ("İşlem" over "Tarihi") joins too: set as tight as one cell's
+    // lines, each phrase within a column and starting or ending with a header entry below it.
+    // Bottom up, so that a heading joins over such a line.
+    for (size_t k = out.size(); k-- > 1;) {
         region& above = out[k - 1];
         region& below = out[k];
         if (above.last - above.first != 1 || above.last != below.first) continue;
@@ -417,6 +420,9 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
             first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
             continue;
+        const bool tight = first.box.y0 - l.line->box.y1 <= 0.35 * height(first);
+        size_t own = below.first;
+        while (own + 1 < below.last && below.spanning[own - below.first]) ++own;
         double size = 0;
         for (const word& w : first.words) size = std::max(size, w.size);
         std::vector<const gutter*> borders;
@@ -432,12 +438,19 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         for (const chunk& c : l.chunks) {
             size_t spanned = 0;
             for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
-            heading = heading && spanned >= 1 && spanned < borders.size();
+            bool over_entry = false;
+            for (const chunk& e : views[own].chunks)
+                over_entry = over_entry || std::fabs(e.x0 - c.x0) <= 0.5 || std::fabs(e.x1 - c.x1) <= 0.5;
+            heading = heading && ((spanned >= 1 && spanned < borders.size()) ||
+                                  (spanned == 0 && tight && over_entry));
         }
         if (!heading) continue;
-        --below.first;
-        below.spanning.insert(below.spanning.begin(), 2);
-        above.last = above.first;  // emptied
+        above.last = below.last;
+        above.gutters = std::move(below.gutters);
+        above.gaps = std::move(below.gaps);
+        above.spanning = {2};
+        above.spanning.insert(above.spanning.end(), below.spanning.begin(), below.spanning.end());
+        below.last = below.first;  // emptied
     }
     std::erase_if(out, [](const region& g) { return g.last == g.first; });
     return out;
