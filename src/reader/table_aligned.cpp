@@ -410,16 +410,13 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     // borders but not all of them (a title over the whole table stays out). The first line of a
     // header set on two lines ("İşlem" over "Tarihi") joins too: set as tight as one cell's
     // lines, each phrase within a column and starting or ending with a header entry below it.
-    // Bottom up, so that a heading joins over such a line.
-    for (size_t k = out.size(); k-- > 1;) {
-        region& above = out[k - 1];
-        region& below = out[k];
-        if (above.last - above.first != 1 || above.last != below.first) continue;
-        const line_view& l = views[above.first];
+    // Bottom up, line by line, so that a heading joins over such a line.
+    auto joins = [&](size_t line, const region& below, bool alone) {
+        const line_view& l = views[line];
         const text_line& first = *views[below.first].line;
         if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
             first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
-            continue;
+            return false;
         const bool tight = first.box.y0 - l.line->box.y1 <= 0.35 * height(first);
         size_t own = below.first;
         while (own + 1 < below.last && below.spanning[own - below.first]) ++own;
@@ -440,17 +437,31 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
             bool over_entry = false;
             for (const chunk& e : views[own].chunks)
-                over_entry = over_entry || std::fabs(e.x0 - c.x0) <= 0.5 || std::fabs(e.x1 - c.x1) <= 0.5;
-            heading = heading && ((spanned >= 1 && spanned < borders.size()) ||
+                over_entry = over_entry || std::fabs(e.x0 - c.x0) <= 0.5 ||
+                             std::fabs(e.x1 - c.x1) <= 0.5;
+            heading = heading && ((alone && spanned >= 1 && spanned < borders.size()) ||
                                   (spanned == 0 && tight && over_entry));
         }
-        if (!heading) continue;
-        above.last = below.last;
-        above.gutters = std::move(below.gutters);
-        above.gaps = std::move(below.gaps);
-        above.spanning = {2};
-        above.spanning.insert(above.spanning.end(), below.spanning.begin(), below.spanning.end());
-        below.last = below.first;  // emptied
+        return heading;
+    };
+    for (size_t k = out.size(); k-- > 1;) {
+        region& below = out[k];
+        if (below.last == below.first || below.last - below.first < 2) continue;
+        for (size_t j = k; j-- > 0;) {
+            region& above = out[j];
+            size_t taken = 0;
+            // A block of one line may go; of a longer block, only a last line of one phrase
+            // that is a header's first line.
+            while (above.last > above.first && above.last == below.first && taken < 2 &&
+                   (above.last - above.first == 1 || views[above.last - 1].chunks.size() == 1) &&
+                   joins(above.last - 1, below, above.last - above.first == 1)) {
+                --above.last;
+                --below.first;
+                below.spanning.insert(below.spanning.begin(), 2);
+                ++taken;
+            }
+            if (above.last != above.first || taken == 0) break;
+        }
     }
     std::erase_if(out, [](const region& g) { return g.last == g.first; });
     return out;
