@@ -511,6 +511,16 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
         double x = 0;
         size_t line = 0;
     };
+    // Each candidate is checked against every line: the checks together may look at each word
+    // a bounded number of times, so that a page of aligned words costs no more than linear time.
+    size_t words = 0;
+    for (const line_view& v : views) words += v.line->words.size();
+    size_t budget = 16 * words + 1000;
+    // Up to three different texts: all the tests need.
+    auto note = [](std::vector<std::string>& seen, const std::string& s) {
+        if (seen.size() < 3 && std::find(seen.begin(), seen.end(), s) == seen.end())
+            seen.push_back(s);
+    };
     for (size_t round = 0; round < 8; ++round) {
         auto column_of = [&](double x) {
             return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
@@ -536,36 +546,36 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                 const size_t group = b - a;
                 a = b;
                 if (group < 3) continue;
+                if (budget < words) return cuts;
+                budget -= words;
                 size_t support = 0, numbers = 0;
                 std::vector<std::string> texts, after;
                 double reach = -infinity;
                 bool crossed = false;
                 for (size_t i = 0; i < views.size() && !crossed; ++i) {
                     if (spanning[i] || views[i].chunks.size() < 2) continue;
-                    const auto& w = views[i].line->words;
-                    std::vector<const word*> before;
+                    const word* before = nullptr;
+                    size_t before_count = 0;
                     const word* at = nullptr;
-                    for (const word& wd : w) {
+                    for (const word& wd : views[i].line->words) {
                         if (column_of(centre(wd)) != c) continue;
                         if (wd.box.x0 < x - tolerance && wd.box.x1 > x + tolerance) crossed = true;
                         if (wd.box.x1 <= x + tolerance && wd.box.x0 < x - tolerance) {
-                            before.push_back(&wd);
+                            before = &wd;
+                            ++before_count;
                             reach = std::max(reach, wd.box.x1);
                         }
                         if (!at && std::fabs(wd.box.x0 - x) <= tolerance) at = &wd;
                     }
-                    if (at && before.size() == 1) {
-                        if (std::find(after.begin(), after.end(), at->text) == after.end())
-                            after.push_back(at->text);
+                    if (at && before_count == 1) {
                         ++support;
-                        numbers += numeric(before[0]->text);
-                        if (std::find(texts.begin(), texts.end(), before[0]->text) == texts.end())
-                            texts.push_back(before[0]->text);
+                        numbers += numeric(before->text);
+                        note(texts, before->text);
+                        note(after, at->text);
                     }
                 }
                 if (crossed || support < 3 || texts.size() < 3 || after.size() < 3 ||
-                    4 * numbers < 3 * support ||
-                    !(reach < x))
+                    4 * numbers < 3 * support || !(reach < x))
                     continue;
                 cuts.insert(std::upper_bound(cuts.begin(), cuts.end(), x), (reach + x) / 2);
                 added = true;
@@ -644,6 +654,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // over numbers narrower than it) breaks where a word ends at a column's right edge or starts
     // at its left edge, as headers are aligned with their columns; each piece goes whole to the
     // column of its centre. Without such an edge each word goes to the column of its centre.
+    std::vector<double> left_edges = body_x0, right_edges = body_x1;
+    std::sort(left_edges.begin(), left_edges.end());
+    std::sort(right_edges.begin(), right_edges.end());
     auto header_pieces = [&](const text_line& l, const chunk& c) {
         std::vector<size_t> col(c.last - c.first);
         const double edge = 0.6;
@@ -653,14 +666,13 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             for (size_t w = from; w < to; ++w) col[w - c.first] = column_of(mid);
             from = to;
         };
+        auto near = [&](const std::vector<double>& edges, double x) {
+            auto it = std::lower_bound(edges.begin(), edges.end(), x - edge);
+            return it != edges.end() && *it <= x + edge;
+        };
         bool any = false;
         for (size_t w = c.first; w + 1 < c.last; ++w) {
-            const double x1 = l.words[w].box.x1, x0 = l.words[w + 1].box.x0;
-            bool aligned = false;
-            for (size_t k = 0; k < cols; ++k)
-                aligned = aligned || std::fabs(x1 - body_x1[k]) <= edge ||
-                          std::fabs(x0 - body_x0[k]) <= edge;
-            if (aligned) {
+            if (near(right_edges, l.words[w].box.x1) || near(left_edges, l.words[w + 1].box.x0)) {
                 place(w + 1);
                 any = true;
             }
@@ -1112,12 +1124,16 @@ std::vector<table> split_side_by_side(table t) {
         std::vector<std::string> seen;
         size_t n = 0;
         for (size_t r = 1; r < t.cells.size(); ++r) {
-            const std::string s = text(r, c);
+            std::string s = text(r, c);
             if (s.empty()) continue;
             n += !numeric(s);
-            if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+            seen.push_back(std::move(s));
         }
-        return seen.size() >= 3 && 10 * n >= 8 * seen.size() && 10 * seen.size() >= 9 * n;
+        const size_t all = seen.size();
+        std::sort(seen.begin(), seen.end());
+        const auto distinct =
+            static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+        return distinct >= 3 && 10 * n >= 8 * all && 10 * distinct >= 9 * all;
     };
     std::vector<table> out;
     if (cols < 4 || !labels(0)) {

@@ -316,5 +316,6 @@ TEST(Extract, TurkishBusinessPagesGiveTheirTablesAsSheets) {
     std::printf("      %zu of %zu cells exact (%.1f %%), %.1f %% of neighbour pairs\n", exact,
                 cells, 100.0 * static_cast<double>(exact) / static_cast<double>(cells),
                 100.0 * static_cast<double>(kept) / static_cast<double>(pairs));
-    EXPECT_GE(static_cast<double>(exact), 0.0 * static_cast<double>(cells));
+    EXPECT_GE(static_cast<double>(exact), 0.95 * static_cast<double>(cells));
+    EXPECT_GE(static_cast<double>(kept), 0.95 * static_cast<double>(pairs));
 }

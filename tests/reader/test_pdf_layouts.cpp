@@ -93,7 +93,9 @@ TEST(PdfLayouts, TurkishBusinessPagesGiveTheirTablesCellForCell) {
                 "found for %zu, %zu whole\n",
                 exact, cells, 100 * accuracy, 100 * adjacency, found_tables, expected_tables,
                 whole_tables);
-    EXPECT_GE(accuracy, 0.0);
+    EXPECT_GE(accuracy, 0.95);
+    EXPECT_GE(adjacency, 0.95);
+    EXPECT_EQ(found_tables, expected_tables);
 }
 
 }  // namespace
