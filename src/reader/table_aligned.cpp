@@ -354,6 +354,44 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         }
         out.push_back(std::move(current));
     };
+    auto font_size = [](const text_line& l) {
+        double s = 0;
+        for (const word& w : l.words) s = std::max(s, w.size);
+        return s;
+    };
+    // Adds line i to `r` when it belongs there; false when it starts a block of its own.
+    auto admit = [&](region& r, size_t i, bool pause) {
+        // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
+        // several phrases after them starts a block of its own.
+        const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(), [](const gutter& g) {
+            return g.inner() && g.support > 0;
+        });
+        // A line set larger than the one below it ("Rapor tarihi: ...  Depo: Tümü" over a
+        // table's header) is no row of the table under it.
+        const bool larger =
+            r.last - r.first == 1 &&
+            font_size(*views[i].line) < 0.9 * font_size(*views[r.first].line);
+        if ((!columns || larger) && views[i].chunks.size() >= 2) return false;
+        const fit_result f = fit(r.gutters, views[i]);
+        // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
+        const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
+        const bool after_spanning = r.spanning.back() == 2;
+        // A line that runs over one gutter spills into a neighbour cell left empty (a long
+        // description, as spreadsheets print it); one that runs over more is a title or prose,
+        // let in only alone and short, between lines that fit.
+        if (gaps_fit && f.broken == 0) {
+            add(r, views[i], 0);
+        } else if (gaps_fit && f.broken == 1) {
+            add(r, views[i], 1);
+        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 &&
+                   r.last - r.first >= 2) {
+            add(r, views[i], 2);
+        } else {
+            return false;
+        }
+        if (r.gaps.size() < 8 && !pause) r.gaps.push_back(views[i].gap_above);
+        return true;
+    };
     for (size_t i = 1; i < views.size(); ++i) {
         const text_line& above = *views[i - 1].line;
         const bool pause = too_far(current, above, views[i]);
@@ -362,45 +400,28 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             start(current, views, i);
             continue;
         }
-        // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
-        // several phrases after them starts a block of its own.
-        const bool columns = std::any_of(current.gutters.begin(), current.gutters.end(), [](const gutter& g) {
-            return g.inner() && g.support > 0;
-        });
-        // A line set larger than the one below it ("Rapor tarihi: ...  Depo: Tümü" over a
-        // table's header) is no row of the table under it.
-        auto size = [](const text_line& l) {
-            double s = 0;
-            for (const word& w : l.words) s = std::max(s, w.size);
-            return s;
-        };
-        const bool larger = current.last - current.first == 1 &&
-                            size(*views[i].line) < 0.9 * size(*views[current.first].line);
-        if ((!columns || larger) && views[i].chunks.size() >= 2) {
-            close();
-            start(current, views, i);
-            continue;
+        if (admit(current, i, pause)) continue;
+        // The first line of a short block may be a line over the table ("Rapor tarihi: ...
+        // Depo: Tümü") whose words cover gutters of the table's columns: without it, the block
+        // may take this line. Then that first line is a block of its own.
+        const size_t n = current.last - current.first;
+        if (n >= 2 && n <= 3 && current.spanning[0] == 0 && current.spanning[1] == 0 &&
+            views[current.first].chunks.size() >= 2) {
+            region retry;
+            start(retry, views, current.first + 1);
+            bool fits = true;
+            for (size_t j = current.first + 2; j <= i && fits; ++j)
+                fits = !too_far(retry, *views[j - 1].line, views[j]) && admit(retry, j, false);
+            if (fits) {
+                region alone;
+                start(alone, views, current.first);
+                out.push_back(std::move(alone));
+                current = std::move(retry);
+                continue;
+            }
         }
-        const fit_result f = fit(current.gutters, views[i]);
-        // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
-        const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
-        const bool after_spanning = current.spanning.back() == 2;
-        // A line that runs over one gutter spills into a neighbour cell left empty (a long
-        // description, as spreadsheets print it); one that runs over more is a title or prose,
-        // let in only alone and short, between lines that fit.
-        if (gaps_fit && f.broken == 0) {
-            add(current, views[i], 0);
-        } else if (gaps_fit && f.broken == 1) {
-            add(current, views[i], 1);
-        } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 &&
-                   current.last - current.first >= 2) {
-            add(current, views[i], 2);
-        } else {
-            close();
-            start(current, views, i);
-            continue;
-        }
-        if (current.gaps.size() < 8 && !pause) current.gaps.push_back(views[i].gap_above);
+        close();
+        start(current, views, i);
     }
     close();
 
