@@ -326,12 +326,16 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     if (!number) return false;
     const fit_result f = fit(r.gutters, views[j]);
     if (f.broken > 0 || f.unmatched > 0) return false;
+    // Gutters that lines of the block stood apart across: two lines, or one in a block of a
+    // header and a line or two.
+    size_t multi = 0;
+    for (size_t k = r.first; k < r.last; ++k) multi += views[k].chunks.size() >= 2;
+    const int needed = multi >= 3 ? 2 : 1;
     size_t across = 0;
     for (size_t c = 1; c < views[j].chunks.size(); ++c) {
         const double a = views[j].chunks[c - 1].x1, b = views[j].chunks[c].x0;
         const size_t k = first_after(r.gutters, a);
-        across += k < r.gutters.size() && r.gutters[k].inner() &&
-                  r.gutters[k].support >= (r.last - r.first >= 3 ? 2 : 1) &&
+        across += k < r.gutters.size() && r.gutters[k].inner() && r.gutters[k].support >= needed &&
                   overlap(a, b, r.gutters[k].lo, r.gutters[k].hi) > 0;
     }
     return across >= 2;
