@@ -409,7 +409,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         // Depo: Tümü") whose words cover gutters of the table's columns: without it, the block
         // may take this line. Then that first line is a block of its own.
         const size_t n = current.last - current.first;
-        if (n >= 2 && n <= 3 && current.spanning[0] == 0 && current.spanning[1] == 0 &&
+        if (n >= 2 && n <= 8 && current.spanning[0] == 0 && current.spanning[1] == 0 &&
             views[current.first].chunks.size() >= 2) {
             region retry;
             start(retry, views, current.first + 1);
