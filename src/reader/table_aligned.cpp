@@ -305,9 +305,9 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
 
 // Whether a blank line or so above `views[i]` is only a pause inside the region: the first line
 // with several phrases from there on (the one after a group's heading "AKÜ GRUBU" at the most)
-// holds a number, stands apart across two of the region's columns or more, runs over none and
-// has no gap elsewhere. A table under it with a header or columns of its own, a totals block or
-// prose does not.
+// holds a number, stands apart across two of the region's columns or more and only across
+// them, runs over none and starts no further left. A table under it with a header or columns
+// of its own, a totals block or prose does not.
 bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t i) {
     const text_line& above = *views[i - 1].line;
     if (r.last - r.first < 2 || views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
@@ -338,7 +338,12 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
         across += k < r.gutters.size() && r.gutters[k].inner() && r.gutters[k].support >= needed &&
                   overlap(a, b, r.gutters[k].lo, r.gutters[k].hi) > 0;
     }
-    return across >= 2;
+    // Every gap of it on a border of the block, and no text left of the block's (the rows of
+    // another table below it).
+    double left = infinity;
+    for (size_t k = r.first; k < r.last; ++k) left = std::min(left, views[k].line->box.x0);
+    return across >= 2 && across + 1 == views[j].chunks.size() &&
+           views[j].line->box.x0 >= left - 1;
 }
 
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
