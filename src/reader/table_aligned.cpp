@@ -1078,6 +1078,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (size_t c = 0; c < cols; ++c)
         if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
     if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
+    // Rows of one cell each, mostly: labels of a chart beside its legend, not a table.
+    size_t single = 0;
+    for (const built_row& r : rows)
+        single += std::count_if(r.cells.begin(), r.cells.end(),
+                                [](const auto& c) { return c && !c->empty(); }) == 1;
+    if (2 * single > nrows) return refuse("most rows hold a single cell");
     // A few rows must fill their grid: labels scattered over a chart fill a column here, a
     // column there.
     if (nrows < 6) {
