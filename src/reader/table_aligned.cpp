@@ -499,6 +499,12 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
 
 // ---- Cells ----
 
+// "4." or "12)": the number of an item in a list (an agenda), not data.
+bool list_marker(const std::string& s) {
+    if (s.size() < 2 || s.size() > 4 || (s.back() != '.' && s.back() != ')')) return false;
+    return std::all_of(s.begin(), s.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool ends_sentence(const std::string& s) {
     return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') &&
            word_count(s) >= 4;
@@ -1057,7 +1063,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             words[c] += word_count(*cell);
             sentences[c] += ends_sentence(*cell);
             labels[c] += cell->back() == ':' || cell->find(": ") != std::string::npos;
-            if (i > 0) numbers[c] += numeric(*cell);
+            if (i > 0) numbers[c] += numeric(*cell) && !list_marker(*cell);
         }
     size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;
     for (size_t c = 0; c < cols; ++c) {
