@@ -538,7 +538,7 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 // a word at one x, to a fraction of a point, after one word of their own in the same column,
 // three different words, most of them numeric, and three different words start there (the same
 // word each time is a unit after its amount: "1.268,02 TL"); no line of several phrases runs a
-// word over that x. Lines of one phrase (a group's heading) may. `cuts` sorted; the result too, with the
+// word over that x, and a header's word or an entry with nothing before it starts there. Lines of one phrase (a group's heading) may. `cuts` sorted; the result too, with the
 // new cuts added.
 std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                                    const std::vector<char>& spanning, std::vector<double> cuts) {
@@ -587,7 +587,7 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                 size_t support = 0, numbers = 0;
                 std::vector<std::string> texts, after;
                 double reach = -infinity;
-                bool crossed = false;
+                bool crossed = false, confirmed = false;
                 for (size_t i = 0; i < views.size() && !crossed; ++i) {
                     if (spanning[i] || views[i].chunks.size() < 2) continue;
                     const word* before = nullptr;
@@ -603,6 +603,12 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                         }
                         if (!at && std::fabs(wd.box.x0 - x) <= tolerance) at = &wd;
                     }
+                    // A line with nothing before the word there in its column, or a header's
+                    // line, shows a column starts at x; a phone number's parts never do.
+                    if (at && (before_count == 0 ||
+                               std::none_of(views[i].line->words.begin(), views[i].line->words.end(),
+                                            [](const word& wd) { return numeric(wd.text); })))
+                        confirmed = true;
                     if (at && before_count == 1) {
                         ++support;
                         numbers += numeric(before->text);
@@ -610,7 +616,7 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                         note(after, at->text);
                     }
                 }
-                if (crossed || support < 3 || texts.size() < 3 || after.size() < 3 ||
+                if (crossed || !confirmed || support < 3 || texts.size() < 3 || after.size() < 3 ||
                     4 * numbers < 3 * support || !(reach < x))
                     continue;
                 cuts.insert(std::upper_bound(cuts.begin(), cuts.end(), x), (reach + x) / 2);
