@@ -1077,7 +1077,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         const double body =
             static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
         const double mean_words = static_cast<double>(words[c]) / static_cast<double>(nonempty[c]);
-        numeric_columns += body > 0 && static_cast<double>(numbers[c]) >= 0.6 * body;
+        // One number makes no column of numbers (a stray "< 0" in a figure's labels).
+        numeric_columns += numbers[c] >= 2 && static_cast<double>(numbers[c]) >= 0.6 * body;
         long_columns += mean_words >= 5.0;
         short_columns += mean_words <= 3.0;
         sentence_cells += sentences[c];
