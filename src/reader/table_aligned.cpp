@@ -106,6 +106,7 @@ struct fit_result {
     int broken = 0;     // gutters that a line stood apart across and that it runs over
     int unmatched = 0;  // gaps between its phrases that meet no gutter
     int gaps = 0;
+    int numbers_over = 0;  // gutters broken by a number only because the line is set apart
 };
 
 size_t word_count(const std::string& s) {
@@ -134,7 +135,8 @@ bool numeric(const std::string& s) {
     return digits > 0 && digits >= letters && word_count(s) <= 3;
 }
 
-fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
+// `set_apart`: the line stands farther from the block than its lines from each other.
+fit_result fit(const std::vector<gutter>& gutters, const line_view& l, bool set_apart = false) {
     fit_result r;
     const auto& lw = l.line->words;
     std::vector<std::pair<double, double>> w, p;
@@ -157,15 +159,18 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
         if (across(words, g.lo, g.hi)) {
             // Numbers never run over into the next cell: a number across a gutter shows that
             // gutter was no border (the space in a header over narrower numbers), unless three
-            // lines have stood apart across it (a totals block under the table, set to the page's
-            // edge).
+            // lines have stood apart across it and the line is set apart from them (a totals
+            // block under the table, set to the page's edge).
             const size_t n =
                 static_cast<size_t>(std::upper_bound(words.items.begin(), words.items.end(),
                                                      std::make_pair(g.lo, infinity)) -
                                     words.items.begin());
             bool number = false;
             for (size_t k = 0; k < n; ++k)
-                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text) && g.support < 3) number = true;
+                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) {
+                    number = !(set_apart && g.support >= 3);
+                    r.numbers_over += !number;
+                }
             r.broken += !number;
         } else if (across(phrases, g.lo, g.hi)) {
             // Where a column starts its text starts at one pen position to a hundredth of a
@@ -381,7 +386,16 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             r.last - r.first == 1 &&
             font_size(*views[i].line) < 0.9 * font_size(*views[r.first].line);
         if ((!columns || larger) && views[i].chunks.size() >= 2) return false;
-        const fit_result f = fit(r.gutters, views[i]);
+        bool set_apart = false;
+        if (r.gaps.size() >= 2) {
+            std::vector<double> g = r.gaps;
+            auto mid = g.begin() + static_cast<std::ptrdiff_t>(g.size() / 2);
+            std::nth_element(g.begin(), mid, g.end());
+            set_apart = views[i].gap_above > 1.5 * *mid + 1;
+        }
+        const fit_result f = fit(r.gutters, views[i], set_apart);
+        // A totals block under the table starts a block of its own.
+        if (f.numbers_over > 0) return false;
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
         const bool after_spanning = r.spanning.back() == 2;
