@@ -380,11 +380,12 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(), [](const gutter& g) {
             return g.inner() && g.support > 0;
         });
-        // A line set larger than the one below it ("Rapor tarihi: ...  Depo: Tümü" over a
-        // table's header) is no row of the table under it.
-        const bool larger =
-            r.last - r.first == 1 &&
-            font_size(*views[i].line) < 0.9 * font_size(*views[r.first].line);
+        // A line set larger than the four lines under it ("Rapor tarihi: ...  Depo: Tümü" over
+        // a table's header and rows) is no row of the table under it; one merely larger than
+        // a header set small is.
+        bool larger = r.last - r.first == 1;
+        for (size_t k = i; larger && k < views.size() && k < i + 4; ++k)
+            larger = font_size(*views[k].line) < 0.9 * font_size(*views[r.first].line);
         if ((!columns || larger) && views[i].chunks.size() >= 2) return false;
         bool set_apart = false;
         if (r.gaps.size() >= 2) {
@@ -424,12 +425,16 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             continue;
         }
         if (admit(current, i, pause)) continue;
-        // The first line of a short block may be a line over the table ("Rapor tarihi: ...
-        // Depo: Tümü") whose words cover gutters of the table's columns: without it, the block
-        // may take this line. Then that first line is a block of its own.
+        // The first line of a short block may be a line of data over the table ("Rapor tarihi:
+        // 03.12.2026  Depo: Tümü") whose words cover gutters of the table's columns: without
+        // it, the block may take this line. Then that first line is a block of its own. (A
+        // header, text only, stays: its phrases over columns are no evidence against them.)
         const size_t n = current.last - current.first;
+        const auto& first_words = views[current.first].line->words;
+        const bool data = std::any_of(first_words.begin(), first_words.end(),
+                                      [](const word& w) { return numeric(w.text); });
         if (n >= 2 && n <= 8 && current.spanning[0] == 0 && current.spanning[1] == 0 &&
-            views[current.first].chunks.size() >= 2) {
+            views[current.first].chunks.size() >= 2 && data) {
             region retry;
             start(retry, views, current.first + 1);
             bool fits = true;
