@@ -315,7 +315,8 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
 // of its own, a totals block or prose does not.
 bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t i) {
     const text_line& above = *views[i - 1].line;
-    if (r.last - r.first < 2 || views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
+    if (r.last - r.first < 2 ||
+        views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
         return false;
     size_t j = i;
     if (views[j].chunks.size() == 1) {
@@ -347,8 +348,7 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     // another table below it).
     double left = infinity;
     for (size_t k = r.first; k < r.last; ++k) left = std::min(left, views[k].line->box.x0);
-    return across >= 2 && across + 1 == views[j].chunks.size() &&
-           views[j].line->box.x0 >= left - 1;
+    return across >= 2 && across + 1 == views[j].chunks.size() && views[j].line->box.x0 >= left - 1;
 }
 
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
@@ -486,8 +486,8 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
             for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
             bool over_entry = false;
             for (const chunk& e : views[own].chunks)
-                over_entry = over_entry || std::fabs(e.x0 - c.x0) <= 0.5 ||
-                             std::fabs(e.x1 - c.x1) <= 0.5;
+                over_entry =
+                    over_entry || std::fabs(e.x0 - c.x0) <= 0.5 || std::fabs(e.x1 - c.x1) <= 0.5;
             heading = heading && ((alone && spanned >= 1 && spanned < borders.size()) ||
                                   (spanned == 0 && tight && over_entry));
         }
@@ -551,14 +551,13 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
     }
 }
 
-
 // Cuts where a column follows a column of numbers, dates or codes by a single space (a printout
 // whose fields are full, columns fitted tight to their widest entry): three lines or more start
 // a word at one x, to a fraction of a point, after one word of their own in the same column,
 // three different words, most of them numeric, and three different words start there (the same
 // word each time is a unit after its amount: "1.268,02 TL"); no line of several phrases runs a
-// word over that x, and a header's word or an entry with nothing before it starts there. Lines of one phrase (a group's heading) may. `cuts` sorted; the result too, with the
-// new cuts added.
+// word over that x, and a header's word or an entry with nothing before it starts there. Lines of
+// one phrase (a group's heading) may. `cuts` sorted; the result too, with the new cuts added.
 std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                                    const std::vector<char>& spanning, std::vector<double> cuts) {
     const double tolerance = 0.15;
@@ -578,7 +577,8 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
     };
     for (size_t round = 0; round < 8; ++round) {
         auto column_of = [&](double x) {
-            return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+            return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) -
+                                       cuts.begin());
         };
         auto centre = [](const word& w) { return (w.box.x0 + w.box.x1) / 2; };
         // Per column, the x of every word that has a word before it in that column.
@@ -624,9 +624,10 @@ std::vector<double> add_start_cuts(const std::vector<line_view>& views,
                     }
                     // A line with nothing before the word there in its column, or a header's
                     // line, shows a column starts at x; a phone number's parts never do.
-                    if (at && (before_count == 0 ||
-                               std::none_of(views[i].line->words.begin(), views[i].line->words.end(),
-                                            [](const word& wd) { return numeric(wd.text); })))
+                    if (at &&
+                        (before_count == 0 ||
+                         std::none_of(views[i].line->words.begin(), views[i].line->words.end(),
+                                      [](const word& wd) { return numeric(wd.text); })))
                         confirmed = true;
                     if (at && before_count == 1) {
                         ++support;
@@ -679,7 +680,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
     std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
-    std::vector<double> start_cuts;            // cuts where a column's words start at one x
+    std::vector<double> start_cuts;           // cuts where a column's words start at one x
     {
         const size_t before = cuts.size();
         const std::vector<double> gutter_cuts = cuts;
@@ -771,7 +772,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             size_t previous = cols;
             for (size_t w = c.first; w < c.last; ++w) {
                 const word& wd = l.words[w];
-                size_t col = whole            ? c0
+                size_t col = whole             ? c0
                              : !pieces.empty() ? pieces[w - c.first]
                                                : column_of((wd.box.x0 + wd.box.x1) / 2);
                 auto& cell = row.cells[col];
@@ -1010,8 +1011,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
             for (size_t c = 0; c < cols; ++c) {
                 if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
-                if (of_numbers[c] && upper.cells[c] && lower.cells[c] &&
-                    numeric(*upper.cells[c]) && numeric(*lower.cells[c]))
+                if (of_numbers[c] && upper.cells[c] && lower.cells[c] && numeric(*upper.cells[c]) &&
+                    numeric(*lower.cells[c]))
                     return false;
             }
             const double margin =

@@ -89,10 +89,10 @@ TEST(PdfLayouts, TurkishBusinessPagesGiveTheirTablesCellForCell) {
         }
     const double accuracy = static_cast<double>(exact) / static_cast<double>(cells);
     const double adjacency = static_cast<double>(kept) / static_cast<double>(pairs);
-    std::printf("      %zu of %zu cells exact (%.1f %%), %.1f %% of neighbour pairs; %zu tables "
-                "found for %zu, %zu whole\n",
-                exact, cells, 100 * accuracy, 100 * adjacency, found_tables, expected_tables,
-                whole_tables);
+    std::printf(
+        "      %zu of %zu cells exact (%.1f %%), %.1f %% of neighbour pairs; %zu tables "
+        "found for %zu, %zu whole\n",
+        exact, cells, 100 * accuracy, 100 * adjacency, found_tables, expected_tables, whole_tables);
     EXPECT_GE(accuracy, 0.95);
     EXPECT_GE(adjacency, 0.95);
     EXPECT_EQ(found_tables, expected_tables);

@@ -48,7 +48,8 @@ std::vector<std::string> words_of(const std::string& s) {
 }
 
 // Lines of at most `w` points, broken between words.
-std::vector<std::string> wrap(const std::string& s, double w, double size, const std::string& font) {
+std::vector<std::string> wrap(const std::string& s, double w, double size,
+                              const std::string& font) {
     std::vector<std::string> out;
     std::string line;
     for (const std::string& word : words_of(s)) {
@@ -132,7 +133,9 @@ struct table_spec {
     size_t stretch = 1;  // the column that takes the room left up to the right edge
 };
 
-std::string bold_of(const std::string& font) { return font == "mono" ? "mono" : font == "serif" ? "serif" : "bold"; }
+std::string bold_of(const std::string& font) {
+    return font == "mono" ? "mono" : font == "serif" ? "serif" : "bold";
+}
 
 // Sets `t` from (x, y) (y the first baseline), stretched to `right_edge` when that is wider;
 // appends the grid a user wants to `out` and returns the baseline below the table.
@@ -152,7 +155,8 @@ double set_table(page& p, double x, double y, double right_edge, const table_spe
             continue;
         }
         for (size_t i = 0; i < t.rows.size(); ++i)
-            if (!t.heading[i]) w[c] = std::max(w[c], width(t.rows[i][c], t.size, t.bold[i] ? hfont : t.font));
+            if (!t.heading[i])
+                w[c] = std::max(w[c], width(t.rows[i][c], t.size, t.bold[i] ? hfont : t.font));
     }
     double total = t.gap * static_cast<double>(n - 1);
     for (double v : w) total += v;
@@ -244,12 +248,12 @@ double totals_block(page& p, double y, double label_x, double right,
     return y + size;
 }
 
-const std::vector<std::string> people = {"AHMET YILMAZ", "AYŞE DEMİR",  "MEHMET KAYA",
-                                         "FATMA ÇELİK",  "MUSTAFA ŞAHİN", "ZEYNEP ÖZTÜRK",
+const std::vector<std::string> people = {"AHMET YILMAZ",  "AYŞE DEMİR",    "MEHMET KAYA",
+                                         "FATMA ÇELİK",   "MUSTAFA ŞAHİN", "ZEYNEP ÖZTÜRK",
                                          "HÜSEYİN AYDIN", "EMİNE ARSLAN"};
 const std::vector<std::string> companies = {
     "Güneş Otomotiv San. ve Tic. Ltd. Şti.", "Yıldız Gıda Pazarlama A.Ş.",
-    "Ekin Yapı Malzemeleri Ltd. Şti.",      "Doğuş Elektrik Taahhüt A.Ş.",
+    "Ekin Yapı Malzemeleri Ltd. Şti.",       "Doğuş Elektrik Taahhüt A.Ş.",
     "Çağlayan Kırtasiye ve Matbaacılık",     "Özkan Tarım Ürünleri Ltd. Şti."};
 const std::string notice =
     "Bu belge bilgi amaçlıdır. Hesabınıza ilişkin itirazlarınızı, belgenin tarafınıza "
@@ -265,7 +269,8 @@ document card_statement(rng& r, int index) {
     p.texts.push_back({380, 52, "Marmara Katılım Bankası A.Ş.", 9});
     const std::string who = one_of(r, people);
     p.texts.push_back({40, 80, "Sayın " + who, 9});
-    p.texts.push_back({40, 93, "Kart Numarası: 5400 61** **** " + std::to_string(pick(r, 1000, 9999)), 9});
+    p.texts.push_back(
+        {40, 93, "Kart Numarası: 5400 61** **** " + std::to_string(pick(r, 1000, 9999)), 9});
     p.texts.push_back({330, 80, "Hesap Kesim Tarihi: " + date(pick(r, 10, 20), 11), 9});
     p.texts.push_back({330, 93, "Son Ödeme Tarihi: " + date(pick(r, 21, 28), 11), 9});
     double y = prose(p, 40, 120, 515,
@@ -279,11 +284,18 @@ document card_statement(rng& r, int index) {
     t.rule_under_header = chance(r, 0.5);
     t.header_on_top = chance(r, 0.5);
     if (chance(r, 0.5)) t.headers[0] = "İşlem\nTarihi";
-    const std::vector<std::string> shops = {
-        "MİGROS TİCARET A.Ş. KADIKÖY", "SHELL PETROL ÜSKÜDAR",      "TRENDYOL.COM",
-        "ŞOK MARKETLER 4512",          "TÜRK HAVA YOLLARI A.O.",    "İGDAŞ OTOMATİK ÖDEME",
-        "A101 YENİ MAĞAZACILIK",       "ECZANE GÜLDEN ÇANKAYA",     "YEMEKSEPETİ",
-        "TURKCELL FATURA",             "BOYNER ÇORLU",              "İSTANBULKART DOLUM"};
+    const std::vector<std::string> shops = {"MİGROS TİCARET A.Ş. KADIKÖY",
+                                            "SHELL PETROL ÜSKÜDAR",
+                                            "TRENDYOL.COM",
+                                            "ŞOK MARKETLER 4512",
+                                            "TÜRK HAVA YOLLARI A.O.",
+                                            "İGDAŞ OTOMATİK ÖDEME",
+                                            "A101 YENİ MAĞAZACILIK",
+                                            "ECZANE GÜLDEN ÇANKAYA",
+                                            "YEMEKSEPETİ",
+                                            "TURKCELL FATURA",
+                                            "BOYNER ÇORLU",
+                                            "İSTANBULKART DOLUM"};
     long long owed = amount(r, 500, 20000);
     add_row(t, {"", "ÖNCEKİ DÖNEM BORCU", "", money(owed, m), ""});
     const int n = pick(r, 8, 18);
@@ -293,11 +305,12 @@ document card_statement(rng& r, int index) {
         const bool payment = chance(r, 0.12);
         const bool instalment = !payment && chance(r, 0.2);
         const long long v = payment ? -amount(r, 500, 15000) : amount(r, 3, 12000);
-        add_row(t, {date(day, 11),
-                    payment ? "ÖDEME - TEŞEKKÜR EDERİZ" : one_of(r, shops),
-                    instalment ? std::to_string(pick(r, 1, 3)) + "/" + std::to_string(pick(r, 4, 9)) : "",
-                    money(v, m), !payment && chance(r, 0.5) ? money(v / 100) : ""},
-                i == 0 && chance(r, 0.5));
+        add_row(
+            t,
+            {date(day, 11), payment ? "ÖDEME - TEŞEKKÜR EDERİZ" : one_of(r, shops),
+             instalment ? std::to_string(pick(r, 1, 3)) + "/" + std::to_string(pick(r, 4, 9)) : "",
+             money(v, m), !payment && chance(r, 0.5) ? money(v / 100) : ""},
+            i == 0 && chance(r, 0.5));
         owed += v;
     }
     grid g;
@@ -348,10 +361,14 @@ document account_statement(rng& r, int index) {
         const int day = 1 + i * 2;
         std::string what;
         const int kind = pick(r, 0, 4);
-        if (kind == 0) what = "FAST GİDEN - " + one_of(r, people) + " - " + one_of(r, purposes) + " REF:" + std::to_string(pick(r, 100000, 999999));
+        if (kind == 0)
+            what = "FAST GİDEN - " + one_of(r, people) + " - " + one_of(r, purposes) +
+                   " REF:" + std::to_string(pick(r, 100000, 999999));
         if (kind == 1) what = "EFT GELEN - " + one_of(r, companies) + " - " + one_of(r, purposes);
         if (kind == 2) what = "POS SATIŞ TUTARI";
-        if (kind == 3) what = "SGK PRİM ÖDEMESİ 2026/11 DÖNEMİ TAHAKKUK NO " + std::to_string(pick(r, 10000, 99999));
+        if (kind == 3)
+            what = "SGK PRİM ÖDEMESİ 2026/11 DÖNEMİ TAHAKKUK NO " +
+                   std::to_string(pick(r, 10000, 99999));
         if (kind == 4) what = "HAVALE MASRAFI";
         const bool out = kind == 0 || kind == 3 || kind == 4;
         const long long v = kind == 4 ? pick(r, 500, 2500) : amount(r, 50, 60000);
@@ -360,7 +377,8 @@ document account_statement(rng& r, int index) {
         add_row(t, {date(day, 12), date(day + (chance(r, 0.2) ? 1 : 0), 12), what,
                     out ? money(-v, m) : "", out ? "" : money(v, m), money(balance, m)});
     }
-    add_row(t, {"", "", "SAYFA TOPLAMI", money(-debit, m), money(credit, m), ""}, chance(r, 0.5), true);
+    add_row(t, {"", "", "SAYFA TOPLAMI", money(-debit, m), money(credit, m), ""}, chance(r, 0.5),
+            true);
     grid g;
     y = set_table(p, 40, y + 6, 555, t, g);
     d.tables.push_back({g});
@@ -379,8 +397,9 @@ document price_list(rng& r, int index) {
     double y = prose(p, 40, 88, 515,
                      "Fiyatlarımıza KDV dahil değildir. Liste fiyatları haber verilmeksizin "
                      "değiştirilebilir; siparişlerde sipariş günündeki liste geçerlidir.");
-    table_spec t = spec({"Stok Kodu", "Ürün Açıklaması", "Birim", "Liste Fiyatı", "İsk. %", "Net Fiyat"},
-                        {0, 0, 0, 1, 1, 1});
+    table_spec t =
+        spec({"Stok Kodu", "Ürün Açıklaması", "Birim", "Liste Fiyatı", "İsk. %", "Net Fiyat"},
+             {0, 0, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7.5, 8, 9});
     // Columns fitted to their widest entry, some only a space or two apart.
     t.gap = one_of(r, std::vector<double>{4, 6, 10, 18});
@@ -391,10 +410,20 @@ document price_list(rng& r, int index) {
         std::vector<std::string> items;
     };
     const std::vector<group> groups = {
-        {"AKÜ GRUBU", "AK", {"Akü 60 Ah Sol Kutup", "Akü 72 Ah Sağ Kutup", "Akü 100 Ah Ticari", "Akü 45 Ah Dar Kutup"}},
-        {"MADENİ YAĞ GRUBU", "MY", {"Motor Yağı 10W-40 4 L", "Motor Yağı 5W-30 5 L", "Şanzıman Yağı 75W-90 1 L", "Hidrolik Yağ 68 No 16 L", "Gres Yağı 1 kg"}},
-        {"FİLTRE GRUBU", "FL", {"Hava Filtresi", "Yağ Filtresi", "Yakıt Filtresi Dizel", "Polen Filtresi Karbonlu"}},
-        {"SİLECEK VE AYDINLATMA", "SA", {"Silecek Süpürgesi 600 mm", "H7 Ampul 12V 55W", "Sis Lambası Takımı"}}};
+        {"AKÜ GRUBU",
+         "AK",
+         {"Akü 60 Ah Sol Kutup", "Akü 72 Ah Sağ Kutup", "Akü 100 Ah Ticari",
+          "Akü 45 Ah Dar Kutup"}},
+        {"MADENİ YAĞ GRUBU",
+         "MY",
+         {"Motor Yağı 10W-40 4 L", "Motor Yağı 5W-30 5 L", "Şanzıman Yağı 75W-90 1 L",
+          "Hidrolik Yağ 68 No 16 L", "Gres Yağı 1 kg"}},
+        {"FİLTRE GRUBU",
+         "FL",
+         {"Hava Filtresi", "Yağ Filtresi", "Yakıt Filtresi Dizel", "Polen Filtresi Karbonlu"}},
+        {"SİLECEK VE AYDINLATMA",
+         "SA",
+         {"Silecek Süpürgesi 600 mm", "H7 Ampul 12V 55W", "Sis Lambası Takımı"}}};
     const bool blank = chance(r, 0.6);
     int code = pick(r, 100, 400);
     const size_t first = static_cast<size_t>(pick(r, 0, 1));
@@ -414,7 +443,8 @@ document price_list(rng& r, int index) {
     d.tables.push_back({g});
     prose(p, 40, y + 12, 515,
           "Siparişleriniz için satış temsilcinizle görüşebilir ya da bayi portalımızı "
-          "kullanabilirsiniz. Teslimat süresi stok durumuna göre iki ile beş iş günüdür.", 8);
+          "kullanabilirsiniz. Teslimat süresi stok durumuna göre iki ile beş iş günüdür.",
+          8);
     d.pages.push_back(p);
     return d;
 }
@@ -435,8 +465,9 @@ document invoice(rng& r, int index) {
     p.texts.push_back({360, 110, "Fatura No: GOT2026000" + std::to_string(pick(r, 1000, 9999)), 9});
     p.texts.push_back({360, 123, "Fatura Tarihi: " + date(pick(r, 1, 28), 12), 9});
     p.texts.push_back({360, 136, "Senaryo: TEMELFATURA", 9});
-    table_spec t = spec({"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
-                        {1, 0, 1, 0, 1, 1, 1});
+    table_spec t =
+        spec({"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
+             {1, 0, 1, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{8, 8.5});
     t.wrap[1] = one_of(r, std::vector<double>{120, 150, 180});
     t.gap = one_of(r, std::vector<double>{8, 12});
@@ -444,9 +475,12 @@ document invoice(rng& r, int index) {
     t.rule_under_header = chance(r, 0.7);
     const std::vector<std::string> goods = {
         "Masaüstü Bilgisayar Intel i5 16 GB Bellek 512 GB SSD Disk ile birlikte",
-        "Montaj ve Kurulum Hizmeti", "Ethernet Kablosu Cat6 305 Metre Makara",
-        "Lazer Yazıcı Toneri Siyah Yüksek Kapasiteli", "Kesintisiz Güç Kaynağı 1500 VA",
-        "Yıllık Bakım Sözleşmesi", "Kablosuz Klavye ve Fare Seti Türkçe Q"};
+        "Montaj ve Kurulum Hizmeti",
+        "Ethernet Kablosu Cat6 305 Metre Makara",
+        "Lazer Yazıcı Toneri Siyah Yüksek Kapasiteli",
+        "Kesintisiz Güç Kaynağı 1500 VA",
+        "Yıllık Bakım Sözleşmesi",
+        "Kablosuz Klavye ve Fare Seti Türkçe Q"};
     const int n = pick(r, 3, 6);
     long long sum = 0, tax = 0;
     for (int i = 0; i < n; ++i) {
@@ -507,7 +541,8 @@ document printout(rng& r, int index) {
     const std::vector<char> right = {0, 0, 0, 1, 1, 1};
     auto line = [&](const std::vector<std::string>& cells) {
         std::string s;
-        for (size_t c = 0; c < cells.size(); ++c) s += (c ? " " : "") + field(cells[c], widths[c], right[c]);
+        for (size_t c = 0; c < cells.size(); ++c)
+            s += (c ? " " : "") + field(cells[c], widths[c], right[c]);
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     };
@@ -539,22 +574,30 @@ document printout(rng& r, int index) {
         g.push_back(cells);
     };
     row({"", "", "DEVİR", "", "", money(balance)});
-    const std::vector<std::string> texts = {
-        "SATIŞ FATURASI", "TAHSİLAT - HAVALE", "İADE FATURASI", "ÇEK TAHSİLATI PORTFÖY NO 4471",
-        "MAHSUP FİŞİ - KUR FARKI DÜZELTMESİ", "SATIŞ FATURASI - NAKLİYE BEDELİ DAHİL"};
+    const std::vector<std::string> texts = {"SATIŞ FATURASI",
+                                            "TAHSİLAT - HAVALE",
+                                            "İADE FATURASI",
+                                            "ÇEK TAHSİLATI PORTFÖY NO 4471",
+                                            "MAHSUP FİŞİ - KUR FARKI DÜZELTMESİ",
+                                            "SATIŞ FATURASI - NAKLİYE BEDELİ DAHİL"};
     const bool blank = chance(r, 0.7);
     for (int month = 10; month <= 12; ++month) {
         long long debit = 0, credit = 0;
         const int n = pick(r, 3, 6);
         for (int i = 0; i < n; ++i) {
             const std::string what = one_of(r, texts);
-            const bool in = what.find("TAHSİLAT") != std::string::npos || what.find("İADE") != std::string::npos;
+            const bool in = what.find("TAHSİLAT") != std::string::npos ||
+                            what.find("İADE") != std::string::npos;
             const long long v = amount(r, 10, 400000);
             (in ? credit : debit) += v;
             balance += in ? -v : v;
-            std::vector<std::string> cells = {date(pick(r, 1, 28), month),
-                                              std::string(in ? "TH" : "SF") + "-" + std::to_string(pick(r, 100000, 999999)),
-                                              what, in ? "" : money(v), in ? money(v) : "", money(balance)};
+            std::vector<std::string> cells = {
+                date(pick(r, 1, 28), month),
+                std::string(in ? "TH" : "SF") + "-" + std::to_string(pick(r, 100000, 999999)),
+                what,
+                in ? "" : money(v),
+                in ? money(v) : "",
+                money(balance)};
             cells[2] = field(cells[2], widths[2], false);
             row(cells);
         }
@@ -588,16 +631,18 @@ document bulletin(rng& r, int index) {
     }
     b.gap = a.gap;
     b.rule_under_header = a.rule_under_header;
-    const std::vector<std::string> cur = {"ABD Doları", "Euro", "İngiliz Sterlini", "İsviçre Frangı",
-                                          "Japon Yeni (100)", "Kanada Doları", "Suudi Riyali"};
-    const std::vector<std::string> gold = {"Gram Altın", "Çeyrek Altın", "Yarım Altın", "Tam Altın",
-                                           "Cumhuriyet Altını", "Ata Altın", "22 Ayar Bilezik"};
+    const std::vector<std::string> cur = {
+        "ABD Doları",       "Euro",          "İngiliz Sterlini", "İsviçre Frangı",
+        "Japon Yeni (100)", "Kanada Doları", "Suudi Riyali"};
+    const std::vector<std::string> gold = {"Gram Altın",     "Çeyrek Altın",      "Yarım Altın",
+                                           "Tam Altın",      "Cumhuriyet Altını", "Ata Altın",
+                                           "22 Ayar Bilezik"};
     const int na = pick(r, 4, 7), nb = chance(r, 0.5) ? na : pick(r, 4, 7);
     for (int i = 0; i < na; ++i) {
         const long long buy = amount(r, 3, 50);
         const int change = pick(r, -250, 250);
-        add_row(a, {cur[static_cast<size_t>(i)], money(buy).append("0"), money(buy + buy / 200).append("0"),
-                    "%" + money(change)});
+        add_row(a, {cur[static_cast<size_t>(i)], money(buy).append("0"),
+                    money(buy + buy / 200).append("0"), "%" + money(change)});
     }
     for (int i = 0; i < nb; ++i) {
         const long long buy = amount(r, 2800, 25000);
@@ -622,13 +667,14 @@ document statistics(rng& r, int index) {
     document d;
     d.name = "istatistik-" + std::to_string(index);
     page p;
-    p.texts.push_back({40, 50, "Tablo " + std::to_string(pick(r, 2, 9)) +
-                                   ". İllere göre işyeri ve çalışan sayıları, 2025-2026",
+    p.texts.push_back({40, 50,
+                       "Tablo " + std::to_string(pick(r, 2, 9)) +
+                           ". İllere göre işyeri ve çalışan sayıları, 2025-2026",
                        10, "bold"});
     const bool serif = chance(r, 0.5);
-    const std::vector<std::string> cities = {"Adana", "Ankara", "Antalya", "Bursa", "Diyarbakır",
-                                             "Eskişehir", "Gaziantep", "İstanbul", "İzmir",
-                                             "Kayseri", "Konya", "Mersin", "Samsun", "Şanlıurfa"};
+    const std::vector<std::string> cities = {
+        "Adana",    "Ankara", "Antalya", "Bursa", "Diyarbakır", "Eskişehir", "Gaziantep",
+        "İstanbul", "İzmir",  "Kayseri", "Konya", "Mersin",     "Samsun",    "Şanlıurfa"};
     const size_t n = static_cast<size_t>(pick(r, 6, 12));
     grid g;
     const double size = serif ? 8.5 : 8;
@@ -644,7 +690,8 @@ document statistics(rng& r, int index) {
     p.lines.push_back({340, y + 3, 452, y + 3, 0.5});
     g.push_back({"", "2025", "", "2026", "", ""});
     y += pitch + 1;
-    const std::vector<std::string> heads = {"İşyeri", "Çalışan", "İşyeri", "Çalışan", "Değişim (%)"};
+    const std::vector<std::string> heads = {"İşyeri", "Çalışan", "İşyeri", "Çalışan",
+                                            "Değişim (%)"};
     p.texts.push_back({x0, y, "İl", size, bold});
     for (size_t c = 0; c < heads.size(); ++c)
         p.texts.push_back({right_x[c] - width(heads[c], size, bold), y, heads[c], size, bold});
@@ -659,7 +706,8 @@ document statistics(rng& r, int index) {
         p.texts.push_back({x0, y, cells[0], size, f});
         for (size_t c = 1; c < cells.size(); ++c)
             if (!cells[c].empty())
-                p.texts.push_back({right_x[c - 1] - width(cells[c], size, f), y, cells[c], size, f});
+                p.texts.push_back(
+                    {right_x[c - 1] - width(cells[c], size, f), y, cells[c], size, f});
         g.push_back(cells);
         y += pitch;
     };
@@ -677,11 +725,12 @@ document statistics(rng& r, int index) {
         std::snprintf(buf, sizeof buf, "%.1f", change);
         std::string ch = buf;
         std::replace(ch.begin(), ch.end(), '.', ',');
-        body.push_back({cities[i], thousands(v[0]), thousands(v[1]), chance(r, 0.1) ? "-" : thousands(v[2]),
-                        thousands(v[3]), ch});
+        body.push_back({cities[i], thousands(v[0]), thousands(v[1]),
+                        chance(r, 0.1) ? "-" : thousands(v[2]), thousands(v[3]), ch});
     }
     const bool total_first = chance(r, 0.5);
-    const std::vector<std::string> total = {"Toplam", thousands(t[0]), thousands(t[1]), thousands(t[2]), thousands(t[3]), ""};
+    const std::vector<std::string> total = {"Toplam",        thousands(t[0]), thousands(t[1]),
+                                            thousands(t[2]), thousands(t[3]), ""};
     if (total_first) put_row(total, bold);
     for (const auto& b : body) put_row(b, font);
     if (!total_first) put_row(total, bold);
@@ -700,16 +749,22 @@ document stock_report(rng& r, int index) {
     page p;
     p.texts.push_back({40, 50, "STOK DURUM RAPORU", 12, "bold"});
     p.texts.push_back({40, 64, "Rapor tarihi: " + date(pick(r, 1, 28), 12) + "   Depo: Tümü", 8.5});
-    table_spec t = spec({"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
-                        {0, 0, 0, 1, 1, 1, 1, 1});
+    table_spec t =
+        spec({"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
+             {0, 0, 0, 1, 1, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7, 7.5, 8});
     t.gap = t.size * one_of(r, std::vector<double>{0.35, 0.5, 0.8});
     t.row_gap = 1;
     t.rule_under_header = chance(r, 0.5);
-    const std::vector<std::string> items = {"Vida M8x40 Galvaniz", "Somun M8", "Pul 8 mm",
-                                            "Dübel 10 mm Plastik", "Silikon Şeffaf 280 ml",
-                                            "Matkap Ucu 6 mm HSS", "Boya Fırçası 2,5 inç",
-                                            "Zımpara Kağıdı 120 Kum", "Bant Koli 45 mm",
+    const std::vector<std::string> items = {"Vida M8x40 Galvaniz",
+                                            "Somun M8",
+                                            "Pul 8 mm",
+                                            "Dübel 10 mm Plastik",
+                                            "Silikon Şeffaf 280 ml",
+                                            "Matkap Ucu 6 mm HSS",
+                                            "Boya Fırçası 2,5 inç",
+                                            "Zımpara Kağıdı 120 Kum",
+                                            "Bant Koli 45 mm",
                                             "Eldiven Nitril L"};
     const bool groups = chance(r, 0.6);
     int code = pick(r, 1000, 5000);
@@ -722,9 +777,10 @@ document stock_report(rng& r, int index) {
             const long long cost = amount(r, 0.5, 400);
             const long long value = cost * (in - out);
             sum += value;
-            add_row(t, {"ST" + std::to_string(code++), one_of(r, items),
-                        one_of(r, std::vector<std::string>{"Adet", "Kutu", "Paket", "Metre"}),
-                        thousands(in), thousands(out), thousands(in - out), money(cost), money(value)});
+            add_row(
+                t, {"ST" + std::to_string(code++), one_of(r, items),
+                    one_of(r, std::vector<std::string>{"Adet", "Kutu", "Paket", "Metre"}),
+                    thousands(in), thousands(out), thousands(in - out), money(cost), money(value)});
         }
         if (groups) add_row(t, {"", "Ara Toplam", "", "", "", "", "", money(sum)}, false, true);
     }
@@ -788,9 +844,12 @@ adjacency_score locate(const grid& expected, const std::vector<grid>& found) {
         auto common = [](const auto& a, const auto& b) {
             size_t n = 0;
             for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-                if (a[i] < b[j]) ++i;
-                else if (b[j] < a[i]) ++j;
-                else ++n, ++i, ++j;
+                if (a[i] < b[j])
+                    ++i;
+                else if (b[j] < a[i])
+                    ++j;
+                else
+                    ++n, ++i, ++j;
             }
             return n;
         };
