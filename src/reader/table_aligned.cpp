@@ -335,7 +335,8 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     // Gutters that lines of the block stood apart across: two lines, or one in a block of a
     // header and a line or two.
     size_t multi = 0;
-    for (size_t k = r.first; k < r.last; ++k) multi += views[k].chunks.size() >= 2;
+    for (size_t k = r.first; k < r.last && k < r.first + 16 && multi < 3; ++k)
+        multi += views[k].chunks.size() >= 2;
     const int needed = multi >= 3 ? 2 : 1;
     size_t across = 0;
     for (size_t c = 1; c < views[j].chunks.size(); ++c) {
@@ -346,8 +347,10 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     }
     // Every gap of it on a border of the block, and no text left of the block's (the rows of
     // another table below it).
-    double left = infinity;
-    for (size_t k = r.first; k < r.last; ++k) left = std::min(left, views[k].line->box.x0);
+    // (The open gutter at the left ends where the block's text begins.)
+    const double left = !r.gutters.empty() && !std::isfinite(r.gutters.front().lo)
+                            ? r.gutters.front().hi
+                            : -infinity;
     return across >= 2 && across + 1 == views[j].chunks.size() && views[j].line->box.x0 >= left - 1;
 }
 
@@ -496,18 +499,20 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     for (size_t k = out.size(); k-- > 1;) {
         region& below = out[k];
         if (below.last == below.first || below.last - below.first < 2) continue;
-        for (size_t j = k; j-- > 0;) {
+        size_t joined = 0;  // a header of a few lines at the most: bounded work per block
+        for (size_t j = k; j-- > 0 && joined < 4;) {
             region& above = out[j];
             size_t taken = 0;
             // A block of one line may go; of a longer block, only a last line of one phrase
             // that is a header's first line.
-            while (above.last > above.first && above.last == below.first && taken < 2 &&
+            while (above.last > above.first && above.last == below.first && taken < 2 && joined < 4 &&
                    (above.last - above.first == 1 || views[above.last - 1].chunks.size() == 1) &&
                    joins(above.last - 1, below, above.last - above.first == 1)) {
                 --above.last;
                 --below.first;
                 below.spanning.insert(below.spanning.begin(), 2);
                 ++taken;
+                ++joined;
             }
             if (above.last != above.first || taken == 0) break;
         }
