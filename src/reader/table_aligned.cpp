@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "cells/limits.hpp"
@@ -105,6 +106,7 @@ struct fit_result {
     int broken = 0;     // gutters that a line stood apart across and that it runs over
     int unmatched = 0;  // gaps between its phrases that meet no gutter
     int gaps = 0;
+    int numbers_over = 0;  // gutters broken by a number only because the line is set apart
 };
 
 size_t word_count(const std::string& s) {
@@ -133,7 +135,8 @@ bool numeric(const std::string& s) {
     return digits > 0 && digits >= letters && word_count(s) <= 3;
 }
 
-fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
+// `set_apart`: the line stands farther from the block than its lines from each other.
+fit_result fit(const std::vector<gutter>& gutters, const line_view& l, bool set_apart = false) {
     fit_result r;
     const auto& lw = l.line->words;
     std::vector<std::pair<double, double>> w, p;
@@ -147,29 +150,51 @@ fit_result fit(const std::vector<gutter>& gutters, const line_view& l) {
             s.items.begin());
         return n > 0 && s.reach[n - 1] >= to;
     };
-    for (const gutter& g : gutters) {
+    for (size_t gi = 0; gi < gutters.size(); ++gi) {
+        const gutter& g = gutters[gi];
         if (!g.inner() || g.support == 0 || g.within_phrase) continue;
         // A word across the gutter runs over it. A phrase across it, broken by a space inside
         // it, runs over it too unless the word after that space starts where the column does
         // (a full cell of a printout, then one space, then the next cell).
         if (across(words, g.lo, g.hi)) {
             // Numbers never run over into the next cell: a number across a gutter shows that
-            // gutter was no border (the space in a header over narrower numbers).
+            // gutter was no border (the space in a header over narrower numbers), unless three
+            // lines have stood apart across it and the line is set apart from them (a totals
+            // block under the table, set to the page's edge).
             const size_t n =
                 static_cast<size_t>(std::upper_bound(words.items.begin(), words.items.end(),
                                                      std::make_pair(g.lo, infinity)) -
                                     words.items.begin());
             bool number = false;
             for (size_t k = 0; k < n; ++k)
-                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) number = true;
+                if (lw[k].box.x1 >= g.hi && numeric(lw[k].text)) {
+                    number = !(set_apart && g.support >= 3);
+                    r.numbers_over += !number;
+                }
             r.broken += !number;
         } else if (across(phrases, g.lo, g.hi)) {
             // Where a column starts its text starts at one pen position to a hundredth of a
-            // point; a phrase spilling over only lands there by chance.
+            // point, and where a column of amounts ends they all end; a phrase spilling over
+            // only lands there by chance.
             const double tolerance = 0.15;
             auto next = std::lower_bound(lw.begin(), lw.end(), g.hi - tolerance,
                                          [](const word& wd, double x) { return wd.box.x0 < x; });
-            r.broken += next == lw.end() || next->box.x0 > g.hi + tolerance;
+            const bool starts = next != lw.end() && next->box.x0 <= g.hi + tolerance;
+            const bool ends = next != lw.begin() && next != lw.end() &&
+                              std::fabs(std::prev(next)->box.x1 - g.lo) <= tolerance &&
+                              numeric(std::prev(next)->text);
+            // An amount whose space before it falls in the gutter and that ends where the next
+            // column's entries end is that column's entry, a space from a long one before it
+            // (fitted columns of right-aligned amounts).
+            auto inside = std::lower_bound(lw.begin(), lw.end(), g.lo,
+                                           [](const word& wd, double x) { return wd.box.x0 < x; });
+            size_t after = gi + 1;
+            while (after < gutters.size() && gutters[after].support == 0) ++after;
+            const bool amount = inside != lw.begin() && inside != lw.end() &&
+                                numeric(inside->text) && inside->box.x0 <= g.hi + tolerance &&
+                                std::prev(inside)->box.x1 <= g.hi && after < gutters.size() &&
+                                std::fabs(inside->box.x1 - gutters[after].lo) <= tolerance;
+            r.broken += !starts && !ends && !amount;
         }
     }
     for (size_t c = 1; c < l.chunks.size(); ++c) {
@@ -224,6 +249,12 @@ void cover(std::vector<gutter>& gutters, const line_view& l) {
     const spans phrases(std::move(p)), words(std::move(w));
     std::vector<gutter> out;
     for (const gutter& g : gutters) {
+        // A line of one phrase (a group's heading under a header "Stok Kodu Ürün Adı") leaves
+        // the spaces of the header's phrases to the lines of several phrases to judge.
+        if (l.chunks.size() == 1 && g.from_space && g.support == 0) {
+            out.push_back(g);
+            continue;
+        }
         std::vector<gutter> left = subtract(g, phrases);
         if (left.empty() && g.support > 0) {
             left = subtract(g, words);
@@ -277,6 +308,52 @@ bool too_far(const region& r, const text_line& above, const line_view& view) {
     return !(gap <= limit);
 }
 
+// Whether a blank line or so above `views[i]` is only a pause inside the region: the first line
+// with several phrases from there on (the one after a group's heading "AKÜ GRUBU" at the most)
+// holds a number, stands apart across two of the region's columns or more and only across
+// them, runs over none and starts no further left. A table under it with a header or columns
+// of its own, a totals block or prose does not.
+bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t i) {
+    const text_line& above = *views[i - 1].line;
+    if (r.last - r.first < 2 ||
+        views[i].gap_above > 2.5 * std::max(height(above), height(*views[i].line)))
+        return false;
+    size_t j = i;
+    if (views[j].chunks.size() == 1) {
+        if (j + 1 >= views.size()) return false;
+        ++j;
+        if (views[j].gap_above > 1.2 * std::max(height(*views[j - 1].line), height(*views[j].line)))
+            return false;
+    }
+    if (views[j].chunks.size() < 3) return false;
+    // A line of text only there is a header: a table of its own begins.
+    bool number = false;
+    for (const word& w : views[j].line->words) number = number || numeric(w.text);
+    if (!number) return false;
+    const fit_result f = fit(r.gutters, views[j]);
+    if (f.broken > 0 || f.unmatched > 0) return false;
+    // Gutters that lines of the block stood apart across: two lines, or one in a block of a
+    // header and a line or two.
+    size_t multi = 0;
+    for (size_t k = r.first; k < r.last && k < r.first + 16 && multi < 3; ++k)
+        multi += views[k].chunks.size() >= 2;
+    const int needed = multi >= 3 ? 2 : 1;
+    size_t across = 0;
+    for (size_t c = 1; c < views[j].chunks.size(); ++c) {
+        const double a = views[j].chunks[c - 1].x1, b = views[j].chunks[c].x0;
+        const size_t k = first_after(r.gutters, a);
+        across += k < r.gutters.size() && r.gutters[k].inner() && r.gutters[k].support >= needed &&
+                  overlap(a, b, r.gutters[k].lo, r.gutters[k].hi) > 0;
+    }
+    // Every gap of it on a border of the block, and no text left of the block's (the rows of
+    // another table below it).
+    // (The open gutter at the left ends where the block's text begins.)
+    const double left = !r.gutters.empty() && !std::isfinite(r.gutters.front().lo)
+                            ? r.gutters.front().hi
+                            : -infinity;
+    return across >= 2 && across + 1 == views[j].chunks.size() && views[j].line->box.x0 >= left - 1;
+}
+
 // Lines cut into regions, top to bottom. A line joins the region above when it is close, its
 // gaps meet the region's gutters and it runs over none of the gutters that a line stood apart
 // across; one that runs over a single gutter spills, and a short one over more may stand alone
@@ -294,59 +371,107 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         }
         out.push_back(std::move(current));
     };
-    for (size_t i = 1; i < views.size(); ++i) {
-        const text_line& above = *views[i - 1].line;
-        if (too_far(current, above, views[i])) {
-            close();
-            start(current, views, i);
-            continue;
-        }
+    auto font_size = [](const text_line& l) {
+        double s = 0;
+        for (const word& w : l.words) s = std::max(s, w.size);
+        return s;
+    };
+    // Adds line i to `r` when it belongs there; false when it starts a block of its own.
+    auto admit = [&](region& r, size_t i, bool pause) {
         // Lines of one phrase each (a title, a heading, prose) set up no columns: a line of
         // several phrases after them starts a block of its own.
-        const bool columns = std::any_of(current.gutters.begin(), current.gutters.end(), [](const gutter& g) {
+        const bool columns = std::any_of(r.gutters.begin(), r.gutters.end(), [](const gutter& g) {
             return g.inner() && g.support > 0;
         });
-        if (!columns && views[i].chunks.size() >= 2) {
-            close();
-            start(current, views, i);
-            continue;
+        // A line set larger than the four lines under it ("Rapor tarihi: ...  Depo: Tümü" over
+        // a table's header and rows) is no row of the table under it; one merely larger than
+        // a header set small is.
+        bool larger = r.last - r.first == 1;
+        for (size_t k = i; larger && k < views.size() && k < i + 4; ++k)
+            larger = font_size(*views[k].line) < 0.9 * font_size(*views[r.first].line);
+        if ((!columns || larger) && views[i].chunks.size() >= 2) return false;
+        bool set_apart = false;
+        if (r.gaps.size() >= 2) {
+            std::vector<double> g = r.gaps;
+            auto mid = g.begin() + static_cast<std::ptrdiff_t>(g.size() / 2);
+            std::nth_element(g.begin(), mid, g.end());
+            set_apart = views[i].gap_above > 1.5 * *mid + 1;
         }
-        const fit_result f = fit(current.gutters, views[i]);
+        const fit_result f = fit(r.gutters, views[i], set_apart);
+        // A totals block under the table starts a block of its own.
+        if (f.numbers_over > 0) return false;
         // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
         const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
-        const bool after_spanning = current.spanning.back() == 2;
+        const bool after_spanning = r.spanning.back() == 2;
         // A line that runs over one gutter spills into a neighbour cell left empty (a long
         // description, as spreadsheets print it); one that runs over more is a title or prose,
         // let in only alone and short, between lines that fit.
         if (gaps_fit && f.broken == 0) {
-            add(current, views[i], 0);
+            add(r, views[i], 0);
         } else if (gaps_fit && f.broken == 1) {
-            add(current, views[i], 1);
+            add(r, views[i], 1);
         } else if (gaps_fit && !after_spanning && views[i].chunks.size() <= 2 &&
-                   current.last - current.first >= 2) {
-            add(current, views[i], 2);
+                   r.last - r.first >= 2) {
+            add(r, views[i], 2);
         } else {
+            return false;
+        }
+        if (r.gaps.size() < 8 && !pause) r.gaps.push_back(views[i].gap_above);
+        return true;
+    };
+    for (size_t i = 1; i < views.size(); ++i) {
+        const text_line& above = *views[i - 1].line;
+        const bool pause = too_far(current, above, views[i]);
+        if (pause && !pause_in_table(current, views, i)) {
             close();
             start(current, views, i);
             continue;
         }
-        if (current.gaps.size() < 8) current.gaps.push_back(views[i].gap_above);
+        if (admit(current, i, pause)) continue;
+        // The first line of a short block may be a line of data over the table ("Rapor tarihi:
+        // 03.12.2026  Depo: Tümü") whose words cover gutters of the table's columns: without
+        // it, the block may take this line. Then that first line is a block of its own. (A
+        // header, text only, stays: its phrases over columns are no evidence against them.)
+        const size_t n = current.last - current.first;
+        const auto& first_words = views[current.first].line->words;
+        const bool data = std::any_of(first_words.begin(), first_words.end(),
+                                      [](const word& w) { return numeric(w.text); });
+        if (n >= 2 && n <= 8 && current.spanning[0] == 0 && current.spanning[1] == 0 &&
+            views[current.first].chunks.size() >= 2 && data) {
+            region retry;
+            start(retry, views, current.first + 1);
+            bool fits = true;
+            for (size_t j = current.first + 2; j <= i && fits; ++j)
+                fits = !too_far(retry, *views[j - 1].line, views[j]) && admit(retry, j, false);
+            if (fits) {
+                region alone;
+                start(alone, views, current.first);
+                out.push_back(std::move(alone));
+                current = std::move(retry);
+                continue;
+            }
+        }
+        close();
+        start(current, views, i);
     }
     close();
 
     // A heading over some of a block's columns ("Tutar (TL)" over "Borç" and "Alacak") stands
     // alone on the line above, a block of its own: it joins the block below when it is close,
     // no larger than its text, and each of its phrases reaches into one or more of the block's
-    // borders but not all of them (a title over the whole table stays out).
-    for (size_t k = 1; k < out.size(); ++k) {
-        region& above = out[k - 1];
-        region& below = out[k];
-        if (above.last - above.first != 1 || above.last != below.first) continue;
-        const line_view& l = views[above.first];
+    // borders but not all of them (a title over the whole table stays out). The first line of a
+    // header set on two lines ("İşlem" over "Tarihi") joins too: set as tight as one cell's
+    // lines, each phrase within a column and starting or ending with a header entry below it.
+    // Bottom up, line by line, so that a heading joins over such a line.
+    auto joins = [&](size_t line, const region& below, bool alone) {
+        const line_view& l = views[line];
         const text_line& first = *views[below.first].line;
         if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
             first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
-            continue;
+            return false;
+        const bool tight = first.box.y0 - l.line->box.y1 <= 0.35 * height(first);
+        size_t own = below.first;
+        while (own + 1 < below.last && below.spanning[own - below.first]) ++own;
         double size = 0;
         for (const word& w : first.words) size = std::max(size, w.size);
         std::vector<const gutter*> borders;
@@ -362,18 +487,47 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         for (const chunk& c : l.chunks) {
             size_t spanned = 0;
             for (const gutter* g : borders) spanned += c.x0 < g->hi && c.x1 > g->lo;
-            heading = heading && spanned >= 1 && spanned < borders.size();
+            bool over_entry = false;
+            for (const chunk& e : views[own].chunks)
+                over_entry =
+                    over_entry || std::fabs(e.x0 - c.x0) <= 0.5 || std::fabs(e.x1 - c.x1) <= 0.5;
+            heading = heading && ((alone && spanned >= 1 && spanned < borders.size()) ||
+                                  (spanned == 0 && tight && over_entry));
         }
-        if (!heading) continue;
-        --below.first;
-        below.spanning.insert(below.spanning.begin(), 2);
-        above.last = above.first;  // emptied
+        return heading;
+    };
+    for (size_t k = out.size(); k-- > 1;) {
+        region& below = out[k];
+        if (below.last == below.first || below.last - below.first < 2) continue;
+        size_t joined = 0;  // a header of a few lines at the most: bounded work per block
+        for (size_t j = k; j-- > 0 && joined < 4;) {
+            region& above = out[j];
+            size_t taken = 0;
+            // A block of one line may go; of a longer block, only a last line of one phrase
+            // that is a header's first line.
+            while (above.last > above.first && above.last == below.first && taken < 2 && joined < 4 &&
+                   (above.last - above.first == 1 || views[above.last - 1].chunks.size() == 1) &&
+                   joins(above.last - 1, below, above.last - above.first == 1)) {
+                --above.last;
+                --below.first;
+                below.spanning.insert(below.spanning.begin(), 2);
+                ++taken;
+                ++joined;
+            }
+            if (above.last != above.first || taken == 0) break;
+        }
     }
     std::erase_if(out, [](const region& g) { return g.last == g.first; });
     return out;
 }
 
 // ---- Cells ----
+
+// "4." or "12)": the number of an item in a list (an agenda), not data.
+bool list_marker(const std::string& s) {
+    if (s.size() < 2 || s.size() > 4 || (s.back() != '.' && s.back() != ')')) return false;
+    return std::all_of(s.begin(), s.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool ends_sentence(const std::string& s) {
     return !s.empty() && (s.back() == '.' || s.back() == '!' || s.back() == '?') &&
@@ -400,6 +554,103 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
     } else {
         cell = before ? text + "\n" + *cell : *cell + "\n" + text;
     }
+}
+
+// Cuts where a column follows a column of numbers, dates or codes by a single space (a printout
+// whose fields are full, columns fitted tight to their widest entry): three lines or more start
+// a word at one x, to a fraction of a point, after one word of their own in the same column,
+// three different words, most of them numeric, and three different words start there (the same
+// word each time is a unit after its amount: "1.268,02 TL"); no line of several phrases runs a
+// word over that x, and a header's word or an entry with nothing before it starts there. Lines of
+// one phrase (a group's heading) may. `cuts` sorted; the result too, with the new cuts added.
+std::vector<double> add_start_cuts(const std::vector<line_view>& views,
+                                   const std::vector<char>& spanning, std::vector<double> cuts) {
+    const double tolerance = 0.15;
+    struct start {
+        double x = 0;
+        size_t line = 0;
+    };
+    // Each candidate is checked against every line: the checks together may look at each word
+    // a bounded number of times, so that a page of aligned words costs no more than linear time.
+    size_t words = 0;
+    for (const line_view& v : views) words += v.line->words.size();
+    size_t budget = 16 * words + 1000;
+    // Up to three different texts: all the tests need.
+    auto note = [](std::vector<std::string>& seen, const std::string& s) {
+        if (seen.size() < 3 && std::find(seen.begin(), seen.end(), s) == seen.end())
+            seen.push_back(s);
+    };
+    for (size_t round = 0; round < 8; ++round) {
+        auto column_of = [&](double x) {
+            return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) -
+                                       cuts.begin());
+        };
+        auto centre = [](const word& w) { return (w.box.x0 + w.box.x1) / 2; };
+        // Per column, the x of every word that has a word before it in that column.
+        std::vector<std::vector<start>> starts(cuts.size() + 1);
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (spanning[i] || views[i].chunks.size() < 2) continue;
+            const auto& w = views[i].line->words;
+            for (size_t k = 1; k < w.size(); ++k)
+                if (column_of(centre(w[k - 1])) == column_of(centre(w[k])))
+                    starts[column_of(centre(w[k]))].push_back({w[k].box.x0, i});
+        }
+        bool added = false;
+        for (size_t c = 0; c < starts.size() && !added; ++c) {
+            auto& v = starts[c];
+            std::sort(v.begin(), v.end(), [](const start& a, const start& b) { return a.x < b.x; });
+            for (size_t a = 0; a < v.size() && !added;) {
+                size_t b = a;
+                while (b < v.size() && v[b].x <= v[a].x + tolerance) ++b;
+                const double x = v[a].x;
+                const size_t group = b - a;
+                a = b;
+                if (group < 3) continue;
+                if (budget < words) return cuts;
+                budget -= words;
+                size_t support = 0, numbers = 0;
+                std::vector<std::string> texts, after;
+                double reach = -infinity;
+                bool crossed = false, confirmed = false;
+                for (size_t i = 0; i < views.size() && !crossed; ++i) {
+                    if (spanning[i] || views[i].chunks.size() < 2) continue;
+                    const word* before = nullptr;
+                    size_t before_count = 0;
+                    const word* at = nullptr;
+                    for (const word& wd : views[i].line->words) {
+                        if (column_of(centre(wd)) != c) continue;
+                        if (wd.box.x0 < x - tolerance && wd.box.x1 > x + tolerance) crossed = true;
+                        if (wd.box.x1 <= x + tolerance && wd.box.x0 < x - tolerance) {
+                            before = &wd;
+                            ++before_count;
+                            reach = std::max(reach, wd.box.x1);
+                        }
+                        if (!at && std::fabs(wd.box.x0 - x) <= tolerance) at = &wd;
+                    }
+                    // A line with nothing before the word there in its column, or a header's
+                    // line, shows a column starts at x; a phone number's parts never do.
+                    if (at &&
+                        (before_count == 0 ||
+                         std::none_of(views[i].line->words.begin(), views[i].line->words.end(),
+                                      [](const word& wd) { return numeric(wd.text); })))
+                        confirmed = true;
+                    if (at && before_count == 1) {
+                        ++support;
+                        numbers += numeric(before->text);
+                        note(texts, before->text);
+                        note(after, at->text);
+                    }
+                }
+                if (crossed || !confirmed || support < 3 || texts.size() < 3 || after.size() < 3 ||
+                    4 * numbers < 3 * support || !(reach < x))
+                    continue;
+                cuts.insert(std::upper_bound(cuts.begin(), cuts.end(), x), (reach + x) / 2);
+                added = true;
+            }
+        }
+        if (!added) break;
+    }
+    return cuts;
 }
 
 }  // namespace
@@ -433,11 +684,71 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (const gutter& g : gutters)
         if (g.inner() && g.support >= needed) cuts.push_back((g.lo + g.hi) / 2);
     if (cuts.empty()) return refuse("no gutter that two lines stand apart across");
+    std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
+    std::vector<double> start_cuts;           // cuts where a column's words start at one x
+    {
+        const size_t before = cuts.size();
+        const std::vector<double> gutter_cuts = cuts;
+        cuts = add_start_cuts(views, spanning, std::move(cuts));
+        std::set_difference(cuts.begin(), cuts.end(), gutter_cuts.begin(), gutter_cuts.end(),
+                            std::back_inserter(start_cuts));
+        // A line of one phrase over a cut found so (a group's heading) keeps its phrase whole.
+        if (cuts.size() > before)
+            for (size_t i = 0; i < views.size(); ++i)
+                if (!whole_line[i] && views[i].chunks.size() == 1) whole_line[i] = 1;
+    }
     if (views.size() > limits::MAX_TABLE_CELLS / (cuts.size() + 1))
         return refuse("more cells than a table may have");
     size_t cols = cuts.size() + 1;
     auto column_of = [&](double x) {
         return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+    };
+
+    // Where each column's entries end and begin on the lines that hold a number (the body).
+    std::vector<double> body_x0(cols, infinity), body_x1(cols, -infinity);
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (whole_line[i]) continue;
+        const auto& w = views[i].line->words;
+        if (std::none_of(w.begin(), w.end(), [](const word& wd) { return numeric(wd.text); }))
+            continue;
+        for (const word& wd : w) {
+            const size_t c = column_of((wd.box.x0 + wd.box.x1) / 2);
+            body_x0[c] = std::min(body_x0[c], wd.box.x0);
+            body_x1[c] = std::max(body_x1[c], wd.box.x1);
+        }
+    }
+    // A phrase of text over a cut (a header set a space from its neighbour, "Kalan Ort. Maliyet"
+    // over numbers narrower than it) breaks where a word ends at a column's right edge or starts
+    // at its left edge, as headers are aligned with their columns; each piece goes whole to the
+    // column of its centre. Without such an edge each word goes to the column of its centre.
+    std::vector<double> left_edges = body_x0, right_edges = body_x1;
+    std::sort(left_edges.begin(), left_edges.end());
+    std::sort(right_edges.begin(), right_edges.end());
+    auto header_pieces = [&](const text_line& l, const chunk& c) {
+        std::vector<size_t> col(c.last - c.first);
+        const double edge = 0.6;
+        size_t from = c.first;
+        auto place = [&](size_t to) {
+            const double mid = (l.words[from].box.x0 + l.words[to - 1].box.x1) / 2;
+            for (size_t w = from; w < to; ++w) col[w - c.first] = column_of(mid);
+            from = to;
+        };
+        auto near = [&](const std::vector<double>& edges, double x) {
+            auto it = std::lower_bound(edges.begin(), edges.end(), x - edge);
+            return it != edges.end() && *it <= x + edge;
+        };
+        bool any = false;
+        for (size_t w = c.first; w + 1 < c.last; ++w) {
+            if (near(right_edges, l.words[w].box.x1) || near(left_edges, l.words[w + 1].box.x0)) {
+                place(w + 1);
+                any = true;
+            }
+        }
+        place(c.last);
+        if (!any)
+            for (size_t w = c.first; w < c.last; ++w)
+                col[w - c.first] = column_of((l.words[w].box.x0 + l.words[w].box.x1) / 2);
+        return col;
     };
 
     // One row per line: words go to the column of their centre; a phrase of a spanning line that
@@ -456,11 +767,19 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         row.y1 = l.box.y1;
         for (const chunk& c : views[i].chunks) {
             const size_t c0 = column_of(c.x0), c1 = column_of(c.x1);
-            const bool whole = spanning[i] && c1 > c0;
+            const bool whole = whole_line[i] && c1 > c0;
+            std::vector<size_t> pieces;
+            if (!whole && c1 > c0 && c.last - c.first >= 2 &&
+                std::none_of(l.words.begin() + static_cast<std::ptrdiff_t>(c.first),
+                             l.words.begin() + static_cast<std::ptrdiff_t>(c.last),
+                             [](const word& wd) { return numeric(wd.text); }))
+                pieces = header_pieces(l, c);
             size_t previous = cols;
             for (size_t w = c.first; w < c.last; ++w) {
                 const word& wd = l.words[w];
-                size_t col = whole ? c0 : column_of((wd.box.x0 + wd.box.x1) / 2);
+                size_t col = whole             ? c0
+                             : !pieces.empty() ? pieces[w - c.first]
+                                               : column_of((wd.box.x0 + wd.box.x1) / 2);
                 auto& cell = row.cells[col];
                 if (!cell) {
                     row.glued[col] = previous < col;
@@ -522,7 +841,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
                 any = true;
                 apart = apart || !r.glued[c];
             }
-        if (any && !apart)
+        const bool starts_here =
+            std::binary_search(start_cuts.begin(), start_cuts.end(), cuts[c - 1]);
+        if (any && !apart && !starts_here)
             fold(c, true);
         else
             ++c;
@@ -531,7 +852,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // A column with text in one row only, a row that leaves other columns empty, is no column:
     // the words of a line that belongs over the table rather than in it (a header of another
     // frame). A column under a complete header with nothing below it (no instalments this
-    // month) stays.
+    // month) stays, unless its header runs on as one phrase into a neighbour's ("İsk. %"): that
+    // is one header over the neighbour's entries.
     for (size_t c = 0; c < cols && cols > 2 && rows.size() >= 4;) {
         size_t holder = rows.size(), count = 0;
         for (size_t i = 0; i < rows.size(); ++i)
@@ -539,6 +861,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         const bool complete = holder < rows.size() &&
                               std::all_of(rows[holder].cells.begin(), rows[holder].cells.end(),
                                           [](const auto& cell) { return cell.has_value(); });
+        const bool runs_on = count == 1 && c + 1 < cols && rows[holder].glued[c + 1];
+        const bool runs_from = count == 1 && c > 0 && rows[holder].glued[c];
+        if (count == 1 && complete && (runs_on || runs_from)) {
+            fold(c, !runs_on);
+            continue;
+        }
         if (count != 1 || complete ||
             std::any_of(rows.begin(), rows.end(),
                         [&](const built_row& r) { return r.spanned[c] != 0; })) {
@@ -638,6 +966,9 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             if (of_numbers[c] && !numeric(*part.cells[c])) return false;
             if (!upper.cells[c] || !lower.cells[c] || upper.spanned[c] || lower.spanned[c])
                 return false;
+            // Two numbers one above the other are two rows: amounts do not wrap (a subtotal
+            // under the last row).
+            if (of_numbers[c] && numeric(*upper.cells[c]) && numeric(*lower.cells[c])) return false;
             if (upper.last_width[c] + lower.space[c] + lower.first_word[c] <= widest[c] - 1)
                 return false;
         }
@@ -683,8 +1014,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         // Closer by a twentieth of a line (a third of a point at least): more than positions
         // rounded to whole points make.
         auto tight = [&](const built_row& upper, const built_row& lower, const built_row& part) {
-            for (size_t c = 0; c < cols; ++c)
+            for (size_t c = 0; c < cols; ++c) {
                 if (part.cells[c] && of_numbers[c] && !numeric(*part.cells[c])) return false;
+                if (of_numbers[c] && upper.cells[c] && lower.cells[c] && numeric(*upper.cells[c]) &&
+                    numeric(*lower.cells[c]))
+                    return false;
+            }
             const double margin =
                 std::max(0.3, 0.05 * std::max(upper.y1 - upper.y0, lower.y1 - lower.y0));
             return lower.y0 - upper.y1 + margin <= row_gap;
@@ -731,6 +1066,17 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         std::erase_if(rows, [](const built_row& r) { return r.continuation; });
         // A table ends with a row that has some of its key columns, not with a note under it.
         while (rows.size() > 1 && keys_in(rows.back()) == 0) rows.pop_back();
+        // A column only such a note gave (a totals block at the right under the table) goes
+        // with it.
+        for (size_t c = 0; c < cols && cols > 2;) {
+            const bool empty = std::none_of(rows.begin(), rows.end(), [&](const built_row& r) {
+                return r.cells[c] && !r.cells[c]->empty();
+            });
+            if (empty)
+                fold(c, c > 0);
+            else
+                ++c;
+        }
     }
 
     // Precision: what it takes to be data and not prose, a form or an address.
@@ -748,7 +1094,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
             words[c] += word_count(*cell);
             sentences[c] += ends_sentence(*cell);
             labels[c] += cell->back() == ':' || cell->find(": ") != std::string::npos;
-            if (i > 0) numbers[c] += numeric(*cell);
+            if (i > 0) numbers[c] += numeric(*cell) && !list_marker(*cell);
         }
     size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;
     for (size_t c = 0; c < cols; ++c) {
@@ -756,7 +1102,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         const double body =
             static_cast<double>(nonempty[c] - (rows[0].cells[c] && !rows[0].cells[c]->empty()));
         const double mean_words = static_cast<double>(words[c]) / static_cast<double>(nonempty[c]);
-        numeric_columns += body > 0 && static_cast<double>(numbers[c]) >= 0.6 * body;
+        // One number makes no column of numbers (a stray "< 0" in a figure's labels).
+        numeric_columns += numbers[c] >= 2 && static_cast<double>(numbers[c]) >= 0.6 * body;
         long_columns += mean_words >= 5.0;
         short_columns += mean_words <= 3.0;
         sentence_cells += sentences[c];
@@ -769,6 +1116,12 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (size_t c = 0; c < cols; ++c)
         if (labels[c] >= 2 && 2 * labels[c] >= nonempty[c]) return refuse("labels and values");
     if (2 * all_nonempty < nrows * cols) return refuse("fewer than half the cells filled");
+    // Rows of one cell each, mostly: labels of a chart beside its legend, not a table.
+    size_t single = 0;
+    for (const built_row& r : rows)
+        single += std::count_if(r.cells.begin(), r.cells.end(),
+                                [](const auto& c) { return c && !c->empty(); }) == 1;
+    if (2 * single > nrows) return refuse("most rows hold a single cell");
     // A few rows must fill their grid: labels scattered over a chart fill a column here, a
     // column there.
     if (nrows < 6) {
@@ -782,6 +1135,11 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     if (cols == 2) {
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
         if (nrows < 4) return refuse("two columns, fewer than four rows");
+        // Labels with amounts from the first line on and no header: the totals under an
+        // invoice, a statement's summary.
+        if (nrows < 6 && rows[0].cells[1] && numeric(*rows[0].cells[1]) && rows[0].cells[0] &&
+            !numeric(*rows[0].cells[0]))
+            return refuse("two columns, a few labels with amounts");
         if (numeric_columns == 0) return refuse("two columns, no numbers");
         if (long_columns > 0) return refuse("two columns, one of long lines");
     } else if (numeric_columns == 0) {
@@ -819,6 +1177,84 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
 }
 
 namespace {
+
+// Two tables side by side, read as one because their rows share lines ("Döviz Alış Satış"
+// beside "Altın Alış Satış"): the table is cut before a column of labels that follows a column
+// of numbers, when the first column of each part is one of labels too (text, each entry
+// different: names, not units such as "Adet") and each part ends in numbers. Each part keeps
+// the rows it has text in; a part of fewer than three such rows leaves the table whole.
+std::vector<table> split_side_by_side(table t) {
+    const size_t cols = t.cells.empty() ? 0 : t.cells.front().size();
+    auto text = [&](size_t r, size_t c) -> std::string {
+        return t.cells[r][c] ? *t.cells[r][c] : std::string();
+    };
+    auto numbers = [&](size_t c) {
+        size_t seen = 0, n = 0;
+        for (size_t r = 1; r < t.cells.size(); ++r)
+            if (!text(r, c).empty()) ++seen, n += numeric(text(r, c));
+        return seen > 0 && 10 * n >= 6 * seen;
+    };
+    auto labels = [&](size_t c) {
+        std::vector<std::string> seen;
+        size_t n = 0;
+        for (size_t r = 1; r < t.cells.size(); ++r) {
+            std::string s = text(r, c);
+            if (s.empty()) continue;
+            n += !numeric(s);
+            seen.push_back(std::move(s));
+        }
+        const size_t all = seen.size();
+        std::sort(seen.begin(), seen.end());
+        const auto distinct =
+            static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+        return distinct >= 3 && 10 * n >= 8 * all && 10 * distinct >= 9 * all;
+    };
+    std::vector<table> out;
+    if (cols < 4 || !labels(0)) {
+        out.push_back(std::move(t));
+        return out;
+    }
+    for (size_t k = 2; k + 1 < cols; ++k) {
+        if (!numbers(k - 1) || !labels(k) || !numbers(cols - 1)) continue;
+        table left, right;
+        for (table* part : {&left, &right}) {
+            const size_t c0 = part == &left ? 0 : k, c1 = part == &left ? k : cols;
+            part->kind = t.kind;
+            bool first = true;
+            for (size_t r = 0; r < t.cells.size(); ++r) {
+                bool any = false;
+                for (size_t c = c0; c < c1; ++c) any = any || !text(r, c).empty();
+                if (!any) continue;
+                part->cells.emplace_back(t.cells[r].begin() + static_cast<std::ptrdiff_t>(c0),
+                                         t.cells[r].begin() + static_cast<std::ptrdiff_t>(c1));
+                part->cell_boxes.emplace_back(
+                    t.cell_boxes[r].begin() + static_cast<std::ptrdiff_t>(c0),
+                    t.cell_boxes[r].begin() + static_cast<std::ptrdiff_t>(c1));
+                // A cell that spanned into this part from the other starts here.
+                if (!part->cells.back().front()) {
+                    part->cells.back().front() = "";
+                    for (size_t c = c0; c-- > 0;)
+                        if (t.cell_boxes[r][c]) {
+                            rect b = *t.cell_boxes[r][c];
+                            part->cell_boxes.back().front() = b;
+                            break;
+                        }
+                }
+                for (const auto& b : part->cell_boxes.back())
+                    if (b) {
+                        part->box = first ? *b : unite(part->box, *b);
+                        first = false;
+                    }
+            }
+        }
+        if (left.cells.size() < 3 || right.cells.size() < 3) break;
+        out.push_back(std::move(left));
+        out.push_back(std::move(right));
+        return out;
+    }
+    out.push_back(std::move(t));
+    return out;
+}
 
 // A line drawn with characters: dashes, equals signs, box-drawing strokes. It separates rows of
 // a printout, it is not one.
@@ -885,7 +1321,7 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
     std::string why;
     for (const region& r : lines_to_regions(views)) {
         if (auto t = region_to_table(free_lines, r.first, r.last, r.spanning, &why)) {
-            out.push_back(std::move(*t));
+            for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
         }
         // Blocks of one line, or of lines of one phrase each, are no candidates worth naming.

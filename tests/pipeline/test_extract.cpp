@@ -1,10 +1,13 @@
 // The page loop of an extraction, on PDFs written by the tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cells/grid.hpp"
 #include "cells/stop.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_documents.hpp"
+#include "fixture_layouts.hpp"
 #include "fixture_pdf.hpp"
 #include "temp_dir.hpp"
 
@@ -285,4 +288,34 @@ TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
         }
     }
     EXPECT_GE(static_cast<double>(exact), 0.95 * static_cast<double>(cells));
+}
+
+TEST(Extract, TurkishBusinessPagesGiveTheirTablesAsSheets) {
+    // The second family through the page loop: a table missed still counts with the cells its
+    // page's text rows keep in place.
+    size_t cells = 0, exact = 0, pairs = 0, kept = 0;
+    for (unsigned seed : {1u, 2u, 3u})
+        for (const fixture::document& d : fixture::layout_documents(seed)) {
+            const auto r = extract(d.pages);
+            for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+                const std::string prefix = "S" + std::to_string(pg + 1);
+                std::vector<fixture::grid> found;
+                for (const auto& s : r.sheets)
+                    if (s.name == prefix || s.name.rfind(prefix + "-", 0) == 0)
+                        found.push_back(s.rows);
+                for (const fixture::grid& e : d.tables[pg]) {
+                    const fixture::adjacency_score sc =
+                        fixture::locate(engine::_clean_grid(e), found);
+                    cells += sc.cells;
+                    exact += sc.exact;
+                    pairs += sc.pairs;
+                    kept += sc.kept;
+                }
+            }
+        }
+    std::printf("      %zu of %zu cells exact (%.1f %%), %.1f %% of neighbour pairs\n", exact,
+                cells, 100.0 * static_cast<double>(exact) / static_cast<double>(cells),
+                100.0 * static_cast<double>(kept) / static_cast<double>(pairs));
+    EXPECT_GE(static_cast<double>(exact), 0.95 * static_cast<double>(cells));
+    EXPECT_GE(static_cast<double>(kept), 0.95 * static_cast<double>(pairs));
 }
