@@ -10,7 +10,7 @@ namespace server {
 
 using nlohmann::json;
 
-json to_json(const engine::extraction_result& r) {
+json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
     json sheets = json::array();
     for (const auto& s : r.sheets) {
         // The profile sheet gathers every page; it is shown beside the first one.
@@ -18,7 +18,7 @@ json to_json(const engine::extraction_result& r) {
         // Where the table stands on its page, for the page's preview; text and OCR sheets have none.
         if (s.box) one["box"] = *s.box;
         // Each cell's place, so that a clicked cell can be shown on the page.
-        if (!s.cell_boxes.empty()) {
+        if (with_cell_boxes && !s.cell_boxes.empty()) {
             json rows = json::array();
             for (const auto& r : s.cell_boxes) {
                 json row = json::array();

@@ -11,7 +11,9 @@
 
 namespace server {
 
-nlohmann::json to_json(const engine::extraction_result& r);
+// with_cell_boxes: each table cell's box on its page as well, for the page's preview; the
+// answers of the older extraction route stay without them.
+nlohmann::json to_json(const engine::extraction_result& r, bool with_cell_boxes = false);
 nlohmann::json to_json(const engine::image_extraction& r);
 
 // JSON text, with text that is not valid UTF-8 (it can come from PDFs) replaced, not refused.

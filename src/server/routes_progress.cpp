@@ -121,7 +121,7 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     _give_back_memory();
     if (stopped) return answer_error(res, 409, STOPPED);
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
-    auto out = to_json(result);
+    auto out = to_json(result, true);
     out["preview"] = preview;
     out["filename"] = engine::base_name(up.filename);
     answer_json(res, 200, dump(out));

@@ -43,10 +43,20 @@ TEST(ReadRoute, AnswersAsTheExtractionRouteAndForgetsItsJob) {
     ASSERT_TRUE(plain && followed);
     EXPECT_EQ(followed->status, 200);
     EXPECT_EQ(followed->get_header_value("Content-Type"), "application/json");
-    // The same answer with one key more: the token of the kept PDF for its page previews.
+    // The same answer with more keys: the token of the kept PDF for its page previews, and
+    // each table cell's box on its page.
     auto answer = json::parse(followed->body);
     ASSERT_TRUE(answer.contains("preview"));
     answer.erase("preview");
+    size_t boxed = 0;
+    for (auto& s : answer["sheets"]) {
+        if (!s.contains("cell_boxes")) continue;
+        ++boxed;
+        EXPECT_EQ(s["cell_boxes"].size(), s["rows"].size());
+        EXPECT_EQ(s["cell_boxes"][0].size(), s["rows"][0].size());
+        s.erase("cell_boxes");
+    }
+    EXPECT_GT(boxed, 0u);
     EXPECT_EQ(answer, json::parse(plain->body));
     EXPECT_EQ(json::parse(followed->body)["filename"], "Fiyat Listesi");
     EXPECT_EQ(json::parse(followed->body)["sheets"][1]["page"], 2);

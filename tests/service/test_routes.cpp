@@ -50,7 +50,7 @@ TEST(ExtractRoute, AnswersSheetsAndTheUploadsBaseName) {
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
         const auto j = json::parse(r->body);
         EXPECT_EQ(j["filename"], t.base);
-        EXPECT_EQ(j["sheets"], json::parse(R"([{"box":[60.0,100.0,260.0,140.0],"cell_boxes":[[[60.0,100.0,160.0,120.0],[160.0,100.0,260.0,120.0]],[[60.0,120.0,160.0,140.0],[160.0,120.0,260.0,140.0]]],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
+        EXPECT_EQ(j["sheets"], json::parse(R"([{"box":[60.0,100.0,260.0,140.0],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
         EXPECT_EQ(j["scanned"], false);
         EXPECT_EQ(j["ocr_used"], false);
         EXPECT_TRUE(j["ocr_available"].is_boolean());
