@@ -10,29 +10,14 @@
 
 #include "fixture_documents.hpp"
 #include "reader/pdf.hpp"
+#include "flat_table.hpp"
 #include "temp_dir.hpp"
 
 namespace {
 
 using fixture::grid;
 
-// A table's cells as the page loop sees them: null as empty, line feeds as spaces, trimmed.
-grid flat(const engine::table& t) {
-    grid out;
-    for (const auto& row : t.cells) {
-        std::vector<std::string> cells;
-        for (const auto& c : row) {
-            std::string s = c.value_or("");
-            for (auto& ch : s)
-                if (ch == '\n') ch = ' ';
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-            cells.push_back(s);
-        }
-        out.push_back(cells);
-    }
-    return out;
-}
+using readertest::flat;
 
 // The expected rows that no found table holds, and the found rows that hold no expected one.
 void show_misses(const grid& expected, const std::vector<grid>& found) {

@@ -9,28 +9,14 @@
 
 #include "fixture_layouts.hpp"
 #include "reader/pdf.hpp"
+#include "flat_table.hpp"
 #include "temp_dir.hpp"
 
 namespace {
 
 using fixture::grid;
 
-grid flat(const engine::table& t) {
-    grid out;
-    for (const auto& row : t.cells) {
-        std::vector<std::string> cells;
-        for (const auto& c : row) {
-            std::string s = c.value_or("");
-            for (auto& ch : s)
-                if (ch == '\n') ch = ' ';
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-            cells.push_back(s);
-        }
-        out.push_back(cells);
-    }
-    return out;
-}
+using readertest::flat;
 
 void print(const char* sign, const grid& g) {
     for (const auto& row : g) {
