@@ -560,6 +560,38 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         }
         return heading;
     };
+    // A header of two or three lines set tight, text only, within the block under it (a word
+    // over right-aligned amounts may end past them), whose phrases stand apart where that block
+    // has columns, joins that block across a blank line or so: a header over
+    // finer columns ("The Judges Panel" over nine marks) fits none of its rows, so it was cut.
+    for (size_t k = out.size(); k-- > 1;) {
+        region& below = out[k];
+        region& above = out[k - 1];
+        const size_t n = above.last - above.first;
+        if (above.last != below.first || n < 2 || n > 3 || below.last - below.first < 3) continue;
+        const line_view& head = views[above.first];
+        const text_line& first = *views[below.first].line;
+        const double h = std::max(height(first), height(*views[above.last - 1].line));
+        bool header = head.chunks.size() >= 3 &&
+                      views[below.first].chunks.size() > head.chunks.size() &&
+                      views[below.first].gap_above <= 1.5 * h;
+        double left = infinity, right = -infinity;
+        for (size_t i = below.first; i < below.last && i < below.first + 16; ++i) {
+            left = std::min(left, views[i].line->box.x0);
+            right = std::max(right, views[i].line->box.x1);
+        }
+        for (size_t i = above.first; i < above.last && header; ++i) {
+            const line_view& l = views[i];
+            header = l.line->box.x0 >= left - 3 && l.line->box.x1 <= right + 2 * h &&
+                     (i == above.first || l.gap_above <= 0.35 * height(*l.line));
+            for (const word& w : l.line->words) header = header && !numeric(w.text);
+            header = header && fit(below.gutters, l).unmatched == 0;
+        }
+        if (!header) continue;
+        below.first = above.first;
+        below.spanning.insert(below.spanning.begin(), n, 2);
+        above.last = above.first;
+    }
     for (size_t k = out.size(); k-- > 1;) {
         region& below = out[k];
         if (below.last == below.first || below.last - below.first < 2) continue;

@@ -182,6 +182,42 @@ TEST_F(reader_test, TitleOverTheHeaderLeavesTheColumnsItCovers) {
     EXPECT_EQ(got.tables[0], want);
 }
 
+TEST_F(reader_test, HeaderOverFinerColumnsJoinsItsRowsAcrossABlankLine) {
+    // A score sheet: "Hakem puanları" stands over five columns of marks, and a blank line or so
+    // parts the two-line header from the rows.
+    fixture::page p;
+    auto put = [&](double x, double y, const std::string& s) { p.texts.push_back({x, y, s, 8}); };
+    put(40, 100, "#");
+    put(60, 100, "Hareket");
+    put(160, 100, "Taban");
+    put(240, 100, "Hakem puanları");
+    put(400, 100, "Toplam");
+    put(60, 109, "Adı");
+    put(160, 109, "Değer");
+    put(240, 109, "(rastgele)");
+    put(400, 109, "Puan");
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "Döner", "6.50", "0", "1", "-1", "2", "1", "7.07"},
+        {"2", "Adım", "5.00", "-1", "0", "1", "1", "0", "4.50"},
+        {"3", "Kaldırış", "6.00", "2", "1", "0", "-1", "1", "5.57"},
+        {"4", "Dönüş", "3.00", "1", "1", "1", "0", "-2", "2.64"},
+        {"5", "Pas", "4.00", "0", "-1", "1", "1", "1", "4.50"},
+    };
+    const double xs[] = {40, 60, 160, 240, 270, 300, 330, 360, 400};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 9; ++c) put(xs[c], 128 + 10.0 * r, rows[r][c]);
+    page_result got = read(write({p}));
+    ASSERT_EQ(got.tables.size(), 1u);
+    const auto& t = got.tables[0];
+    ASSERT_EQ(t.size(), rows.size() + 2);
+    EXPECT_EQ(t[0][1], "Hareket");
+    EXPECT_EQ(t[1][1], "Adı");
+    EXPECT_EQ(t[0][2], "Taban");
+    EXPECT_EQ(t[1][8], "Puan");
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 9; ++c) EXPECT_EQ(t[r + 2][c], rows[r][c]) << r << " " << c;
+}
+
 TEST_F(reader_test, StatementRowsOfASmallFontGiveOnePiecePerColumn) {
     // 8 pt body text, 15 pt between date and description: the fixed 7.25 pt grid merged them.
     fixture::page p;
