@@ -456,6 +456,70 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     }
     close();
 
+    // A title of a line or two over a table ("OKLAHOMA ABLE COMMISSION" over the header), set
+    // apart from the lines under it by more space than they keep between them, may start the
+    // block and cover gutters that its rows keep open (two columns become one). Grown again
+    // without it, the block keeps them; a title that runs over one of them stands alone.
+    std::vector<char> title(views.size(), 0);
+    {
+        std::vector<region> regrown;
+        regrown.reserve(out.size());
+        for (region& g : out) {
+            const size_t n = g.last - g.first;
+            size_t t = 0;
+            if (n >= 6 && g.gaps.size() >= 3) {
+                std::vector<double> gs = g.gaps;
+                auto mid = gs.begin() + static_cast<std::ptrdiff_t>(gs.size() / 2);
+                std::nth_element(gs.begin(), mid, gs.end());
+                // Short phrases, a title's: not the last line of a paragraph.
+                double left = infinity, right = -infinity;
+                for (size_t k = g.first; k < g.last && k < g.first + 16; ++k) {
+                    left = std::min(left, views[k].line->box.x0);
+                    right = std::max(right, views[k].line->box.x1);
+                }
+                for (size_t c = 1; c <= 2 && !t; ++c) {
+                    bool few = true;
+                    for (size_t k = g.first; k < g.first + c; ++k) {
+                        few = few && views[k].chunks.size() <= 2;
+                        for (const chunk& ch : views[k].chunks)
+                            few = few && ch.x1 - ch.x0 <= 0.3 * (right - left);
+                    }
+                    if (!few) break;
+                    const line_view& under = views[g.first + c];
+                    if (under.gap_above > 1.5 * *mid + 1 &&
+                        under.gap_above > 0.5 * height(*under.line))
+                        t = c;
+                }
+            }
+            if (!t) {
+                regrown.push_back(std::move(g));
+                continue;
+            }
+            region retry;
+            start(retry, views, g.first + t);
+            bool fits = true;
+            for (size_t j = g.first + t + 1; j < g.last && fits; ++j) {
+                const bool pause = too_far(retry, *views[j - 1].line, views[j]);
+                fits = (!pause || pause_in_table(retry, views, j)) && admit(retry, j, pause);
+            }
+            bool over = false;
+            for (size_t k = g.first; k < g.first + t && fits; ++k)
+                over = over || fit(retry.gutters, views[k]).broken > 0;
+            if (!fits || !over) {
+                regrown.push_back(std::move(g));
+                continue;
+            }
+            for (size_t k = g.first; k < g.first + t; ++k) {
+                region alone;
+                start(alone, views, k);
+                title[k] = 1;
+                regrown.push_back(std::move(alone));
+            }
+            regrown.push_back(std::move(retry));
+        }
+        out = std::move(regrown);
+    }
+
     // A heading over some of a block's columns ("Tutar (TL)" over "Borç" and "Alacak") stands
     // alone on the line above, a block of its own: it joins the block below when it is close,
     // no larger than its text, and each of its phrases reaches into one or more of the block's
@@ -466,7 +530,7 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     auto joins = [&](size_t line, const region& below, bool alone) {
         const line_view& l = views[line];
         const text_line& first = *views[below.first].line;
-        if (l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
+        if (title[line] || l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
             first.box.y0 - l.line->box.y1 > 1.2 * std::max(height(first), height(*l.line)))
             return false;
         const bool tight = first.box.y0 - l.line->box.y1 <= 0.35 * height(first);
@@ -496,6 +560,38 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
         }
         return heading;
     };
+    // A header of two or three lines set tight, text only, within the block under it (a word
+    // over right-aligned amounts may end past them), whose phrases stand apart where that block
+    // has columns, joins that block across a blank line or so: a header over
+    // finer columns ("The Judges Panel" over nine marks) fits none of its rows, so it was cut.
+    for (size_t k = out.size(); k-- > 1;) {
+        region& below = out[k];
+        region& above = out[k - 1];
+        const size_t n = above.last - above.first;
+        if (above.last != below.first || n < 2 || n > 3 || below.last - below.first < 3) continue;
+        const line_view& head = views[above.first];
+        const text_line& first = *views[below.first].line;
+        const double h = std::max(height(first), height(*views[above.last - 1].line));
+        bool header = head.chunks.size() >= 3 &&
+                      views[below.first].chunks.size() > head.chunks.size() &&
+                      views[below.first].gap_above <= 1.5 * h;
+        double left = infinity, right = -infinity;
+        for (size_t i = below.first; i < below.last && i < below.first + 16; ++i) {
+            left = std::min(left, views[i].line->box.x0);
+            right = std::max(right, views[i].line->box.x1);
+        }
+        for (size_t i = above.first; i < above.last && header; ++i) {
+            const line_view& l = views[i];
+            header = l.line->box.x0 >= left - 3 && l.line->box.x1 <= right + 2 * h &&
+                     (i == above.first || l.gap_above <= 0.35 * height(*l.line));
+            for (const word& w : l.line->words) header = header && !numeric(w.text);
+            header = header && fit(below.gutters, l).unmatched == 0;
+        }
+        if (!header) continue;
+        below.first = above.first;
+        below.spanning.insert(below.spanning.begin(), n, 2);
+        above.last = above.first;
+    }
     for (size_t k = out.size(); k-- > 1;) {
         region& below = out[k];
         if (below.last == below.first || below.last - below.first < 2) continue;
@@ -522,6 +618,33 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
 }
 
 // ---- Cells ----
+
+// A date or a month ("03.12.2026", "2026-12", "3/19/2014", "2019年05月"): digit groups with
+// a year among them. An entry's date, not an amount.
+bool dated(const std::string& s) {
+    if (s.find("\xE5\xB9\xB4") != std::string::npos || s.find("\xE6\x9C\x88") != std::string::npos)
+        return numeric(s);
+    std::vector<size_t> groups{0};
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            ++groups.back();
+        } else if ((c == '.' || c == '/' || c == '-') && groups.back() > 0) {
+            groups.push_back(0);
+        } else {
+            return false;
+        }
+    }
+    if (groups.size() < 2 || groups.size() > 3) return false;
+    size_t years = 0;
+    for (size_t g : groups) {
+        if (g == 4) {
+            ++years;
+        } else if (g < 1 || g > 2) {
+            return false;
+        }
+    }
+    return years == 1;
+}
 
 // "4." or "12)": the number of an item in a list (an agenda), not data.
 bool list_marker(const std::string& s) {
@@ -1136,9 +1259,13 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
         // Two columns of which one runs like prose: numbered lines of a transcript, a list.
         if (nrows < 4) return refuse("two columns, fewer than four rows");
         // Labels with amounts from the first line on and no header: the totals under an
-        // invoice, a statement's summary.
+        // invoice, a statement's summary. Entries each with its date (certificates, events)
+        // are a list.
+        const bool all_dated = std::all_of(rows.begin(), rows.end(), [](const built_row& r) {
+            return !r.cells[1] || r.cells[1]->empty() || dated(*r.cells[1]);
+        });
         if (nrows < 6 && rows[0].cells[1] && numeric(*rows[0].cells[1]) && rows[0].cells[0] &&
-            !numeric(*rows[0].cells[0]))
+            !numeric(*rows[0].cells[0]) && !all_dated)
             return refuse("two columns, a few labels with amounts");
         if (numeric_columns == 0) return refuse("two columns, no numbers");
         if (long_columns > 0) return refuse("two columns, one of long lines");

@@ -136,6 +136,88 @@ TEST_F(reader_test, TwoColumnsShareLinesAndKeepTheirDistanceInTheLayout) {
     EXPECT_GT(first.find("12,50"), 5 * first.find("Elma"));
 }
 
+TEST_F(reader_test, AFewEntriesEachWithItsDateAreATable) {
+    // Certificates and when they were earned: dates are no amounts, so no totals block.
+    fixture::page p;
+    const std::vector<std::vector<std::string>> rows = {
+        {"Muhasebe sertifikası", "05.2019"},
+        {"Dış ticaret eğitimi", "11.2019"},
+        {"Bilgisayar işletmenliği", "12.2019"},
+        {"İleri Excel kursu", "02.2020"},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        p.texts.push_back({60, 100 + 16.0 * r, rows[r][0], 10});
+        p.texts.push_back({300, 100 + 16.0 * r, rows[r][1], 10});
+    }
+    page_result got = read(write({p}));
+    ASSERT_EQ(got.tables.size(), 1u);
+    cells want;
+    for (const auto& row : rows) want.push_back({row[0], row[1]});
+    EXPECT_EQ(got.tables[0], want);
+}
+
+TEST_F(reader_test, TitleOverTheHeaderLeavesTheColumnsItCovers) {
+    // A title and its date over a member list, a little apart from the header: the title runs
+    // over the gutter between "Adres" and "İlçe", which the rows keep open.
+    fixture::page p;
+    p.texts.push_back({230, 60, "KOOPERATİF ÜYE LİSTESİ", 9});
+    p.texts.push_back({480, 60, "03.12.2026", 9});
+    p.texts.push_back({240, 71, "MERKEZ ŞUBESİ", 9});
+    const double xs[] = {40, 80, 200, 330, 420};
+    const std::vector<std::vector<std::string>> rows = {
+        {"No", "Ad Soyad", "Adres", "İlçe", "Telefon"},
+        {"101", "Ayşe Demir", "Atatürk Cad. 12", "Merkez", "0312 444 10 20"},
+        {"102", "Mehmet Kaya", "Gazi Mah. 45/3", "Yenimahalle", "0312 444 11 21"},
+        {"103", "Fatma Şahin", "İnönü Sok. 7", "Çankaya", "0312 444 12 22"},
+        {"104", "Ali Yıldız", "Cumhuriyet Blv. 88", "Keçiören", "0312 444 13 23"},
+        {"105", "Zeynep Arslan", "Bahçe Sok. 3", "Etimesgut", "0312 444 14 24"},
+        {"106", "Mustafa Çelik", "Park Cad. 19", "Sincan", "0312 444 15 25"},
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 5; ++c) p.texts.push_back({xs[c], 90 + 11.0 * r, rows[r][c], 9});
+    page_result got = read(write({p}));
+    ASSERT_EQ(got.tables.size(), 1u);
+    cells want;
+    for (const auto& row : rows) want.push_back({row[0], row[1], row[2], row[3], row[4]});
+    EXPECT_EQ(got.tables[0], want);
+}
+
+TEST_F(reader_test, HeaderOverFinerColumnsJoinsItsRowsAcrossABlankLine) {
+    // A score sheet: "Hakem puanları" stands over five columns of marks, and a blank line or so
+    // parts the two-line header from the rows.
+    fixture::page p;
+    auto put = [&](double x, double y, const std::string& s) { p.texts.push_back({x, y, s, 8}); };
+    put(40, 100, "#");
+    put(60, 100, "Hareket");
+    put(160, 100, "Taban");
+    put(240, 100, "Hakem puanları");
+    put(400, 100, "Toplam");
+    put(60, 109, "Adı");
+    put(160, 109, "Değer");
+    put(240, 109, "(rastgele)");
+    put(400, 109, "Puan");
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "Döner", "6.50", "0", "1", "-1", "2", "1", "7.07"},
+        {"2", "Adım", "5.00", "-1", "0", "1", "1", "0", "4.50"},
+        {"3", "Kaldırış", "6.00", "2", "1", "0", "-1", "1", "5.57"},
+        {"4", "Dönüş", "3.00", "1", "1", "1", "0", "-2", "2.64"},
+        {"5", "Pas", "4.00", "0", "-1", "1", "1", "1", "4.50"},
+    };
+    const double xs[] = {40, 60, 160, 240, 270, 300, 330, 360, 400};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 9; ++c) put(xs[c], 128 + 10.0 * r, rows[r][c]);
+    page_result got = read(write({p}));
+    ASSERT_EQ(got.tables.size(), 1u);
+    const auto& t = got.tables[0];
+    ASSERT_EQ(t.size(), rows.size() + 2);
+    EXPECT_EQ(t[0][1], "Hareket");
+    EXPECT_EQ(t[1][1], "Adı");
+    EXPECT_EQ(t[0][2], "Taban");
+    EXPECT_EQ(t[1][8], "Puan");
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 9; ++c) EXPECT_EQ(t[r + 2][c], rows[r][c]) << r << " " << c;
+}
+
 TEST_F(reader_test, StatementRowsOfASmallFontGiveOnePiecePerColumn) {
     // 8 pt body text, 15 pt between date and description: the fixed 7.25 pt grid merged them.
     fixture::page p;
