@@ -113,7 +113,7 @@ double prose(page& p, double x, double y, double w, const std::string& s, double
 
 // A borderless table as a program lays it out: columns as wide as their widest entry (or a
 // fixed width where text wraps), set `gap` apart; amounts right-aligned.
-struct table_spec {
+struct drawn_table {
     std::vector<std::string> headers;  // "\n" between the lines of a two-line header
     std::vector<char> right;           // right-aligned columns
     std::vector<double> wrap;          // > 0: the column is this wide and its text wraps
@@ -139,7 +139,7 @@ std::string bold_of(const std::string& font) {
 
 // Sets `t` from (x, y) (y the first baseline), stretched to `right_edge` when that is wider;
 // appends the grid a user wants to `out` and returns the baseline below the table.
-double set_table(page& p, double x, double y, double right_edge, const table_spec& t, grid& out) {
+double set_table(page& p, double x, double y, double right_edge, const drawn_table& t, grid& out) {
     const size_t n = t.headers.size();
     const std::string hfont = bold_of(t.font);
     std::vector<double> w(n, 0);
@@ -221,14 +221,14 @@ double set_table(page& p, double x, double y, double right_edge, const table_spe
     return y;
 }
 
-table_spec spec(std::vector<std::string> headers, std::vector<char> right) {
-    table_spec t;
+drawn_table columns_of(std::vector<std::string> headers, std::vector<char> right) {
+    drawn_table t;
     t.headers = std::move(headers);
     t.right = std::move(right);
     t.wrap.assign(t.headers.size(), 0);
     return t;
 }
-void add_row(table_spec& t, std::vector<std::string> cells, bool blank = false, bool bold = false,
+void add_row(drawn_table& t, std::vector<std::string> cells, bool blank = false, bool bold = false,
              bool heading = false) {
     cells.resize(t.headers.size());
     t.rows.push_back(std::move(cells));
@@ -277,7 +277,7 @@ document card_statement(rng& r, int index) {
                      "Dönem içinde kartınızla yaptığınız harcamalar ve ödemeler aşağıda "
                      "listelenmiştir. Taksitli işlemlerin yalnızca bu döneme düşen taksitleri "
                      "gösterilir.");
-    table_spec t = spec({"İşlem Tarihi", "Açıklama", "Taksit", "Tutar", "Bonus"}, {0, 0, 1, 1, 1});
+    drawn_table t = columns_of({"İşlem Tarihi", "Açıklama", "Taksit", "Tutar", "Bonus"}, {0, 0, 1, 1, 1});
     if (m.suffix.empty()) t.headers[3] = "Tutar (TL)";
     t.size = one_of(r, std::vector<double>{8, 8.5, 9});
     t.gap = one_of(r, std::vector<double>{8, 14, 20});
@@ -337,7 +337,7 @@ document account_statement(rng& r, int index) {
     double y = prose(p, 40, 100, 515,
                      "Aşağıdaki tabloda " + date(1, 12) + " ile " + date(31, 12) +
                          " arasındaki hesap hareketleriniz yer almaktadır.");
-    table_spec t = spec({"İşlem\nTarihi", "Valör", "Açıklama", "Borç", "Alacak", "Bakiye"},
+    drawn_table t = columns_of({"İşlem\nTarihi", "Valör", "Açıklama", "Borç", "Alacak", "Bakiye"},
                         {0, 0, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7.5, 8, 8.5});
     t.wrap[2] = one_of(r, std::vector<double>{130, 160, 190});
@@ -397,8 +397,8 @@ document price_list(rng& r, int index) {
     double y = prose(p, 40, 88, 515,
                      "Fiyatlarımıza KDV dahil değildir. Liste fiyatları haber verilmeksizin "
                      "değiştirilebilir; siparişlerde sipariş günündeki liste geçerlidir.");
-    table_spec t =
-        spec({"Stok Kodu", "Ürün Açıklaması", "Birim", "Liste Fiyatı", "İsk. %", "Net Fiyat"},
+    drawn_table t =
+        columns_of({"Stok Kodu", "Ürün Açıklaması", "Birim", "Liste Fiyatı", "İsk. %", "Net Fiyat"},
              {0, 0, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7.5, 8, 9});
     // Columns fitted to their widest entry, some only a space or two apart.
@@ -465,8 +465,8 @@ document invoice(rng& r, int index) {
     p.texts.push_back({360, 110, "Fatura No: GOT2026000" + std::to_string(pick(r, 1000, 9999)), 9});
     p.texts.push_back({360, 123, "Fatura Tarihi: " + date(pick(r, 1, 28), 12), 9});
     p.texts.push_back({360, 136, "Senaryo: TEMELFATURA", 9});
-    table_spec t =
-        spec({"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
+    drawn_table t =
+        columns_of({"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
              {1, 0, 1, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{8, 8.5});
     t.wrap[1] = one_of(r, std::vector<double>{120, 150, 180});
@@ -622,9 +622,9 @@ document bulletin(rng& r, int index) {
                      "Serbest piyasada günün kapanış fiyatları aşağıdadır. Kurlar bilgi amaçlıdır, "
                      "işlem anında şubelerimizde uygulanan kurlar farklı olabilir.");
     const double size = one_of(r, std::vector<double>{8, 8.5, 9});
-    table_spec a = spec({"Döviz", "Alış", "Satış", "Değişim"}, {0, 1, 1, 1});
-    table_spec b = spec({"Altın", "Alış", "Satış"}, {0, 1, 1});
-    for (table_spec* t : {&a, &b}) {
+    drawn_table a = columns_of({"Döviz", "Alış", "Satış", "Değişim"}, {0, 1, 1, 1});
+    drawn_table b = columns_of({"Altın", "Alış", "Satış"}, {0, 1, 1});
+    for (drawn_table* t : {&a, &b}) {
         t->size = size;
         t->gap = one_of(r, std::vector<double>{10, 16});
         t->rule_under_header = chance(r, 0.5);
@@ -749,8 +749,8 @@ document stock_report(rng& r, int index) {
     page p;
     p.texts.push_back({40, 50, "STOK DURUM RAPORU", 12, "bold"});
     p.texts.push_back({40, 64, "Rapor tarihi: " + date(pick(r, 1, 28), 12) + "   Depo: Tümü", 8.5});
-    table_spec t =
-        spec({"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
+    drawn_table t =
+        columns_of({"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
              {0, 0, 0, 1, 1, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7, 7.5, 8});
     t.gap = t.size * one_of(r, std::vector<double>{0.35, 0.5, 0.8});
