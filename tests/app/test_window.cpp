@@ -303,33 +303,34 @@ std::string table_pdf(const app_copy& copy) {
     return pdf.string();
 }
 
-}  // namespace
-
-TEST_F(window_with_page, closing_after_everything_is_saved_ends_at_once_with_0) {
+// In the running app: waits for the page, opens a table PDF, types an edit into the first cell
+// and saves the workbook to Downloads. `win` is the window's id.
+void open_edit_and_save(const app_copy& copy, app_process& app, std::string& win) {
     const std::string pdf = table_pdf(copy);
-    app_process app(copy, {});
-    const std::string win = app.wait_for_window(40);
+    win = app.wait_for_window(40);
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(wait_for_colour_share(win, PAGE_BG, 0.3, 30)) << "the page never showed";
     ASSERT_TRUE(open_pdf(win, pdf)) << "the sheets never showed";
     type_text("Varneko");
     keys({"Return", "ctrl+s"});
     ASSERT_TRUE(wait_for_file((copy.home / "Downloads/liste.xlsx").string(), 30));
+}
+
+}  // namespace
+
+TEST_F(window_with_page, closing_after_everything_is_saved_ends_at_once_with_0) {
+    app_process app(copy, {});
+    std::string win;
+    ASSERT_NO_FATAL_FAILURE(open_edit_and_save(copy, app, win));
     ASSERT_TRUE(request_close(win));
     EXPECT_EQ(app.wait_exit(20), 0);
 }
 
 TEST_F(window_with_page, closing_with_unsaved_edits_asks_through_the_page_first) {
-    const std::string pdf = table_pdf(copy);
     app_process app(copy, {});
-    const std::string win = app.wait_for_window(40);
-    ASSERT_FALSE(win.empty());
-    ASSERT_TRUE(wait_for_colour_share(win, PAGE_BG, 0.3, 30)) << "the page never showed";
-    ASSERT_TRUE(open_pdf(win, pdf)) << "the sheets never showed";
+    std::string win;
     // Edit, save, edit again: the last edit is what a close would lose.
-    type_text("Varneko");
-    keys({"Return", "ctrl+s"});
-    ASSERT_TRUE(wait_for_file((copy.home / "Downloads/liste.xlsx").string(), 30));
+    ASSERT_NO_FATAL_FAILURE(open_edit_and_save(copy, app, win));
     type_text("ikinci");
     keys({"Return"});
 

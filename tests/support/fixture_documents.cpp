@@ -1,5 +1,6 @@
 // Turkish documents with the tables on them; see fixture_documents.hpp.
 #include "fixture_documents.hpp"
+#include "fixture_text.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -9,75 +10,21 @@
 namespace fixture {
 namespace {
 
-// Advance widths at size 1, per face and character, measured once through text_width.
-double width_of(const std::string& s, double size, const std::string& font) {
-    static std::map<std::pair<std::string, std::string>, double> cache;
-    double w = 0;
-    for (size_t i = 0; i < s.size();) {
-        size_t n = 1;
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xF0)
-            n = 4;
-        else if (c >= 0xE0)
-            n = 3;
-        else if (c >= 0xC0)
-            n = 2;
-        std::string ch = s.substr(i, n);
-        auto [it, fresh] = cache.emplace(std::make_pair(font, ch), 0.0);
-        if (fresh) it->second = text_width(ch, 1, font);
-        w += it->second;
-        i += n;
-    }
-    return w * size;
-}
-
-std::vector<std::string> split_words(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == ' ') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
-
-std::vector<std::string> wrap(const std::string& s, double width, double size,
-                              const std::string& font) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const std::string& w : split_words(s)) {
-        std::string candidate = line.empty() ? w : line + " " + w;
-        if (!line.empty() && width_of(candidate, size, font) > width) {
-            lines.push_back(line);
-            line = w;
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 std::string bold_of(const std::string& font) { return font.empty() ? "bold" : font; }
 
 // One line of text placed by its alignment within [x, x + width]; words set one by one when
 // `apart`.
 void place(page& p, const std::string& s, double x, double width, double baseline, align a,
            double size, const std::string& font, bool apart) {
-    const double w = width_of(s, size, font);
+    const double w = advance(s, size, font);
     double at = a == align::left ? x : a == align::right ? x + width - w : x + (width - w) / 2;
     if (!apart) {
         p.texts.push_back({at, baseline, s, size, font});
         return;
     }
-    for (const std::string& word : split_words(s)) {
+    for (const std::string& word : words_of(s)) {
         p.texts.push_back({at, baseline, word, size, font});
-        at += width_of(word + " ", size, font);
+        at += advance(word + " ", size, font);
     }
 }
 
@@ -219,7 +166,7 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
             size_t nl = c.header.find('\n', start);
             const std::string part =
                 c.header.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-            c.width = std::max(c.width, width_of(part, st.size, head_font));
+            c.width = std::max(c.width, advance(part, st.size, head_font));
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
@@ -269,7 +216,7 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
         std::vector<std::vector<std::string>> parts;
         size_t lines = 1;
         for (size_t k = 0; k < columns.size(); ++k) {
-            parts.push_back(wrap(rows[r][k], columns[k].width, st.size, st.font));
+            parts.push_back(wrap_lines(rows[r][k], columns[k].width, st.size, st.font));
             lines = std::max(lines, parts.back().size());
         }
         const double row_h = static_cast<double>(lines) * pitch + st.padding;
@@ -293,22 +240,22 @@ double add_borderless_table(page& p, double x, double y, const std::vector<colum
 double add_paragraph(page& p, double x, double y, double width, const std::string& text,
                      double size, const std::string& font) {
     const double pitch = 1.3 * size;
-    auto lines = wrap(text, width, size, font);
+    auto lines = wrap_lines(text, width, size, font);
     for (size_t i = 0; i < lines.size(); ++i) {
         // Justified but for the last line: the spare width shared among the word gaps.
-        auto words = split_words(lines[i]);
+        auto words = words_of(lines[i]);
         const double baseline = y + size + static_cast<double>(i) * pitch;
         if (i + 1 == lines.size() || words.size() < 2) {
             p.texts.push_back({x, baseline, lines[i], size, font});
             continue;
         }
         double natural = 0;
-        for (const auto& w : words) natural += width_of(w, size, font);
+        for (const auto& w : words) natural += advance(w, size, font);
         const double gap = (width - natural) / static_cast<double>(words.size() - 1);
         double at = x;
         for (const auto& w : words) {
             p.texts.push_back({at, baseline, w, size, font});
-            at += width_of(w, size, font) + gap;
+            at += advance(w, size, font) + gap;
         }
     }
     return y + static_cast<double>(lines.size()) * pitch;
@@ -511,7 +458,7 @@ document invoice(rng& r, int index) {
     for (size_t i = 0; i < totals.size(); ++i) {
         p.texts.push_back({360, y + 11.0 * static_cast<double>(i), totals[i].first, 8.5, "bold"});
         const std::string v = money(totals[i].second) + " TL";
-        p.texts.push_back({560 - width_of(v, 8.5, ""), y + 11.0 * static_cast<double>(i), v, 8.5});
+        p.texts.push_back({560 - advance(v, 8.5, ""), y + 11.0 * static_cast<double>(i), v, 8.5});
     }
     add_paragraph(p, 40, y + 60, 500,
                   "Yalnız: on dört bin sekiz yüz on dört Türk lirasıdır. " + prose2, 7.5);
@@ -673,7 +620,7 @@ document spreadsheet(rng& r, int index) {
         std::string name =
             products[static_cast<size_t>(pick(r, 0, static_cast<int>(products.size()) - 1))];
         if (colour.empty() && chance(r, 0.6)) name += " UZUN ÖMÜRLÜ SERİ";
-        if (width_of(name, size, "") > widths[1]) colour.clear();
+        if (advance(name, size, "") > widths[1]) colour.clear();
         rows.push_back({"P" + std::to_string(pick(r, 1000, 9999)), name, colour,
                         std::to_string(pick(r, 1, 500)), money(pick(r, 100, 90'000)),
                         chance(r, 0.5) ? "A" : "B"});

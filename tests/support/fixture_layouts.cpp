@@ -1,5 +1,6 @@
 // Turkish business pages set as their own programs set them; see fixture_layouts.hpp.
 #include "fixture_layouts.hpp"
+#include "fixture_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,49 +20,10 @@ const T& one_of(rng& r, const std::vector<T>& v) {
     return v[static_cast<size_t>(pick(r, 0, static_cast<int>(v.size()) - 1))];
 }
 
-// Advance width of `s` in points, from widths per character measured once.
-double width(const std::string& s, double size, const std::string& font) {
-    static std::map<std::pair<std::string, std::string>, double> cache;
-    double w = 0;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        auto [it, fresh] = cache.emplace(std::make_pair(font, s.substr(i, n)), 0.0);
-        if (fresh) it->second = text_width(s.substr(i, n), 1, font);
-        w += it->second;
-        i += n;
-    }
-    return w * size;
-}
-
-std::vector<std::string> words_of(const std::string& s) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == ' ') ++i;
-        size_t j = i;
-        while (j < s.size() && s[j] != ' ') ++j;
-        if (j > i) out.push_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-// Lines of at most `w` points, broken between words.
-std::vector<std::string> wrap(const std::string& s, double w, double size,
-                              const std::string& font) {
-    std::vector<std::string> out;
-    std::string line;
-    for (const std::string& word : words_of(s)) {
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && width(longer, size, font) > w) {
-            out.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.empty() || out.empty()) out.push_back(line);
+// Lines of at most `w` points, broken between words; an empty cell is one empty line.
+std::vector<std::string> wrap(const std::string& s, double w, double size, const std::string& font) {
+    std::vector<std::string> out = wrap_lines(s, w, size, font);
+    if (out.empty()) out.push_back("");
     return out;
 }
 
@@ -149,14 +111,14 @@ double set_table(page& p, double x, double y, double right_edge, const drawn_tab
         for (size_t at; (at = h.find('\n')) != std::string::npos; h = h.substr(at + 1))
             head[c].push_back(h.substr(0, at));
         head[c].push_back(h);
-        for (const auto& l : head[c]) w[c] = std::max(w[c], width(l, t.size, hfont));
+        for (const auto& l : head[c]) w[c] = std::max(w[c], advance(l, t.size, hfont));
         if (t.wrap[c] > 0) {
             w[c] = std::max(w[c], t.wrap[c]);
             continue;
         }
         for (size_t i = 0; i < t.rows.size(); ++i)
             if (!t.heading[i])
-                w[c] = std::max(w[c], width(t.rows[i][c], t.size, t.bold[i] ? hfont : t.font));
+                w[c] = std::max(w[c], advance(t.rows[i][c], t.size, t.bold[i] ? hfont : t.font));
     }
     double total = t.gap * static_cast<double>(n - 1);
     for (double v : w) total += v;
@@ -164,14 +126,14 @@ double set_table(page& p, double x, double y, double right_edge, const drawn_tab
     std::vector<double> left(n);
     for (size_t c = 0; c < n; ++c) left[c] = c == 0 ? x : left[c - 1] + w[c - 1] + t.gap;
     auto place = [&](size_t c, const std::string& s, double base, const std::string& font) {
-        const double at = t.right[c] ? left[c] + w[c] - width(s, t.size, font) : left[c];
+        const double at = t.right[c] ? left[c] + w[c] - advance(s, t.size, font) : left[c];
         p.texts.push_back({at, base, s, t.size, font});
     };
     const double pitch = t.size * t.leading;
 
     if (!t.group.empty()) {
         const double a = left[t.group_from], b = left[t.group_to] + w[t.group_to];
-        p.texts.push_back({(a + b - width(t.group, t.size, hfont)) / 2, y, t.group, t.size, hfont});
+        p.texts.push_back({(a + b - advance(t.group, t.size, hfont)) / 2, y, t.group, t.size, hfont});
         p.lines.push_back({a, y + 2.5, b, y + 2.5, 0.5});
         std::vector<std::string> row(n);
         row[t.group_from] = t.group;
@@ -242,7 +204,7 @@ double totals_block(page& p, double y, double label_x, double right,
                     const std::vector<std::pair<std::string, std::string>>& items, double size) {
     for (const auto& [label, value] : items) {
         p.texts.push_back({label_x, y, label, size, "bold"});
-        p.texts.push_back({right - width(value, size, ""), y, value, size});
+        p.texts.push_back({right - advance(value, size, ""), y, value, size});
         y += 1.45 * size;
     }
     return y + size;
@@ -653,7 +615,7 @@ document bulletin(rng& r, int index) {
     const double ya = set_table(p, 40, y + 6, 0, a, ga);
     double right = 40;
     for (const text& t : p.texts)
-        if (t.y >= y) right = std::max(right, t.x + width(t.s, t.size, t.font));
+        if (t.y >= y) right = std::max(right, t.x + advance(t.s, t.size, t.font));
     const double yb = set_table(p, right + gutter, y + 6, 0, b, gb);
     d.tables.push_back({ga, gb});
     prose(p, 40, std::max(ya, yb) + 12, 515,
@@ -694,7 +656,7 @@ document statistics(rng& r, int index) {
                                             "Değişim (%)"};
     p.texts.push_back({x0, y, "İl", size, bold});
     for (size_t c = 0; c < heads.size(); ++c)
-        p.texts.push_back({right_x[c] - width(heads[c], size, bold), y, heads[c], size, bold});
+        p.texts.push_back({right_x[c] - advance(heads[c], size, bold), y, heads[c], size, bold});
     g.push_back({"İl", "İşyeri", "Çalışan", "İşyeri", "Çalışan", "Değişim (%)"});
     y += pitch + 3;
     std::vector<size_t> idx(cities.size());
@@ -707,7 +669,7 @@ document statistics(rng& r, int index) {
         for (size_t c = 1; c < cells.size(); ++c)
             if (!cells[c].empty())
                 p.texts.push_back(
-                    {right_x[c - 1] - width(cells[c], size, f), y, cells[c], size, f});
+                    {right_x[c - 1] - advance(cells[c], size, f), y, cells[c], size, f});
         g.push_back(cells);
         y += pitch;
     };

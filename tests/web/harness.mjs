@@ -7,6 +7,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 
 export const BASE = 'http://127.0.0.1:8799/';
@@ -137,6 +139,15 @@ export async function openPage(world, viewport) {
   await page.goto(BASE);
   await page.waitForFunction(() => document.getElementById('version').textContent !== '');
   return page;
+}
+
+// Fails with every accessibility violation axe finds on the page as it stands.
+export async function axe(page, label) {
+  const source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  const found = result.violations.map((v) => `${label}: ${v.id} (${v.nodes.length}) ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(found, []);
 }
 
 export async function shot(page, name) {

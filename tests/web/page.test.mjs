@@ -4,14 +4,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, renameSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import {
-  startWorld, openPage, shot, dropFiles, upload, cell, tabs, readXlsx, readBytes,
+  startWorld, openPage, shot, axe, dropFiles, upload, cell, tabs, readXlsx, readBytes,
 } from './harness.mjs';
 import { PAGE, policyFor, currentPolicy } from './csp.mjs';
 
-const require = createRequire(import.meta.url);
 let W;
 
 before(async () => { W = await startWorld(); });
@@ -25,14 +23,6 @@ const noProblems = (page) => assert.deepEqual(page.problems, []);
 async function loadPrices(page) {
   await upload(page, pdf('fiyat.pdf'));
   await page.locator('#tabs [role=tab]').first().waitFor();
-}
-
-async function axe(page, label) {
-  const source = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-  await page.evaluate(source);
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-  const found = result.violations.map((v) => `${label}: ${v.id} (${v.nodes.length}) ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
-  assert.deepEqual(found, []);
 }
 
 test('the page is one self-contained file under a strict policy', () => {

@@ -2,12 +2,9 @@
 // joining a table split over pages, find and replace over rows that are not drawn, sorting.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { startWorld, openPage, shot, upload, cell, tabs, readXlsx, HERE } from './harness.mjs';
+import { startWorld, openPage, shot, axe, upload, cell, tabs, readXlsx, HERE } from './harness.mjs';
 
-const require = createRequire(import.meta.url);
 let W;
 
 before(async () => { W = await startWorld(); });
@@ -18,13 +15,6 @@ const SCHOOLS = path.join(HERE, '..', 'corpus', 'tabula', 'schools.pdf');
 const READ = (url) => url.pathname === '/api/read';
 const noProblems = (page) => assert.deepEqual(page.problems, []);
 
-async function axe(page, label) {
-  const source = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-  await page.evaluate(source);
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-  const found = result.violations.map((v) => `${label}: ${v.id} (${v.nodes.length}) ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
-  assert.deepEqual(found, []);
-}
 // The response event comes before the page has read the answer; Save stays disabled until then.
 const saveSettled = (page) => page.waitForFunction(() => !document.getElementById('btnSave').disabled);
 // What the page holds, as it sends it to be saved: the grid draws only the rows in view.
