@@ -111,8 +111,23 @@ std::optional<double> read_double(std::string_view a) {
     return v;
 }
 
-// The number that a trimmed cell text stands for, if any.
-std::optional<cell_value> read_number(std::string_view text) {
+// Identifiers written with digits: a leading 0 directly before another digit ("0015", "0532 123
+// 45 67") or an integer of IDENTIFIER_DIGITS digits or more without "." or "," (barcodes, account
+// numbers). As numbers they would lose their leading zeros or, past 15 digits, their last
+// digits, and Excel would show them as 8,69742E+12: they stay texts. Spaces do not count as
+// separators here, so a card number written in groups of four stays a text too.
+constexpr std::size_t IDENTIFIER_DIGITS = 12;
+
+bool identifier(std::string_view image) {
+    const std::size_t start = (!image.empty() && image[0] == '-') ? 1 : 0;
+    const std::size_t digits = digit_run(image, start);
+    if (digits >= 2 && image[start] == '0') return true;
+    return digits >= IDENTIFIER_DIGITS && start + digits == image.size();
+}
+
+// The number that a trimmed cell text stands for, if any. With `identifiers_stay_text`,
+// identifier() texts are no numbers.
+std::optional<cell_value> read_number(std::string_view text, bool identifiers_stay_text) {
     // The compact text's ASCII image: spaces (and the line feeds that became spaces) dropped,
     // every decimal digit replaced by its ASCII digit. It is never longer than the text; short
     // texts use the stack. Most texts fail at their first character.
@@ -142,6 +157,7 @@ std::optional<cell_value> read_number(std::string_view text) {
         a[n++] = static_cast<char>('0' + digit);
     }
     const std::string_view image(a, n);
+    if (identifiers_stay_text && identifier(image)) return std::nullopt;
     bool separated = false;
     if (fits_turkish(image, separated) && separated) {
         // Thousands dots dropped and the decimal comma made a point, in place.
@@ -238,8 +254,9 @@ std::string text_form(const cell_value& v) {
 cell_view clean_view(const cell_value& v, std::string& scratch) {
     if (std::holds_alternative<std::monostate>(v)) return std::string_view{};
     std::string_view text;
-    if (auto s = std::get_if<std::string>(&v)) {
-        text = *s;
+    const auto* typed = std::get_if<std::string>(&v);
+    if (typed) {
+        text = *typed;
     } else {
         scratch = text_form(v);
         text = scratch;
@@ -249,7 +266,8 @@ cell_view clean_view(const cell_value& v, std::string& scratch) {
     if (b.begin == b.end) return std::string_view{};
     const bool to_end = b.end == text.size();
     text = text.substr(b.begin, b.end - b.begin);
-    if (auto number = read_number(text)) {
+    // A number that arrives as a number has no leading zeros left to keep: it stays a number.
+    if (auto number = read_number(text, typed != nullptr)) {
         if (auto i = std::get_if<long long>(&*number)) return *i;
         return std::get<double>(*number);
     }

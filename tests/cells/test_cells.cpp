@@ -60,7 +60,7 @@ TEST(Clean, WorkedExamples) {
         {text("1234.567"), real(1234.567)},
         {text("123"), integer(123)},
         {text("-7"), integer(-7)},
-        {text("00123"), integer(123)},
+        {text("00123"), text("00123")},
         {text("12 345"), integer(12345)},
         {text("600 123 456"), integer(600123456)},
         {text("- 5"), integer(-5)},
@@ -80,6 +80,9 @@ TEST(Clean, WorkedExamples) {
         {real(1.5), real(1.5)},
         {real(1.234), real(1234)},
         {real(1e16), text("1e+16")},
+        // Identifiers keep their digits only while they are texts; a number stays a number.
+        {integer(123456789012), integer(123456789012)},
+        {text("123456789012"), text("123456789012")},
     });
 }
 
@@ -111,7 +114,8 @@ TEST(Clean, WhiteSpaceAndEdges) {
         {text("0,0"), real(0)},
         {text("1.2345"), real(1.2345)},  // four digits after the dot: not a thousands group
         {text("1.234,"), text("1.234,")},
-        {text("99999999999999999999"), real(1e20)},  // whole, beyond 64 bits: stays a real
+        {text("99999999999999999999.0"), real(1e20)},  // whole, beyond 64 bits: stays a real
+        {text("99999999999999999999"), text("99999999999999999999")},  // digits of an identifier
         {text("1" + std::string(400, '0')), text("1" + std::string(400, '0'))},
         {text("1" + std::string(400, '0') + ",5"), text("1" + std::string(400, '0') + ",5")},
         {text("0." + std::string(400, '0') + "1"), integer(0)},

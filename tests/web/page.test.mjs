@@ -681,9 +681,12 @@ test('with CSV chosen the grid and the cell label show what the CSV file will ho
     return out;
   };
   // The workbook's reading first: numbers, trimmed texts.
-  assert.deepEqual((await grid()).map((x) => x[1]), [true, true, false, true, true]);
+  // A code with its leading zero stays a text; the others are numbers.
+  assert.deepEqual((await grid()).map((x) => x[1]), [false, true, false, true, true]);
+  await cell(page, 1, 0).click();
+  assert.match(await page.locator('#store').textContent(), /Excel’de sayı: 12,5/);
   await cell(page, 0, 0).click();
-  assert.match(await page.locator('#store').textContent(), /Excel’de sayı: 123/);
+  assert.equal(await page.locator('#store').textContent(), 'Excel’de metin');
 
   await page.locator('label', { hasText: 'CSV' }).click();
   assert.deepEqual(await grid(), texts.map((t) => [t, false]));

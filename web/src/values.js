@@ -6,6 +6,7 @@ const TRIM_RE = new RegExp('^[' + WS + ']+|[' + WS + ']+$', 'g');
 const NUM_TR = /^-?\p{Nd}{1,3}(?:\.\p{Nd}{3})*(?:,\p{Nd}+)?$/u;
 const NUM_PLAIN = /^-?\p{Nd}+(?:\.\p{Nd}+)?$/u;
 const ND = /\p{Nd}/u;
+const IDENTIFIER = /^-?(?:0\d|\d{12,}$)/;
 let digitZeros = null;
 
 // Unicode decimal digits come in runs of ten; the value is the distance from the run's zero.
@@ -51,6 +52,9 @@ function view(raw) {
   const s = String(raw).replace(/\n/g, ' ').replace(TRIM_RE, '');
   if (!s) return EMPTY;
   const c = s.replace(/ /g, '');
+  // Identifiers keep their digits: a 0 before another digit, or 12 digits and more without
+  // "." or "," (a number typed as a number has no leading zero left to keep).
+  if (typeof raw === 'string' && IDENTIFIER.test(asciiDigits(c))) return { k: 1, t: s, len: [...s].length, f: s };
   if (NUM_TR.test(c) && (c.indexOf(',') >= 0 || c.indexOf('.') >= 0)) {
     const x = Number(asciiDigits(c).replace(/\./g, '').replace(',', '.'));
     return numberView(x, true);

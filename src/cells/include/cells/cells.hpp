@@ -18,7 +18,9 @@ using value_grid = std::vector<value_row>;
 std::string text_form(const cell_value& v);
 
 // Normalises one cell: the empty text, a non-empty text, an integer or a real.
-// Texts in Turkish notation (1.234,5) are read first, then plain notation (12.5, 00123).
+// Texts in Turkish notation (1.234,5) are read first, then plain notation (12.5, 123).
+// Identifiers stay texts: a text whose digits begin with a 0 directly followed by another digit
+// ("0015", "0532 123 45 67", "-05"), or an integer of 12 or more digits without "." or ",".
 // Never fails; a digit text beyond the range of a double stays a text.
 cell_value clean(const cell_value& v);
 
