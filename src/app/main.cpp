@@ -79,13 +79,14 @@ void main() {
 namespace {
 
 constexpr const char* USAGE =
-    "Kullanım: varneko [--toplu [PDF...]]\n"
+    "Kullanım: varneko [--toplu [--tek-kitap] [PDF...]]\n"
     "PDF dosyalarındaki tabloları Excel çalışma kitaplarına dönüştürür.\n"
     "\n"
     "  (seçeneksiz)       Uygulamayı kendi penceresinde açar.\n"
     "  --toplu [PDF...]   Pencere açmadan toplu dönüştürme: adı verilen PDF'leri, hiçbiri\n"
     "                     verilmezse \"PDF buraya at\" klasöründekileri \"Excel ciktilar\"\n"
     "                     klasörüne birer .xlsx dosyası olarak yazar.\n"
+    "  --tek-kitap        --toplu ile: hepsini tek bir çalışma kitabına yazar (donustur --help).\n"
     "  -h, --help         Bu yardımı gösterir.\n"
     "  -V, --version      Sürümü gösterir.\n";
 
@@ -93,7 +94,7 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    if (auto code = platform::standard_options(args, "varneko", USAGE, {"--toplu"})) return *code;
+    if (auto code = platform::standard_options(args, "varneko", USAGE, {"--toplu", donustur::ONE_BOOK_OPTION})) return *code;
     // Before any thread starts, so that every thread leaves these signals to one of ours.
     server::remove_uploads_on_signals();
     std::vector<std::string> batch_args;

@@ -26,6 +26,18 @@ std::string cut_chars(const std::string& s, size_t n) {
 
 std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_NAME); }
 
+std::string page_sheet_name(int page, const std::string& part) {
+    return _sheet_name("S" + std::to_string(page) + (part.empty() ? "" : "-" + part));
+}
+
+sheet_values values_of(const sheet& s) {
+    sheet_values out;
+    out.name = s.name;
+    out.rows.reserve(s.rows.size());
+    for (const auto& r : s.rows) out.rows.emplace_back(r.begin(), r.end());
+    return out;
+}
+
 kept_cells _kept_cells(const grid& rows) {
     kept_cells kept;
     size_t width = 0;

@@ -1,20 +1,22 @@
-// Batch conversion: its own simple reading rules (the reader's tables as they are, else the
-// page's plain text), one workbook per PDF, and a console report a person can follow.
+// Batch conversion: every PDF read as the window reads it, one workbook per PDF (or one for
+// all), and a console report a person can follow.
 #include "donustur/donustur.hpp"
 
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <deque>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
-#include "platform/files.hpp"
 #include "cells/names.hpp"
-#include "reader/pdf.hpp"
+#include "output/writers.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
-#include "cells/utf8.hpp"
+#include "reading.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +24,14 @@ namespace donustur {
 
 namespace {
 
-const engine::font_style TEXT_HEADING_FONT{.bold = true, .italic = true, .color = 0x888888};
-constexpr double TEXT_COLUMN_WIDTH = 100;
+using detail::reading;
+
+// How far the readers may run ahead of the report: finished workbooks wait in memory until
+// every input before them has been reported.
+constexpr std::size_t MAX_AHEAD = 4;
+
+// The one workbook of "--tek-kitap", in the output folder.
+const std::string ONE_BOOK_NAME = "Toplu";
 
 std::string file_name(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -33,10 +41,6 @@ std::string file_name(const std::string& path) {
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string cut_title(const std::string& title) {
-    return std::string(engine::utf8::prefix(title, engine::MAX_TITLE_LENGTH));
 }
 
 // The input folder's "*.pdf" and "*.PDF" entries (letter case counts, no hidden names),
@@ -55,13 +59,135 @@ std::vector<std::string> folder_inputs(const std::string& in_dir) {
     return found;
 }
 
-std::string tag(const conversion& c) {
-    if (c.total_tables > 0) return std::to_string(c.total_tables) + " tablo";
-    if (c.total_text_rows > 0) return std::to_string(c.total_text_rows) + " metin satırı";
+std::string tag(const reading& r) {
+    if (r.total_tables > 0) return std::to_string(r.total_tables) + " tablo";
+    if (r.total_text_rows > 0) return std::to_string(r.total_text_rows) + " metin satırı";
     return "boş/taranmış";
 }
 
-void say(const std::string& line) { std::cout << line << '\n' << std::flush; }
+// A free name "{name}.xlsx", "{name} (2).xlsx", ... in `out_dir`, taken in one step with
+// creating the file, so that two runs at the same time never replace each other's workbook.
+std::string write_free(const std::string& out_dir, const std::string& name, const std::string& bytes) {
+    return platform::write_new_file(
+        [&](int k) { return out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx"; },
+        bytes);
+}
+
+// What the user can do when the one workbook holds nothing.
+std::string one_book_reason(const std::vector<reading>& kept) {
+    for (const auto& r : kept) {
+        if (!r.unread_reason.empty()) return r.unread_reason;
+    }
+    return "Hiçbir PDF dönüştürülemedi: yukarıdaki HATA satırlarına bakın.";
+}
+
+struct outcome {
+    bool ready = false;
+    std::optional<reading> read;
+    std::string error;
+};
+
+// Reads the inputs side by side, one reader per core, and reports them in input order: each
+// outcome is reported (and its workbook written) by whichever reader finds it next in line.
+class batch_run {
+  public:
+    batch_run(const std::vector<std::string>& inputs, const std::string& out_dir,
+              std::optional<std::string> one_book, detail::console& out)
+        : inputs_(inputs), out_dir_(out_dir), one_book_(std::move(one_book)), out_(out),
+          outcomes_(inputs.size()) {}
+
+    void run() {
+        const std::size_t workers =
+            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), inputs_.size());
+        std::vector<std::thread> threads;
+        try {
+            for (std::size_t k = 1; k < workers; ++k) threads.emplace_back([this] { work(); });
+        } catch (const std::system_error& e) {
+            std::cerr << "donustur: ikinci okuyucu başlatılamadı (" << e.what() << "); tek okuyucuyla sürüyor\n";
+        }
+        work();
+        for (auto& t : threads) t.join();
+    }
+
+    std::size_t successes() const { return ok_; }
+    // The readings of the successful inputs with their file names, for the one workbook.
+    std::vector<reading>& kept() { return kept_; }
+    std::vector<std::string>& kept_names() { return kept_names_; }
+
+  private:
+    void work() {
+        while (true) {
+            std::size_t i;
+            {
+                std::unique_lock hold(lock_);
+                moved_.wait(hold, [&] { return next_ >= inputs_.size() || next_ < head_ + MAX_AHEAD; });
+                if (next_ >= inputs_.size()) return;
+                i = next_++;
+            }
+            outcome o;
+            try {
+                o.read = detail::read_pdf(inputs_[i], [&](int page, int pages) { progress(i, page, pages); });
+            } catch (const std::exception& e) {
+                o.error = e.what();
+            } catch (...) {
+                o.error = "bilinmeyen bir hata";
+            }
+            o.ready = true;
+            std::lock_guard hold(lock_);
+            outcomes_[i] = std::move(o);
+            report_ready();
+        }
+    }
+
+    // Only the input the report waits for shows its progress.
+    void progress(std::size_t i, int page, int pages) {
+        std::lock_guard hold(lock_);
+        if (i != head_) return;
+        out_.progress("    sayfa " + std::to_string(page) + "/" + std::to_string(pages) + " taranıyor…");
+    }
+
+    // Called with lock_ held.
+    void report_ready() {
+        while (head_ < outcomes_.size() && outcomes_[head_].ready) {
+            report(head_, outcomes_[head_]);
+            outcomes_[head_].read.reset();  // its workbook is written: free it
+            ++head_;
+        }
+        moved_.notify_all();
+    }
+
+    void report(std::size_t i, outcome& o) {
+        const std::string input = file_name(inputs_[i]);
+        try {
+            if (!o.read) throw std::runtime_error(o.error);
+            std::string path;
+            if (one_book_) {
+                path = *one_book_;
+                kept_.push_back(std::move(*o.read));
+                kept_names_.push_back(input);
+            } else {
+                path = write_free(out_dir_, engine::base_name(inputs_[i]),
+                                  detail::workbook(o.read->sheets, o.read->unread_reason));
+            }
+            const std::string t = tag(one_book_ ? kept_.back() : *o.read);
+            out_.line("  ✅ " + input + "  →  " + file_name(path) + "   (" + t + ")");
+            ++ok_;
+        } catch (const std::exception& e) {
+            out_.line("  ❌ " + input + "  —  HATA: " + e.what());
+        }
+    }
+
+    const std::vector<std::string>& inputs_;
+    const std::string out_dir_;
+    const std::optional<std::string> one_book_;
+    detail::console& out_;
+    std::mutex lock_;
+    std::condition_variable moved_;
+    std::vector<outcome> outcomes_;
+    std::size_t next_ = 0, head_ = 0, ok_ = 0;
+    std::vector<reading> kept_;
+    std::vector<std::string> kept_names_;
+};
 
 }  // namespace
 
@@ -72,81 +198,12 @@ std::string VERI_KOK() {
 std::string IN_DIR() { return VERI_KOK() + "/PDF buraya at"; }
 std::string OUT_DIR() { return VERI_KOK() + "/Excel ciktilar"; }
 
-engine::cell_value _clean(const engine::cell_value& v) { return engine::clean(v); }
-
-void _style_sheet(engine::sheet_plan& ws, std::size_t ncols, bool header_written) {
-    engine::style_sheet(ws, ncols, header_written);
-}
-
 conversion convert_one(const std::string& pdf_path, const std::string& out_dir) {
+    const reading r = detail::read_pdf(pdf_path);
     conversion result;
-    engine::workbook_plan plan;
-    std::deque<engine::value_grid> storage;  // the plan's rows point into these
-    {
-        const engine::pdf_document doc = engine::pdf_open(pdf_path);
-        const int pages = engine::pdf_page_count(doc);
-        for (int i = 0; i < pages; ++i) {
-            const int pi = i + 1;
-            const engine::page_content content = engine::pdf_read_page(doc, i);
-            const auto tables = engine::find_tables(content);
-            if (!tables.empty()) {
-                for (size_t ti = 0; ti < tables.size(); ++ti) {
-                    const auto& table = tables[ti];
-                    if (table.empty()) continue;  // still counts for the positions
-                    engine::value_grid& rows = storage.emplace_back();
-                    for (const auto& r : table) {
-                        engine::value_row row;
-                        row.reserve(r.size());
-                        for (const auto& c : r) {
-                            row.push_back(_clean(c ? engine::cell_value(*c) : engine::cell_value()));
-                        }
-                        rows.push_back(std::move(row));
-                    }
-                    std::string title = "S" + std::to_string(pi);
-                    if (tables.size() > 1) title += "-T" + std::to_string(ti + 1);
-                    engine::sheet_plan ws{.title = cut_title(title), .rows = rows};
-                    _style_sheet(ws, rows.front().size(), engine::header_row(rows.front()));
-                    plan.sheets.push_back(std::move(ws));
-                    ++result.total_tables;
-                }
-                continue;  // a table page never gives a text sheet
-            }
-            const std::string text = engine::plain_text(engine::glyphs_to_lines(content.glyphs));
-            engine::value_grid& rows = storage.emplace_back();
-            rows.push_back({std::string("Sayfa ") + std::to_string(pi) + " — metin (tablo bulunamadı)"});
-            size_t start = 0;
-            while (start <= text.size()) {
-                size_t nl = text.find('\n', start);
-                if (nl == std::string::npos) nl = text.size();
-                std::string line = text.substr(start, nl - start);
-                if (!engine::trim(line).empty()) rows.push_back({std::move(line)});
-                start = nl + 1;
-            }
-            if (rows.size() == 1) {
-                storage.pop_back();
-                continue;
-            }
-            result.total_text_rows += static_cast<int>(rows.size() - 1);
-            plan.sheets.push_back({.title = cut_title("S" + std::to_string(pi) + "-metin"),
-                                   .rows = rows,
-                                   .widths = {{0, TEXT_COLUMN_WIDTH}},
-                                   .fonts = {{{0, 0}, TEXT_HEADING_FONT}}});
-        }
-    }
-    if (plan.sheets.empty()) {
-        engine::value_grid& rows = storage.emplace_back();
-        rows = {{std::string("Bu PDF'ten metin/tablo okunamadi.")},
-                {std::string("Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.")},
-                {std::string("Dalkon'a 'OCR ekleyelim' de.")}};
-        plan.sheets.push_back({.title = "BOS", .rows = rows});
-    }
-    const std::string bytes = engine::write_workbook(plan);
-    // The free name is taken in one step with creating the file, so two runs at the same
-    // time never replace each other's workbook.
-    const std::string name = engine::base_name(pdf_path);
-    result.path = platform::write_new_file(
-        [&](int k) { return out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx"; },
-        bytes);
+    result.total_tables = r.total_tables;
+    result.total_text_rows = r.total_text_rows;
+    result.path = write_free(out_dir, engine::base_name(pdf_path), detail::workbook(r.sheets, r.unread_reason));
     return result;
 }
 
@@ -161,36 +218,49 @@ int main(const std::vector<std::string>& args) {
     }
 
     std::vector<std::string> inputs;
+    bool one_book = false;
     for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == ONE_BOOK_OPTION) one_book = true;
         const std::string l = lower(args[i]);
         if (l.size() >= 4 && l.compare(l.size() - 4, 4, ".pdf") == 0) inputs.push_back(args[i]);
     }
     if (inputs.empty()) inputs = folder_inputs(in_dir);
 
+    detail::console out;
     if (inputs.empty()) {
-        say("");
-        say("  ⚠️  Çevrilecek PDF yok.");
-        say("  → Şu klasöre PDF at:  " + in_dir);
-        say("");
+        out.line("");
+        out.line("  ⚠️  Çevrilecek PDF yok.");
+        out.line("  → Şu klasöre PDF at:  " + in_dir);
+        out.line("");
         return 0;
     }
-    say("");
-    say("  " + std::to_string(inputs.size()) + " PDF bulundu. Başlıyorum...");
-    say("");
-    size_t ok = 0;
-    for (const auto& input : inputs) {
+    out.line("");
+    out.line("  " + std::to_string(inputs.size()) + " PDF bulundu. Başlıyorum...");
+    out.line("");
+    std::optional<std::string> book_path;
+    if (one_book) {
+        // The name is taken before the first report line names it; the workbook replaces the
+        // empty file at the end.
         try {
-            const conversion c = convert_one(input, out_dir);
-            say("  ✅ " + file_name(input) + "  →  " + file_name(c.path) + "   (" + tag(c) + ")");
-            ++ok;
+            book_path = write_free(out_dir, ONE_BOOK_NAME, "");
         } catch (const std::exception& e) {
-            say("  ❌ " + file_name(input) + "  —  HATA: " + e.what());
+            std::cerr << "Çalışma kitabı oluşturulamadı: " << e.what() << '\n';
+            return 1;
         }
     }
-    say("");
-    say("  Bitti: " + std::to_string(ok) + "/" + std::to_string(inputs.size()) + " başarılı.");
-    say("  Excel dosyaları:  " + out_dir);
-    say("");
+    batch_run run(inputs, out_dir, book_path, out);
+    run.run();
+    if (book_path) {
+        try {
+            detail::workbook(detail::one_book(run.kept_names(), run.kept()), one_book_reason(run.kept()), book_path);
+        } catch (const std::exception& e) {
+            out.line("  ❌ " + file_name(*book_path) + "  —  HATA: " + e.what());
+        }
+    }
+    out.line("");
+    out.line("  Bitti: " + std::to_string(run.successes()) + "/" + std::to_string(inputs.size()) + " başarılı.");
+    out.line("  Excel dosyaları:  " + out_dir);
+    out.line("");
     return 0;
 }
 

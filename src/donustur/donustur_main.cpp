@@ -5,11 +5,15 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Kullanım: donustur [PDF...]\n"
-    "PDF dosyalarını pencere açmadan Excel çalışma kitaplarına dönüştürür: adı verilen\n"
-    "PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri; her biri \"Excel ciktilar\"\n"
-    "klasörüne bir .xlsx dosyası olur.\n"
+    "Kullanım: donustur [--tek-kitap] [PDF...]\n"
+    "PDF dosyalarını pencere açmadan, pencerenin okuduğu gibi Excel çalışma kitaplarına\n"
+    "dönüştürür: adı verilen PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri;\n"
+    "her biri \"Excel ciktilar\" klasörüne bir .xlsx dosyası olur.\n"
     "\n"
+    "  --tek-kitap     Hepsini tek bir çalışma kitabına (\"Toplu.xlsx\") yazar: başlık satırı\n"
+    "                  aynı olan tablolar, ilk sütunu \"Kaynak\" (dosya adı ve sayfa) olan tek\n"
+    "                  bir sayfada alt alta birleşir; öbür tablolar, adı dosya adının başıyla\n"
+    "                  başlayan kendi sayfalarında kalır.\n"
     "  -h, --help      Bu yardımı gösterir.\n"
     "  -V, --version   Sürümü gösterir.\n";
 
@@ -17,6 +21,6 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    if (auto code = platform::standard_options(args, "donustur", USAGE)) return *code;
+    if (auto code = platform::standard_options(args, "donustur", USAGE, {donustur::ONE_BOOK_OPTION})) return *code;
     return donustur::main(args);
 }

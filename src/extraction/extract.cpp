@@ -143,9 +143,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             }
             if (!tables.empty()) {
                 for (size_t n = 0; n < tables.size(); ++n) {
-                    std::string name = "S" + std::to_string(pi);
-                    if (tables.size() > 1) name += "-T" + std::to_string(n + 1);
-                    tables[n].name = _sheet_name(name);
+                    tables[n].name = page_sheet_name(pi, tables.size() > 1 ? "T" + std::to_string(n + 1) : "");
                     result.sheets.push_back(std::move(tables[n]));
                     any_text = true;
                 }
@@ -157,7 +155,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             grid rows = text_to_grid(text);
             if (!rows.empty()) {
                 any_text = true;
-                result.sheets.push_back({_sheet_name("S" + std::to_string(pi) + "-metin"), std::move(rows), "text", pi});
+                result.sheets.push_back({page_sheet_name(pi, "metin"), std::move(rows), "text", pi});
             } else {
                 awaiting_ocr.push_back(pi);
             }

@@ -20,5 +20,10 @@ grid _clean_grid(const grid& rows);
 double _fill_ratio(const grid& rows);
 // A sheet name cut to the 31 characters a title may have.
 std::string _sheet_name(const std::string& name);
+// The name of a sheet read from page `page` (counted from 1): "S{page}", followed by "-{part}"
+// when a part is given ("T2", "metin", "ocr"); every sheet of a page is named here.
+std::string page_sheet_name(int page, const std::string& part = {});
+// A sheet as the page sends it back for saving, unedited: its name and its cell texts.
+sheet_values values_of(const sheet& s);
 
 }  // namespace engine

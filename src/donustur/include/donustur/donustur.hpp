@@ -1,13 +1,14 @@
-// Batch mode: converts a folder of PDFs (or the PDFs named) into one workbook each.
+// Batch mode: converts a folder of PDFs (or the PDFs named) into one workbook each, read as
+// the window reads them.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "cells/cells.hpp"
-#include "output/xlsx_plan.hpp"
-
 namespace donustur {
+
+// Writes one workbook for all inputs instead of one each.
+inline constexpr const char* ONE_BOOK_OPTION = "--tek-kitap";
 
 struct conversion {
     std::string path;  // the workbook written
@@ -22,15 +23,12 @@ std::string IN_DIR();
 std::string OUT_DIR();
 
 // args[0] is the program's name. Prints the report on standard output; returns the exit
-// status (non-zero only when the data folders cannot be created).
+// status (non-zero only when the data folders, or the one workbook's file, cannot be created).
+// Inputs are read side by side, one per core, and reported in their order.
 int main(const std::vector<std::string>& args);
 
 // Converts one PDF into a workbook in `out_dir` under a name nothing else has. Throws with the
 // failure's message; a failed conversion leaves no file.
 conversion convert_one(const std::string& pdf_path, const std::string& out_dir);
-
-// The workbook writer's normalisation and table styling, under batch mode's names.
-engine::cell_value _clean(const engine::cell_value& v);
-void _style_sheet(engine::sheet_plan& ws, std::size_t ncols, bool header_written);
 
 }  // namespace donustur
