@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Prints a workbook as JSON, read with openpyxl: an independent reader for the writer tests.
 
-Usage: dump_workbook.py FILE.xlsx
+Usage: dump_workbook.py [--values] FILE.xlsx [MORE.xlsx...]
+With several files, prints a JSON list of their records, in order. With --values, each sheet
+holds only its title and its cells' "type" and "value" (read far faster, for large comparisons).
 Output: {"sheets": [{"title", "freeze", "widths": {"A": 10.0}, "dims",
           "cells": {"A1": {"type", "value", "fill", "font", "alignment", "format", "border"}}}]}
 Only the cells present in the file are listed.
@@ -60,10 +62,28 @@ def sheet_record(ws):
     }
 
 
+def values_record(ws):
+    cells = {}
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                cells[cell.coordinate] = {"type": cell.data_type, "value": cell.value}
+    return {"title": ws.title, "cells": cells}
+
+
+def book_record(path, values_only):
+    if values_only:
+        wb = openpyxl.load_workbook(path, read_only=True)
+        return {"sheets": [values_record(ws) for ws in wb.worksheets]}
+    wb = openpyxl.load_workbook(path)
+    return {"sheets": [sheet_record(ws) for ws in wb.worksheets]}
+
+
 def main():
-    wb = openpyxl.load_workbook(sys.argv[1])
-    json.dump({"sheets": [sheet_record(ws) for ws in wb.worksheets]}, sys.stdout,
-              ensure_ascii=False)
+    args = sys.argv[1:]
+    values_only = bool(args) and args[0] == "--values"
+    records = [book_record(path, values_only) for path in args[values_only:]]
+    json.dump(records[0] if len(records) == 1 else records, sys.stdout, ensure_ascii=False)
 
 
 if __name__ == "__main__":

@@ -9,8 +9,13 @@
 
 namespace testsupport {
 
-nlohmann::json read_workbook(const std::string& path) {
-    const std::string command = "/usr/bin/python3 '" DUMP_WORKBOOK "' '" + path + "' 2>&1";
+namespace {
+
+nlohmann::json run_reader(const std::vector<std::string>& paths, bool values_only = false) {
+    std::string command = "/usr/bin/python3 '" DUMP_WORKBOOK "'";
+    if (values_only) command += " --values";
+    for (const auto& path : paths) command += " '" + path + "'";
+    command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot start the workbook reader");
     std::string out;
@@ -18,9 +23,19 @@ nlohmann::json read_workbook(const std::string& path) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     const int status = pclose(pipe);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("workbook reader failed on " + path + ": " + out);
+        throw std::runtime_error("workbook reader failed on " + paths.front() + "...: " + out);
     }
     return nlohmann::json::parse(out);
+}
+
+}  // namespace
+
+nlohmann::json read_workbook(const std::string& path) { return run_reader({path}); }
+
+std::vector<nlohmann::json> read_workbooks(const std::vector<std::string>& paths, bool values_only) {
+    if (paths.empty()) return {};
+    if (paths.size() == 1) return {run_reader(paths, values_only)};
+    return run_reader(paths, values_only).get<std::vector<nlohmann::json>>();
 }
 
 nlohmann::json read_workbook_bytes(const std::string& bytes) {
