@@ -42,6 +42,13 @@ void text_pdf(const std::string& path, const std::vector<std::string>& lines) {
     fixture::write_pdf(path, {p});
 }
 
+const std::string INSTALL_OCR =
+    "Taranmış sayfaları okumak için Tesseract ve Türkçe dil verisi gerekiyor: "
+    "\"sudo apt install tesseract-ocr tesseract-ocr-tur\" ile kurup yeniden dönüştürün.";
+const std::string CLEARER_SCAN =
+    "OCR de sayfalarda okunabilir yazı bulamadı: daha net taranmış bir kopyayla ya da metin içeren "
+    "bir PDF ile yeniden deneyin.";
+
 }  // namespace
 
 TEST(Batch, NothingToConvertSaysWhereToPutPdfs) {
@@ -91,7 +98,14 @@ TEST(Batch, FailuresAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(wb["sheets"][0]["title"], "BOS");
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "Bu PDF'ten metin/tablo okunamadi.");
     EXPECT_EQ(wb["sheets"][0]["cells"]["A2"]["value"], "Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.");
-    EXPECT_EQ(wb["sheets"][0]["cells"]["A3"]["value"], "Dalkon'a 'OCR ekleyelim' de.");
+    // The third line says what the user can do: install OCR, or try a clearer scan.
+    const std::string reason = wb["sheets"][0]["cells"]["A3"]["value"];
+    EXPECT_EQ(reason, platform::find_in_path("tesseract").empty() ? INSTALL_OCR : CLEARER_SCAN);
+    EXPECT_TRUE(wb["sheets"][0]["cells"]["A1"]["fill"].is_null());
+
+    const auto without_ocr = platform::run_capture({"/usr/bin/env", "PATH=/nonexistent", b.dir / "donustur", b.dir / "bos.pdf"}, "");
+    EXPECT_NE(without_ocr.out.find("  ✅ bos.pdf  →  bos (2).xlsx   (boş/taranmış)\n"), std::string::npos) << without_ocr.out;
+    EXPECT_EQ(testsupport::read_workbook(b.out() + "/bos (2).xlsx")["sheets"][0]["cells"]["A3"]["value"], INSTALL_OCR);
 }
 
 TEST(Batch, OutputNamesNeverReplaceAWorkbook) {
@@ -105,7 +119,7 @@ TEST(Batch, OutputNamesNeverReplaceAWorkbook) {
         << r.out;
 }
 
-TEST(Batch, TablesAreNormalisedAndStyledTextStaysText) {
+TEST(Batch, TablesAndTextPagesAreNormalisedAndStyledAsTheWindowSavesThem) {
     batch_folder b;
     fixture::page p1, p2, p3;
     fixture::add_ruled_table(p1, 60, 100, {100, 100}, 20, {{"Ürün", "Fiyat"}, {"Çay", "1.234,5"}});
@@ -133,13 +147,13 @@ TEST(Batch, TablesAreNormalisedAndStyledTextStaysText) {
     EXPECT_TRUE(s2["freeze"].is_null());
     EXPECT_TRUE(s2["cells"]["A1"]["fill"].is_null());
 
+    // A text page is saved as the window saves it: its lines cut into cells at wide gaps,
+    // every cell read by the number rule.
     const json& text = wb["sheets"][3];
-    EXPECT_EQ(text["cells"]["A1"]["value"], "Sayfa 3 — metin (tablo bulunamadı)");
-    EXPECT_EQ(text["cells"]["A1"]["font"]["italic"], true);
-    EXPECT_EQ(text["cells"]["A1"]["font"]["color"], "FF888888");
-    EXPECT_EQ(text["cells"]["A2"]["value"], "1.234,5");
-    EXPECT_EQ(text["cells"]["A2"]["type"], "s");
-    EXPECT_EQ(text["cells"]["A3"]["value"], "Toplam tutar");
+    EXPECT_EQ(text["cells"]["A1"]["value"], 1234.5);
+    EXPECT_EQ(text["cells"]["A1"]["type"], "n");
+    EXPECT_EQ(text["cells"]["A2"]["value"], "Toplam");
+    EXPECT_EQ(text["cells"]["B2"]["value"], "tutar");
     EXPECT_TRUE(text["freeze"].is_null());
 }
 
@@ -175,4 +189,79 @@ TEST(Batch, ABoxAroundATitleIsNoTable) {
     const auto r = b.run({b.dir / "kutu.pdf"});
     EXPECT_NE(r.out.find("  ✅ kutu.pdf  →  kutu.xlsx   (2 metin satırı)\n"), std::string::npos)
         << r.out;
+}
+
+TEST(Batch, ScannedPagesAreReadWithOcrAndShowTheirProgress) {
+    if (platform::find_in_path("tesseract").empty()) GTEST_SKIP() << "tesseract missing";
+    batch_folder b;
+    fixture::page src;
+    const std::vector<std::vector<std::string>> rows = {
+        {"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"}, {"Şeker", "7", "89,90"}};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            src.texts.push_back({80 + 170.0 * static_cast<double>(c), 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
+    fixture::write_pdf(b.dir / "kaynak.pdf", {src});
+    fixture::page cover;
+    cover.texts.push_back({60, 100, "Taranmış fatura"});
+    fixture::write_pdf(b.dir / "tarama.pdf", {cover, fixture::scanned_page(b.dir / "kaynak.pdf", 0, 200)});
+
+    // Not on a terminal: one plain line per OCR page, before the file's line.
+    const auto plain = b.run({b.dir / "tarama.pdf"});
+    EXPECT_NE(plain.out.find("\n    sayfa 2/2 taranıyor…\n  ✅ tarama.pdf  →  tarama.xlsx   (1 tablo)\n"), std::string::npos)
+        << plain.out;
+    const json wb = testsupport::read_workbook(b.out() + "/tarama.xlsx");
+    ASSERT_EQ(wb["sheets"].size(), 2u);
+    EXPECT_EQ(wb["sheets"][1]["title"], "S2-ocr");
+    EXPECT_EQ(wb["sheets"][1]["cells"]["A1"]["value"], "Ürün");
+
+    // On a terminal the progress line is written over in place and wiped before the next line.
+    const auto tty = platform::run_capture(
+        {"/usr/bin/script", "-qec", "'" + (b.dir / "donustur") + "' '" + (b.dir / "tarama.pdf") + "'", "/dev/null"}, "");
+    EXPECT_NE(tty.out.find("\r    sayfa 2/2 taranıyor…\x1b[K\r\x1b[K  ✅ tarama.pdf  →  tarama (2).xlsx"), std::string::npos)
+        << tty.out;
+}
+
+TEST(Batch, OneBookStacksTablesOfTheSameHeaderFromDifferentFiles) {
+    batch_folder b;
+    const std::vector<std::string> header = {"Tarih", "Açıklama", "Tutar"};
+    for (const std::string month : {"ocak", "subat", "mart"}) {
+        fixture::page p;
+        fixture::add_ruled_table(p, 60, 100, {100, 150, 100}, 20,
+                                 {header, {"01.01.2026", month + " kira", "1.234,50"}, {"02.01.2026", "Market", "0015"}});
+        std::vector<fixture::page> pages{p};
+        if (month == "mart") {
+            fixture::page other;
+            fixture::add_ruled_table(other, 60, 100, {100, 100}, 20, {{"Ürün", "Fiyat"}, {"Çay", "89,90"}});
+            pages.push_back(other);
+        }
+        fixture::write_pdf(b.dir / (month + " ekstresi.pdf"), pages);
+    }
+    std::vector<std::string> args{"--tek-kitap"};
+    for (const char* f : {"ocak ekstresi.pdf", "subat ekstresi.pdf", "mart ekstresi.pdf"}) args.push_back(b.dir / f);
+    const auto r = b.run(args);
+    EXPECT_NE(r.out.find("  ✅ ocak ekstresi.pdf  →  Toplu.xlsx   (1 tablo)\n"
+                         "  ✅ subat ekstresi.pdf  →  Toplu.xlsx   (1 tablo)\n"
+                         "  ✅ mart ekstresi.pdf  →  Toplu.xlsx   (2 tablo)\n"
+                         "\n  Bitti: 3/3 başarılı.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(fs::directory_iterator(b.out())->path().filename(), "Toplu.xlsx");
+    const json wb = testsupport::read_workbook(b.out() + "/Toplu.xlsx");
+    ASSERT_EQ(wb["sheets"].size(), 2u);
+    const json& stacked = wb["sheets"][0];
+    EXPECT_EQ(stacked["title"], "Birleşik");
+    const std::vector<std::pair<std::string, json>> expected = {
+        {"A1", "Kaynak"}, {"B1", "Tarih"}, {"D1", "Tutar"},
+        {"A2", "ocak ekstresi.pdf, s. 1"}, {"C2", "ocak kira"}, {"D2", 1234.5}, {"D3", "0015"},
+        {"A4", "subat ekstresi.pdf, s. 1"}, {"A6", "mart ekstresi.pdf, s. 1"}, {"C6", "mart kira"}};
+    for (const auto& [ref, value] : expected) EXPECT_EQ(stacked["cells"][ref]["value"], value) << ref;
+    EXPECT_FALSE(stacked["cells"].contains("A8"));
+    EXPECT_EQ(stacked["freeze"], "A2");
+    EXPECT_EQ(wb["sheets"][1]["title"], "mart ekstres S2");
+    EXPECT_EQ(wb["sheets"][1]["cells"]["B2"]["value"], 89.9);
+
+    // A second run takes the next free name; --help names the option.
+    EXPECT_NE(b.run(args).out.find("→  Toplu (2).xlsx"), std::string::npos);
+    EXPECT_NE(b.run({"--help"}).out.find("--tek-kitap"), std::string::npos);
+    EXPECT_NE(b.run({"--help"}, "varneko").out.find("--tek-kitap"), std::string::npos);
 }
