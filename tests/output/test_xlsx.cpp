@@ -232,12 +232,13 @@ TEST(BuildXlsx, LongTextsAndHugeDigitTexts) {
     for (int i = 0; i < 32767; ++i) longest += "ş";  // 32,767 characters in 65,534 bytes
     const std::string huge = "1" + std::string(400, '0');
     const json book = testsupport::read_workbook_bytes(
-        engine::build_xlsx({{"S1", {{longest, huge, "99999999999999999999", "a\tb\rc"}}}}));
+        engine::build_xlsx({{"S1", {{longest, huge, "99999999999999999999.0", "a\tb\rc", "99999999999999999999"}}}}));
     const json& s = book["sheets"][0];
     EXPECT_EQ(s["cells"]["A1"]["value"].get<std::string>(), longest);
     expect_value(s, "B1", "s", huge);  // beyond a double: stays a text, never inf
     expect_value(s, "C1", "n", 1e20);
-    EXPECT_EQ(s["widths"], (json{{"A", 60.0}, {"B", 60.0}, {"C", 10.0}, {"D", 10.0}}));
+    expect_value(s, "E1", "s", "99999999999999999999");  // the digits of an identifier
+    EXPECT_EQ(s["widths"], (json{{"A", 60.0}, {"B", 60.0}, {"C", 10.0}, {"D", 10.0}, {"E", 22.0}}));
 }
 
 TEST(BuildXlsx, MissingFolderRaisesTheSystemMessage) {
