@@ -296,7 +296,14 @@ test('column tools change exactly their cells, undo one by one, and save as the 
   for (let i = 0; i < 9; i++) await page.locator('#btnUndo').click();
   assert.equal(await page.locator('#btnUndo').isDisabled(), true);
   assert.deepEqual(await grid(), start);
-  assert.equal(await cell(page, 1, 2).textContent(), '123', 'a plain column reads codes as numbers again');
+  // A code keeps its leading zero in a plain column too; a number typed with a space inside
+  // shows that the column is no longer kept as text.
+  assert.equal(await cell(page, 1, 2).textContent(), '00123');
+  await cell(page, 2, 2).dblclick();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('1 234');
+  await page.keyboard.press('Enter');
+  assert.equal(await cell(page, 2, 2).textContent(), '1234', 'a plain column reads numbers again');
   noProblems(page);
   await page.close();
 });
