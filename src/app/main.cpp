@@ -94,7 +94,9 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    if (auto code = platform::standard_options(args, "varneko", USAGE, {"--toplu", donustur::ONE_BOOK_OPTION})) return *code;
+    if (auto code = platform::standard_options(args, "varneko", USAGE,
+                                               {"--toplu", donustur::ONE_BOOK_OPTION}))
+        return *code;
     // Before any thread starts, so that every thread leaves these signals to one of ours.
     server::remove_uploads_on_signals();
     std::vector<std::string> batch_args;

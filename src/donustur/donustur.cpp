@@ -67,9 +67,12 @@ std::string tag(const reading& r) {
 
 // A free name "{name}.xlsx", "{name} (2).xlsx", ... in `out_dir`, taken in one step with
 // creating the file, so that two runs at the same time never replace each other's workbook.
-std::string write_free(const std::string& out_dir, const std::string& name, const std::string& bytes) {
+std::string write_free(const std::string& out_dir, const std::string& name,
+                       const std::string& bytes) {
     return platform::write_new_file(
-        [&](int k) { return out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx"; },
+        [&](int k) {
+            return out_dir + "/" + name + (k < 2 ? "" : " (" + std::to_string(k) + ")") + ".xlsx";
+        },
         bytes);
 }
 
@@ -93,17 +96,21 @@ class batch_run {
   public:
     batch_run(const std::vector<std::string>& inputs, const std::string& out_dir,
               std::optional<std::string> one_book, detail::console& out)
-        : inputs_(inputs), out_dir_(out_dir), one_book_(std::move(one_book)), out_(out),
+        : inputs_(inputs),
+          out_dir_(out_dir),
+          one_book_(std::move(one_book)),
+          out_(out),
           outcomes_(inputs.size()) {}
 
     void run() {
-        const std::size_t workers =
-            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), inputs_.size());
+        const std::size_t workers = std::min<std::size_t>(
+            std::max(1u, std::thread::hardware_concurrency()), inputs_.size());
         std::vector<std::thread> threads;
         try {
             for (std::size_t k = 1; k < workers; ++k) threads.emplace_back([this] { work(); });
         } catch (const std::system_error& e) {
-            std::cerr << "donustur: ikinci okuyucu başlatılamadı (" << e.what() << "); tek okuyucuyla sürüyor\n";
+            std::cerr << "donustur: ikinci okuyucu başlatılamadı (" << e.what()
+                      << "); tek okuyucuyla sürüyor\n";
         }
         work();
         for (auto& t : threads) t.join();
@@ -120,13 +127,15 @@ class batch_run {
             std::size_t i;
             {
                 std::unique_lock hold(lock_);
-                moved_.wait(hold, [&] { return next_ >= inputs_.size() || next_ < head_ + MAX_AHEAD; });
+                moved_.wait(hold,
+                            [&] { return next_ >= inputs_.size() || next_ < head_ + MAX_AHEAD; });
                 if (next_ >= inputs_.size()) return;
                 i = next_++;
             }
             outcome o;
             try {
-                o.read = detail::read_pdf(inputs_[i], [&](int page, int pages) { progress(i, page, pages); });
+                o.read = detail::read_pdf(inputs_[i],
+                                          [&](int page, int pages) { progress(i, page, pages); });
             } catch (const std::exception& e) {
                 o.error = e.what();
             } catch (...) {
@@ -143,7 +152,8 @@ class batch_run {
     void progress(std::size_t i, int page, int pages) {
         std::lock_guard hold(lock_);
         if (i != head_) return;
-        out_.progress("    sayfa " + std::to_string(page) + "/" + std::to_string(pages) + " taranıyor…");
+        out_.progress("    sayfa " + std::to_string(page) + "/" + std::to_string(pages) +
+                      " taranıyor…");
     }
 
     // Called with lock_ held.
@@ -203,7 +213,8 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
     conversion result;
     result.total_tables = r.total_tables;
     result.total_text_rows = r.total_text_rows;
-    result.path = write_free(out_dir, engine::base_name(pdf_path), detail::workbook(r.sheets, r.unread_reason));
+    result.path = write_free(out_dir, engine::base_name(pdf_path),
+                             detail::workbook(r.sheets, r.unread_reason));
     return result;
 }
 
@@ -252,13 +263,15 @@ int main(const std::vector<std::string>& args) {
     run.run();
     if (book_path) {
         try {
-            detail::workbook(detail::one_book(run.kept_names(), run.kept()), one_book_reason(run.kept()), book_path);
+            detail::workbook(detail::one_book(run.kept_names(), run.kept()),
+                             one_book_reason(run.kept()), book_path);
         } catch (const std::exception& e) {
             out.line("  ❌ " + file_name(*book_path) + "  —  HATA: " + e.what());
         }
     }
     out.line("");
-    out.line("  Bitti: " + std::to_string(run.successes()) + "/" + std::to_string(inputs.size()) + " başarılı.");
+    out.line("  Bitti: " + std::to_string(run.successes()) + "/" + std::to_string(inputs.size()) +
+             " başarılı.");
     out.line("  Excel dosyaları:  " + out_dir);
     out.line("");
     return 0;

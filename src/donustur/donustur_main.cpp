@@ -21,6 +21,8 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    if (auto code = platform::standard_options(args, "donustur", USAGE, {donustur::ONE_BOOK_OPTION})) return *code;
+    if (auto code =
+            platform::standard_options(args, "donustur", USAGE, {donustur::ONE_BOOK_OPTION}))
+        return *code;
     return donustur::main(args);
 }

@@ -75,9 +75,10 @@ std::vector<engine::sheet> one_book(const std::vector<std::string>& names,
                 std::vector<std::string> header{SOURCE_HEADING};
                 header.insert(header.end(), s.rows.front().begin(), s.rows.front().end());
                 const std::size_t n = stacked.size();
-                book.push_back({.name = n == 1 ? STACKED_NAME : STACKED_NAME + " " + std::to_string(n),
-                                .rows = {std::move(header)},
-                                .kind = "table"});
+                book.push_back(
+                    {.name = n == 1 ? STACKED_NAME : STACKED_NAME + " " + std::to_string(n),
+                     .rows = {std::move(header)},
+                     .kind = "table"});
             }
             auto& rows = book[at->second].rows;
             for (std::size_t r = 1; r < s.rows.size(); ++r) {

@@ -53,9 +53,10 @@ std::string workbook(const std::vector<engine::sheet>& sheets, const std::string
                      const std::optional<std::string>& path) {
     if (sheets.empty()) {
         // Three plain lines, without the table style: a message, not a table.
-        const engine::value_grid rows = {{std::string("Bu PDF'ten metin/tablo okunamadi.")},
-                                         {std::string("Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.")},
-                                         {unread_reason}};
+        const engine::value_grid rows = {
+            {std::string("Bu PDF'ten metin/tablo okunamadi.")},
+            {std::string("Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.")},
+            {unread_reason}};
         return engine::write_workbook({.sheets = {{.title = "BOS", .rows = rows}}}, path);
     }
     std::vector<engine::sheet_values> values;

@@ -143,7 +143,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             }
             if (!tables.empty()) {
                 for (size_t n = 0; n < tables.size(); ++n) {
-                    tables[n].name = page_sheet_name(pi, tables.size() > 1 ? "T" + std::to_string(n + 1) : "");
+                    tables[n].name =
+                        page_sheet_name(pi, tables.size() > 1 ? "T" + std::to_string(n + 1) : "");
                     result.sheets.push_back(std::move(tables[n]));
                     any_text = true;
                 }
@@ -155,7 +156,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             grid rows = text_to_grid(text);
             if (!rows.empty()) {
                 any_text = true;
-                result.sheets.push_back({page_sheet_name(pi, "metin"), std::move(rows), "text", pi});
+                result.sheets.push_back(
+                    {page_sheet_name(pi, "metin"), std::move(rows), "text", pi});
             } else {
                 awaiting_ocr.push_back(pi);
             }

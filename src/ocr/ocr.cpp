@@ -279,8 +279,8 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
             if (results[i].failure) std::rethrow_exception(results[i].failure);
             if (!results[i].done) break;  // stopped before this page
             if (results[i].rows.empty()) continue;
-            sheets.push_back({page_sheet_name(pages[i], "ocr"),
-                              std::move(results[i].rows), "ocr", pages[i]});
+            sheets.push_back(
+                {page_sheet_name(pages[i], "ocr"), std::move(results[i].rows), "ocr", pages[i]});
             ocr_used = true;
         }
     }

@@ -103,9 +103,14 @@ TEST(Batch, FailuresAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(reason, platform::find_in_path("tesseract").empty() ? INSTALL_OCR : CLEARER_SCAN);
     EXPECT_TRUE(wb["sheets"][0]["cells"]["A1"]["fill"].is_null());
 
-    const auto without_ocr = platform::run_capture({"/usr/bin/env", "PATH=/nonexistent", b.dir / "donustur", b.dir / "bos.pdf"}, "");
-    EXPECT_NE(without_ocr.out.find("  ✅ bos.pdf  →  bos (2).xlsx   (boş/taranmış)\n"), std::string::npos) << without_ocr.out;
-    EXPECT_EQ(testsupport::read_workbook(b.out() + "/bos (2).xlsx")["sheets"][0]["cells"]["A3"]["value"], INSTALL_OCR);
+    const auto without_ocr = platform::run_capture(
+        {"/usr/bin/env", "PATH=/nonexistent", b.dir / "donustur", b.dir / "bos.pdf"}, "");
+    EXPECT_NE(without_ocr.out.find("  ✅ bos.pdf  →  bos (2).xlsx   (boş/taranmış)\n"),
+              std::string::npos)
+        << without_ocr.out;
+    EXPECT_EQ(
+        testsupport::read_workbook(b.out() + "/bos (2).xlsx")["sheets"][0]["cells"]["A3"]["value"],
+        INSTALL_OCR);
 }
 
 TEST(Batch, OutputNamesNeverReplaceAWorkbook) {
@@ -199,15 +204,19 @@ TEST(Batch, ScannedPagesAreReadWithOcrAndShowTheirProgress) {
         {"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"}, {"Şeker", "7", "89,90"}};
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            src.texts.push_back({80 + 170.0 * static_cast<double>(c), 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
+            src.texts.push_back({80 + 170.0 * static_cast<double>(c),
+                                 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
     fixture::write_pdf(b.dir / "kaynak.pdf", {src});
     fixture::page cover;
     cover.texts.push_back({60, 100, "Taranmış fatura"});
-    fixture::write_pdf(b.dir / "tarama.pdf", {cover, fixture::scanned_page(b.dir / "kaynak.pdf", 0, 200)});
+    fixture::write_pdf(b.dir / "tarama.pdf",
+                       {cover, fixture::scanned_page(b.dir / "kaynak.pdf", 0, 200)});
 
     // Not on a terminal: one plain line per OCR page, before the file's line.
     const auto plain = b.run({b.dir / "tarama.pdf"});
-    EXPECT_NE(plain.out.find("\n    sayfa 2/2 taranıyor…\n  ✅ tarama.pdf  →  tarama.xlsx   (1 tablo)\n"), std::string::npos)
+    EXPECT_NE(
+        plain.out.find("\n    sayfa 2/2 taranıyor…\n  ✅ tarama.pdf  →  tarama.xlsx   (1 tablo)\n"),
+        std::string::npos)
         << plain.out;
     const json wb = testsupport::read_workbook(b.out() + "/tarama.xlsx");
     ASSERT_EQ(wb["sheets"].size(), 2u);
@@ -216,8 +225,12 @@ TEST(Batch, ScannedPagesAreReadWithOcrAndShowTheirProgress) {
 
     // On a terminal the progress line is written over in place and wiped before the next line.
     const auto tty = platform::run_capture(
-        {"/usr/bin/script", "-qec", "'" + (b.dir / "donustur") + "' '" + (b.dir / "tarama.pdf") + "'", "/dev/null"}, "");
-    EXPECT_NE(tty.out.find("\r    sayfa 2/2 taranıyor…\x1b[K\r\x1b[K  ✅ tarama.pdf  →  tarama (2).xlsx"), std::string::npos)
+        {"/usr/bin/script", "-qec",
+         "'" + (b.dir / "donustur") + "' '" + (b.dir / "tarama.pdf") + "'", "/dev/null"},
+        "");
+    EXPECT_NE(
+        tty.out.find("\r    sayfa 2/2 taranıyor…\x1b[K\r\x1b[K  ✅ tarama.pdf  →  tarama (2).xlsx"),
+        std::string::npos)
         << tty.out;
 }
 
@@ -227,17 +240,21 @@ TEST(Batch, OneBookStacksTablesOfTheSameHeaderFromDifferentFiles) {
     for (const std::string month : {"ocak", "subat", "mart"}) {
         fixture::page p;
         fixture::add_ruled_table(p, 60, 100, {100, 150, 100}, 20,
-                                 {header, {"01.01.2026", month + " kira", "1.234,50"}, {"02.01.2026", "Market", "0015"}});
+                                 {header,
+                                  {"01.01.2026", month + " kira", "1.234,50"},
+                                  {"02.01.2026", "Market", "0015"}});
         std::vector<fixture::page> pages{p};
         if (month == "mart") {
             fixture::page other;
-            fixture::add_ruled_table(other, 60, 100, {100, 100}, 20, {{"Ürün", "Fiyat"}, {"Çay", "89,90"}});
+            fixture::add_ruled_table(other, 60, 100, {100, 100}, 20,
+                                     {{"Ürün", "Fiyat"}, {"Çay", "89,90"}});
             pages.push_back(other);
         }
         fixture::write_pdf(b.dir / (month + " ekstresi.pdf"), pages);
     }
     std::vector<std::string> args{"--tek-kitap"};
-    for (const char* f : {"ocak ekstresi.pdf", "subat ekstresi.pdf", "mart ekstresi.pdf"}) args.push_back(b.dir / f);
+    for (const char* f : {"ocak ekstresi.pdf", "subat ekstresi.pdf", "mart ekstresi.pdf"})
+        args.push_back(b.dir / f);
     const auto r = b.run(args);
     EXPECT_NE(r.out.find("  ✅ ocak ekstresi.pdf  →  Toplu.xlsx   (1 tablo)\n"
                          "  ✅ subat ekstresi.pdf  →  Toplu.xlsx   (1 tablo)\n"
@@ -250,11 +267,18 @@ TEST(Batch, OneBookStacksTablesOfTheSameHeaderFromDifferentFiles) {
     ASSERT_EQ(wb["sheets"].size(), 2u);
     const json& stacked = wb["sheets"][0];
     EXPECT_EQ(stacked["title"], "Birleşik");
-    const std::vector<std::pair<std::string, json>> expected = {
-        {"A1", "Kaynak"}, {"B1", "Tarih"}, {"D1", "Tutar"},
-        {"A2", "ocak ekstresi.pdf, s. 1"}, {"C2", "ocak kira"}, {"D2", 1234.5}, {"D3", "0015"},
-        {"A4", "subat ekstresi.pdf, s. 1"}, {"A6", "mart ekstresi.pdf, s. 1"}, {"C6", "mart kira"}};
-    for (const auto& [ref, value] : expected) EXPECT_EQ(stacked["cells"][ref]["value"], value) << ref;
+    const std::vector<std::pair<std::string, json>> expected = {{"A1", "Kaynak"},
+                                                                {"B1", "Tarih"},
+                                                                {"D1", "Tutar"},
+                                                                {"A2", "ocak ekstresi.pdf, s. 1"},
+                                                                {"C2", "ocak kira"},
+                                                                {"D2", 1234.5},
+                                                                {"D3", "0015"},
+                                                                {"A4", "subat ekstresi.pdf, s. 1"},
+                                                                {"A6", "mart ekstresi.pdf, s. 1"},
+                                                                {"C6", "mart kira"}};
+    for (const auto& [ref, value] : expected)
+        EXPECT_EQ(stacked["cells"][ref]["value"], value) << ref;
     EXPECT_FALSE(stacked["cells"].contains("A8"));
     EXPECT_EQ(stacked["freeze"], "A2");
     EXPECT_EQ(wb["sheets"][1]["title"], "mart ekstres S2");

@@ -44,7 +44,8 @@ std::vector<std::string> documents(const std::string& folder) {
         {"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"}, {"Şeker", "7", "89,90"}};
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            src.texts.push_back({80 + 170.0 * static_cast<double>(c), 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
+            src.texts.push_back({80 + 170.0 * static_cast<double>(c),
+                                 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
     fixture::write_pdf(folder + "/kaynak.pdf.src", {src});
     paths.push_back(folder + "/tarama.pdf");
     fixture::write_pdf(paths.back(), {fixture::scanned_page(folder + "/kaynak.pdf.src", 0, 200)});
@@ -54,12 +55,14 @@ std::vector<std::string> documents(const std::string& folder) {
 }
 
 // The workbook each input gave in batch mode's report ("" for a failure), by input file name.
-std::map<std::string, std::string> batch_workbooks(const std::string& report, const std::string& out_dir) {
+std::map<std::string, std::string> batch_workbooks(const std::string& report,
+                                                   const std::string& out_dir) {
     std::map<std::string, std::string> made;
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);) {
         const auto arrow = line.find("  →  "), paren = line.rfind("   (");
-        if (line.rfind("  ✅ ", 0) == 0 && arrow != std::string::npos && paren != std::string::npos) {
+        if (line.rfind("  ✅ ", 0) == 0 && arrow != std::string::npos &&
+            paren != std::string::npos) {
             const size_t name = std::string("  ✅ ").size();
             const size_t book = arrow + std::string("  →  ").size();
             made[line.substr(name, arrow - name)] = out_dir + "/" + line.substr(book, paren - book);
@@ -104,7 +107,8 @@ TEST(BatchAsWindow, EveryDocumentGivesTheWorkbookTheWindowSaves) {
     for (const auto& pdf : pdfs) {
         const std::string name = fs::path(pdf).filename().string();
         const auto extracted = c.Post(
-            "/api/extract", httplib::MultipartFormDataItems{{"pdf", testsupport::read_file(pdf), name, "application/pdf"}});
+            "/api/extract", httplib::MultipartFormDataItems{
+                                {"pdf", testsupport::read_file(pdf), name, "application/pdf"}});
         ASSERT_TRUE(extracted) << name;
         if (extracted->status != 200) {
             EXPECT_EQ(made.at(name), "") << name << " fails in the window but not in batch mode";
@@ -121,9 +125,11 @@ TEST(BatchAsWindow, EveryDocumentGivesTheWorkbookTheWindowSaves) {
         }
         // What the page sends when it saves the sheets as they came.
         json sheets = json::array();
-        for (const auto& s : answer["sheets"]) sheets.push_back({{"name", s["name"]}, {"rows", s["rows"]}});
-        const auto built = c.Post("/api/build", json{{"format", "xlsx"}, {"filename", name}, {"sheets", sheets}}.dump(),
-                                  "application/json");
+        for (const auto& s : answer["sheets"])
+            sheets.push_back({{"name", s["name"]}, {"rows", s["rows"]}});
+        const auto built = c.Post(
+            "/api/build", json{{"format", "xlsx"}, {"filename", name}, {"sheets", sheets}}.dump(),
+            "application/json");
         ASSERT_TRUE(built && built->status == 200) << name << (built ? built->body : "");
         books.push_back(made.at(name));
         saved.push_back(json::parse(built->body)["saved"]);

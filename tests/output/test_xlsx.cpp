@@ -231,8 +231,8 @@ TEST(BuildXlsx, LongTextsAndHugeDigitTexts) {
     std::string longest;
     for (int i = 0; i < 32767; ++i) longest += "ş";  // 32,767 characters in 65,534 bytes
     const std::string huge = "1" + std::string(400, '0');
-    const json book = testsupport::read_workbook_bytes(
-        engine::build_xlsx({{"S1", {{longest, huge, "99999999999999999999.0", "a\tb\rc", "99999999999999999999"}}}}));
+    const json book = testsupport::read_workbook_bytes(engine::build_xlsx(
+        {{"S1", {{longest, huge, "99999999999999999999.0", "a\tb\rc", "99999999999999999999"}}}}));
     const json& s = book["sheets"][0];
     EXPECT_EQ(s["cells"]["A1"]["value"].get<std::string>(), longest);
     expect_value(s, "B1", "s", huge);  // beyond a double: stays a text, never inf

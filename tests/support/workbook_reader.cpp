@@ -32,7 +32,8 @@ nlohmann::json run_reader(const std::vector<std::string>& paths, bool values_onl
 
 nlohmann::json read_workbook(const std::string& path) { return run_reader({path}); }
 
-std::vector<nlohmann::json> read_workbooks(const std::vector<std::string>& paths, bool values_only) {
+std::vector<nlohmann::json> read_workbooks(const std::vector<std::string>& paths,
+                                           bool values_only) {
     if (paths.empty()) return {};
     if (paths.size() == 1) return {run_reader(paths, values_only)};
     return run_reader(paths, values_only).get<std::vector<nlohmann::json>>();
