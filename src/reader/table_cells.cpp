@@ -279,7 +279,8 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
             }
             cells = intersections_to_cells(points);
         }
-        frames = cells_to_tables(cells);
+        for (const table_frame& whole : cells_to_tables(cells))
+            for (table_frame& part : split_frame(whole)) frames.push_back(std::move(part));
     }
     if (frames.empty()) return {};
 

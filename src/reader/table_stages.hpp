@@ -65,6 +65,12 @@ std::vector<rect> intersections_to_cells(const std::vector<intersection>& points
 // sorted top to bottom, then left to right.
 std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 
+// A frame cut into the tables it holds: between rows whose column edges do not line up (each
+// has an edge inside the other's width that the other lacks), and round a row of one cell
+// across the width under a table (an amount in words, notes), unless the same columns go on
+// under it. A row of one cell at the top of a frame stays, as the title of the table under it.
+std::vector<table_frame> split_frame(const table_frame& frame);
+
 // The table of a frame: rows at its cells' distinct tops, columns at their distinct lefts; each
 // cell holds the plain text of the glyphs whose centres lie inside it. `by_centre_y` lists
 // indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one
