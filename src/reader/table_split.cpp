@@ -91,8 +91,17 @@ table_frame frame_of(const std::vector<band>& bands, size_t first, size_t last) 
 
 }  // namespace
 
-std::vector<table_frame> split_frame(const table_frame& frame) {
+std::vector<table_frame> split_frame(const table_frame& frame, const std::vector<rect>& others) {
     const std::vector<band> bands = bands_of(frame);
+    // Another ruled table starting right under the frame's foot, within its width.
+    auto table_under = [&](const band& foot) {
+        double bottom = foot.cells.front().y1;
+        for (const rect& c : foot.cells) bottom = std::max(bottom, c.y1);
+        for (const rect& o : others)
+            if (near(o.y0, bottom) && o.x0 < foot.x1 - tolerance && o.x1 > foot.x0 + tolerance)
+                return true;
+        return false;
+    };
     if (bands.size() < 2) return {frame};
     std::vector<table_frame> out;
     size_t first = 0;
@@ -102,11 +111,15 @@ std::vector<table_frame> split_frame(const table_frame& frame) {
         const band &above = bands[i - 1], &here = bands[i];
         if (!single(above)) columns = &above;
         bool cut = misaligned(above, here);
-        // One cell across the width ends the table over it, unless the same columns go on
-        // under it (a section heading inside one table).
+        // One cell across the width ends the table over it when other columns follow it (an
+        // amount in words between an item table and a bank table); with the same columns under
+        // it, it is a section heading, and with none, notes closing the table (unless another
+        // table is drawn against its foot).
         if (single(here) && columns) {
-            const bool heading = i + 1 < bands.size() && same_columns(*columns, bands[i + 1]);
-            cut = cut || !heading;
+            size_t next = i + 1;
+            while (next < bands.size() && single(bands[next])) ++next;
+            cut = cut || (next < bands.size() ? !same_columns(*columns, bands[next])
+                                              : table_under(bands.back()));
         }
         // One cell at the top of a frame is the title of the table under it; one cut off the
         // end of another table (notes, an amount in words) belongs to neither.
