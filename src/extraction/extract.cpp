@@ -148,7 +148,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                 // Amounts in no table are told of beside the sheets, never left out silently.
                 outside_lines rest = lines_outside(lines, taken);
                 if (rest.amounts > 0)
-                    result.outside.push_back({pi, text_to_grid(layout_text(rest.lines)), rest.amounts});
+                    result.outside.push_back(
+                        {pi, text_to_grid(layout_text(rest.lines)), rest.amounts});
                 for (size_t n = 0; n < tables.size(); ++n) {
                     std::string name = "S" + std::to_string(pi);
                     if (tables.size() > 1) name += "-T" + std::to_string(n + 1);

@@ -37,8 +37,8 @@ const std::vector<invoice_case> invoices = {
       {"Ödenecek Tutar", "7.894,80 TL"}},
      {"Banka", "Kuzey Katılım Bankası", "Marmara Bankası"}},
     {"einvoice_ege",
-     {"Sıra No", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV Oranı", "KDV Tutarı",
-      "Diğer Vergiler", "Mal Hizmet Tutarı"},
+     {"Sıra No", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV Oranı", "KDV Tutarı", "Diğer Vergiler",
+      "Mal Hizmet Tutarı"},
      {"22.080,00 TL", "33.775,00 TL", "28.480,00 TL", "2.730,00 TL", "1.260,00 TL"},
      {{"Mal Hizmet Toplam Tutarı", "88.325,00 TL"},
       {"Toplam İskonto", "0,00 TL"},
@@ -50,7 +50,8 @@ const std::vector<invoice_case> invoices = {
 };
 
 // The page's tables whose first row starts with `first`.
-std::vector<rows> tables_starting(const std::vector<engine::table>& tables, const std::string& first) {
+std::vector<rows> tables_starting(const std::vector<engine::table>& tables,
+                                  const std::string& first) {
     std::vector<rows> out;
     for (const auto& t : tables) {
         rows r = readertest::flat(t);

@@ -159,7 +159,8 @@ TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
     for (const split_case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<size_t> parts;
-        for (const table_frame& f : split_frame(stacked(c.rows), {})) parts.push_back(f.cells.size());
+        for (const table_frame& f : split_frame(stacked(c.rows), {}))
+            parts.push_back(f.cells.size());
         std::vector<size_t> expected;
         size_t r = 0;
         for (size_t n : c.parts) {

@@ -56,10 +56,12 @@ fixture::page notes_page() {
 fixture::page invoice_page() {
     fixture::page p;
     fixture::add_ruled_table(p, 60, 90, {200, 80, 100}, 24,
-                             {{"Mal Hizmet", "Miktar", "Tutar"}, {"Çelik vida 4x40", "1.250", "1.062,50"},
+                             {{"Mal Hizmet", "Miktar", "Tutar"},
+                              {"Çelik vida 4x40", "1.250", "1.062,50"},
                               {"Plastik dübel 6 mm", "3.000", "360,00"}},
                              10);
-    const char* totals[][2] = {{"Ara Toplam", "1.422,50 TL"}, {"Hesaplanan KDV (%20)", "284,50 TL"},
+    const char* totals[][2] = {{"Ara Toplam", "1.422,50 TL"},
+                               {"Hesaplanan KDV (%20)", "284,50 TL"},
                                {"Ödenecek Tutar", "1.707,00 TL"}};
     for (int i = 0; i < 3; ++i) {
         p.texts.push_back({260, 200.0 + 16 * i, totals[i][0], 10});
