@@ -7,6 +7,7 @@
 #include "cells/grid.hpp"
 #include "cells/stop.hpp"
 #include "ocr/ocr.hpp"
+#include "outside.hpp"
 #include "reader/pdf.hpp"
 
 namespace engine {
@@ -132,16 +133,23 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
 
             if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
             std::vector<sheet> tables;
+            std::vector<rect> taken;
             for (const auto& t : page_tables(*content, lines)) {
                 if (t.cells.empty()) continue;
                 const grid whole = table_to_grid(t.cells);
                 const kept_cells kept = _kept_cells(whole);
                 grid g = _clean_grid(whole);
                 if (!accepted(g)) continue;
+                taken.push_back(t.box);
                 tables.push_back({"", std::move(g), "table", pi, std::array{t.box.x0, t.box.y0, t.box.x1, t.box.y1},
                                   kept_boxes(t.cell_boxes, kept)});
             }
             if (!tables.empty()) {
+                // Amounts in no table are told of beside the sheets, never left out silently.
+                outside_lines rest = lines_outside(lines, taken);
+                if (rest.amounts > 0)
+                    result.outside.push_back(
+                        {pi, text_to_grid(layout_text(rest.lines)), rest.amounts});
                 for (size_t n = 0; n < tables.size(); ++n) {
                     tables[n].name =
                         page_sheet_name(pi, tables.size() > 1 ? "T" + std::to_string(n + 1) : "");

@@ -279,7 +279,11 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
             }
             cells = intersections_to_cells(points);
         }
-        frames = cells_to_tables(cells);
+        const std::vector<table_frame> wholes = cells_to_tables(cells);
+        std::vector<rect> boxes;
+        for (const table_frame& w : wholes) boxes.push_back(w.box);
+        for (const table_frame& whole : wholes)
+            for (table_frame& part : split_frame(whole, boxes)) frames.push_back(std::move(part));
     }
     if (frames.empty()) return {};
 

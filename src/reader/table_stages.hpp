@@ -65,6 +65,15 @@ std::vector<rect> intersections_to_cells(const std::vector<intersection>& points
 // sorted top to bottom, then left to right.
 std::vector<table_frame> cells_to_tables(const std::vector<rect>& cells);
 
+// A frame cut into the tables it holds: between rows whose column edges do not line up (each
+// has an edge inside the other's width that the other lacks), and round rows of one cell
+// across the width between a table and other columns under it (an amount in words between an
+// item table and a bank table). Such rows stay when the same columns go on under them (section
+// headings) or nothing follows them (notes closing the table, unless one of `others`, the
+// boxes of the page's other frames, starts against their foot), and at the top of a frame (a
+// title).
+std::vector<table_frame> split_frame(const table_frame& frame, const std::vector<rect>& others);
+
 // The table of a frame: rows at its cells' distinct tops, columns at their distinct lefts; each
 // cell holds the plain text of the glyphs whose centres lie inside it. `by_centre_y` lists
 // indexes of `glyphs` sorted by the y of their centres. Nothing for a frame of one row or one

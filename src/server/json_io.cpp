@@ -33,7 +33,12 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
         }
         sheets.push_back(std::move(one));
     }
+    // Per page with tables, its text that no table holds when amounts are in it, as rows.
+    json outside = json::array();
+    for (const auto& o : r.outside)
+        outside.push_back({{"page", o.page}, {"rows", o.rows}, {"amounts", o.amounts}});
     return {{"sheets", std::move(sheets)},
+            {"outside", std::move(outside)},
             {"scanned", r.scanned},
             {"ocr_used", r.ocr_used},
             {"ocr_available", r.ocr_available},

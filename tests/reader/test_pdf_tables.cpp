@@ -124,6 +124,56 @@ TEST(PdfTables, TablesAreCellsThatShareSidesInPageOrder) {
     EXPECT_EQ(spanned[0].box, (rect{0, 0, 20, 20}));
 }
 
+// Rows of cells (left, right edges) stacked 10 pt apart from y = 0, as one frame.
+table_frame stacked(const std::vector<std::vector<std::pair<double, double>>>& rows) {
+    table_frame f;
+    double y = 0;
+    for (const auto& row : rows) {
+        for (auto [x0, x1] : row) f.cells.push_back({x0, y, x1, y + 10});
+        y += 10;
+    }
+    f.box = {0, 0, 100, y};
+    return f;
+}
+
+TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
+    using row = std::vector<std::pair<double, double>>;
+    const row items{{0, 20}, {20, 50}, {50, 75}, {75, 100}};
+    const row header{{0, 20}, {20, 50}, {50, 100}};  // a spanning heading: edges of the body's
+    const row totals{{40, 80}, {80, 100}};           // under the right part, edges of its own
+    const row words{{0, 100}};                       // one cell across: an amount in words
+    const row banks{{0, 30}, {30, 60}, {60, 100}};
+    struct split_case {
+        const char* what;
+        std::vector<row> rows;
+        std::vector<size_t> parts;  // rows in each part, top to bottom
+    };
+    const std::vector<split_case> cases = {
+        {"header spans over its body", {header, items, items}, {3}},
+        {"totals box under the right part", {items, items, totals, totals}, {2, 2}},
+        {"amount in words between items and banks", {items, items, words, banks, banks}, {2, 1, 2}},
+        {"section heading between rows alike", {items, words, items, items}, {4}},
+        {"notes closing the table", {items, items, words, words}, {4}},
+        {"title over the table", {words, items, items}, {3}},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<size_t> parts;
+        for (const table_frame& f : split_frame(stacked(c.rows), {}))
+            parts.push_back(f.cells.size());
+        std::vector<size_t> expected;
+        size_t r = 0;
+        for (size_t n : c.parts) {
+            size_t count = 0;
+            for (size_t k = 0; k < n; ++k) count += c.rows[r++].size();
+            expected.push_back(count);
+        }
+        EXPECT_EQ(parts, expected);
+    }
+    // Notes closing a table are cut off when another table is drawn against their foot.
+    EXPECT_EQ(split_frame(stacked({items, words}), {{40, 20, 100, 40}}).size(), 2u);
+}
+
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
     page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
     const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"}, {"A1", "Kalem", "12,50", "3"}, {"B2", "Defter", "40,00", "1"}};

@@ -59,6 +59,42 @@ TEST(ExtractRoute, AnswersSheetsAndTheUploadsBaseName) {
     EXPECT_FALSE(temp_files_left(svc.base()));
 }
 
+TEST(ExtractRoute, TellsOfAmountsThatNoTableHolds) {
+    servicetest::running_service svc;
+    auto c = servicetest::client();
+    // A table, and under it a totals list set as plain lines: no table, but figures a user
+    // must not lose. The reference and the date beside them are no amounts.
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 100, {120, 100}, 20,
+                             {{"Ürün", "Tutar"}, {"Vida", "1.234,50"}, {"Somun", "80,00"}});
+    p.texts.push_back({60, 220, "Sipariş No: 2026-0418   Tarih: 14.09.2026"});
+    p.texts.push_back({60, 250, "Ara Toplam"});
+    p.texts.push_back({200, 250, "1.314,50 TL"});
+    p.texts.push_back({60, 265, "Hesaplanan KDV (%20)"});
+    p.texts.push_back({200, 265, "262,90 TL"});
+    p.texts.push_back({60, 280, "Ödenecek Tutar"});
+    p.texts.push_back({200, 280, "1.577,40TL"});
+    fixture::write_pdf(svc.dir / "toplam.pdf", {p});
+    const std::string with_totals = testsupport::read_file(svc.dir / "toplam.pdf");
+    auto r = upload(c, "/api/extract", "pdf", "toplam.pdf", with_totals);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const auto j = json::parse(r->body);
+    ASSERT_EQ(j["sheets"].size(), 1u);  // the sheets are as before
+    ASSERT_EQ(j["outside"].size(), 1u);
+    EXPECT_EQ(j["outside"][0]["page"], 1);
+    EXPECT_EQ(j["outside"][0]["amounts"], 3);
+    const auto& rows = j["outside"][0]["rows"];
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], json::parse(R"(["Ara Toplam", "1.314,50 TL"])"));
+    EXPECT_EQ(rows[3], json::parse(R"(["Ödenecek Tutar", "1.577,40TL"])"));
+
+    // A page whose figures all stand in its tables tells of nothing.
+    auto plain = upload(c, "/api/extract", "pdf", "a.pdf", table_pdf(svc.dir, "Akü"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(json::parse(plain->body)["outside"], json::array());
+}
+
 TEST(ExtractRoute, RefusesUnusableRequests) {
     servicetest::running_service svc;
     auto c = servicetest::client();

@@ -52,6 +52,24 @@ fixture::page notes_page() {
     return p;
 }
 
+// An invoice whose totals are set as lines under its item table: amounts in no table.
+fixture::page invoice_page() {
+    fixture::page p;
+    fixture::add_ruled_table(p, 60, 90, {200, 80, 100}, 24,
+                             {{"Mal Hizmet", "Miktar", "Tutar"},
+                              {"Çelik vida 4x40", "1.250", "1.062,50"},
+                              {"Plastik dübel 6 mm", "3.000", "360,00"}},
+                             10);
+    const char* totals[][2] = {{"Ara Toplam", "1.422,50 TL"},
+                               {"Hesaplanan KDV (%20)", "284,50 TL"},
+                               {"Ödenecek Tutar", "1.707,00 TL"}};
+    for (int i = 0; i < 3; ++i) {
+        p.texts.push_back({260, 200.0 + 16 * i, totals[i][0], 10});
+        p.texts.push_back({420, 200.0 + 16 * i, totals[i][1], 10});
+    }
+    return p;
+}
+
 fixture::page pictures_page() {
     fixture::page p = prices_page();
     p.images.push_back({60, 300, 120, 80, fixture::png_bytes(120, 80), ""});
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
         const std::string prices = (dir / "fiyat.pdf").string();
         fixture::write_pdf(prices, {prices_page(), statement_page(), notes_page()});
         fixture::write_pdf((dir / "resimli.pdf").string(), {pictures_page()});
+        fixture::write_pdf((dir / "fatura.pdf").string(), {invoice_page()});
         fixture::write_pdf((dir / "tarama.pdf").string(), {fixture::scanned_page(prices, 0, 200)});
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

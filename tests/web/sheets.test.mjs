@@ -398,3 +398,28 @@ test('the PDF page beside the sheet: the right page for each tab, the table outl
   noProblems(page);
   await page.close();
 });
+
+test('amounts outside the tables: told per page, added as a sheet after the page\'s tables, undone', async () => {
+  const page = await openPage(W, { width: 1920, height: 1080 });
+  await upload(page, pdf('fatura.pdf'));
+  await tabs(page).first().waitFor();
+  const before_ = await sheetsOf(page);
+  assert.equal(before_.length, 1);
+  const offer = page.locator('.notice', { hasText: 'tabloların dışında' });
+  assert.match(await offer.textContent(), /Sayfa 1'de tabloların dışında 3 tutar var/);
+  await axe(page, 'amounts outside the tables');
+  await shot(page, '50-outside-offer-1920x1080');
+  await offer.locator('button', { hasText: 'Sayfa olarak ekle' }).click();
+  assert.equal(await offer.count(), 0);
+  let now = await sheetsOf(page);
+  assert.equal(now.length, 2);
+  assert.deepEqual(now[0], before_[0]);
+  assert.equal(now[1].name, 'S1-tablo dışı');
+  assert.deepEqual(now[1].rows, [['Ara Toplam', '1.422,50 TL'], ['Hesaplanan KDV (%20)', '284,50 TL'],
+    ['Ödenecek Tutar', '1.707,00 TL']]);
+  await page.locator('#btnUndo').click();
+  now = await sheetsOf(page);
+  assert.deepEqual(now, before_);
+  noProblems(page);
+  await page.close();
+});

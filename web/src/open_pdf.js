@@ -173,6 +173,7 @@ function loadResult(data, file) {
   if (m.ocr_used) notice('info', [b('OCR kullanıldı. '), 'Taranmış sayfalar görüntüden okundu; OCR hata yapabilir, özellikle rakamları PDF ile karşılaştırın.'], { group: 'extract' });
   if (m.profile) notice('ok', [b('Tanınan tedarikçi: ' + m.profile + '. '), 'Tüm sayfalar bu tedarikçinin sütunlarıyla tek bir sayfada toplandı.'], { group: 'extract' });
   offerJoins();
+  offerOutside(data);
   refresh();
   if (S.sheets.length) {
     const total = S.sheets.reduce((a, s) => a + s.rows.length, 0);

@@ -98,6 +98,48 @@ function offerJoins() {
   notice('info', [b('Bölünmüş tablo. '), text, btn], { group: 'join', replace: true });
 }
 
+// Amounts that no table holds (a totals list set as lines, a slip's figures in a frame): the
+// service sends that text per page beside the sheets; each page's is offered as a sheet.
+// The Turkish locative after a number, by the sound of its last word: "1'de", "3'te", "40'ta".
+function locative(n) {
+  const units = ['', 'de', 'de', 'te', 'te', 'te', 'da', 'de', 'de', 'da'];
+  const tens = ['', 'da', 'de', 'da', 'ta', 'de', 'ta', 'te', 'de', 'da'];
+  if (n % 10) return "'" + units[n % 10];
+  if (n % 100) return "'" + tens[(n % 100) / 10];
+  if (n % 1000) return "'de";                       // yüz
+  return n % 1000000 ? "'de" : "'da";               // bin, milyon
+}
+function outsideOf(data) {
+  const list = Array.isArray(data && data.outside) ? data.outside : [];
+  return list.filter((o) => o && Number.isInteger(o.page) && o.page > 0 && Number.isInteger(o.amounts)
+    && o.amounts > 0 && Array.isArray(o.rows) && o.rows.length);
+}
+function addOutsideSheet(o, n) {
+  if (ed) commitEdit(true);
+  const from = S.sheets.slice();
+  const sh = makeSheet({ name: 'S' + o.page + '-tablo dışı', kind: 'text', page: o.page, rows: o.rows }, from.length);
+  let at = from.length;  // after the last sheet of its page
+  while (at > 0 && !(from[at - 1].page > 0 && from[at - 1].page <= o.page)) at--;
+  if (at === 0) at = from.length;
+  const to = from.slice(0, at).concat([sh], from.slice(at));
+  commit({ sheet: sh, label: 'tablo dışı metni ekleme', ops: [{ t: 'sheets', from, to, activeFrom: S.active, activeTo: at }], before: { ...sh.sel }, after: { ...sh.sel } });
+  n.remove();
+  showToast('“' + sh.name + '” sayfası eklendi.', true);
+}
+function offerOutside(data) {
+  clearNotices('outside');
+  for (const o of outsideOf(data)) {
+    const btn = el('button', 'btn btn-small outsideoffer', 'Sayfa olarak ekle');
+    btn.type = 'button';
+    const text = 'Sayfa ' + o.page + locative(o.page) + ' tabloların dışında ' + fmtInt(o.amounts) + ' tutar var. ';
+    const n = notice('warn', [b(text), btn], { group: 'outside' });
+    btn.addEventListener('click', () => {
+      addOutsideSheet(o, n);
+      if (cur()) grid.focus({ preventScroll: true });
+    });
+  }
+}
+
 // The list of all sheets.
 const sheetsDlg = $('sheetsDlg');
 function picked() { return [...$('sheetsBody').querySelectorAll('input:checked')].map((x) => +x.dataset.i); }

@@ -27,9 +27,19 @@ struct sheet {
     bool operator==(const sheet&) const = default;
 };
 
+// Text of a page with tables that no table holds, kept when it holds amounts (a totals box or
+// a slip's figures the table finders refused): its lines as rows, and how many amounts they hold.
+struct outside_text {
+    int page = 0;  // 1-based
+    grid rows;
+    int amounts = 0;
+    bool operator==(const outside_text&) const = default;
+};
+
 // What extract_pdf returns.
 struct extraction_result {
     std::vector<sheet> sheets;
+    std::vector<outside_text> outside;  // page order; pages without amounts outside have none
     bool scanned = false;
     bool ocr_used = false;
     bool ocr_available = false;
