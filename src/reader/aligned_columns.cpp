@@ -15,8 +15,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-double centre(const word& w) { return (w.box.x0 + w.box.x1) / 2; }
-
 // A word's x that has a word before it in its column, on line `line`.
 struct word_start {
     double x = 0;

@@ -52,7 +52,8 @@ bool joins(const std::vector<line_view>& views, size_t line, const region& below
            const std::vector<char>& title) {
     const line_view& l = views[line];
     const text_line& first = *views[below.first].line;
-    if (title[line] || l.chunks.size() > 3 || !(l.line->box.y1 <= first.box.y0 + 1) ||
+    if (title[line] || l.chunks.size() > heading_max_phrases ||
+        !(l.line->box.y1 <= first.box.y0 + heading_overlap) ||
         first.box.y0 - l.line->box.y1 > end_gap_heights * std::max(height(first), height(*l.line)))
         return false;
     const bool tight = first.box.y0 - l.line->box.y1 <= tight_heights * height(first);
@@ -90,7 +91,7 @@ bool header_of(const region& above, const region& below, const std::vector<line_
     const line_view& head = views[above.first];
     const text_line& first = *views[below.first].line;
     const double h = std::max(height(first), height(*views[above.last - 1].line));
-    bool header = head.chunks.size() >= 3 &&
+    bool header = head.chunks.size() >= header_min_phrases &&
                   views[below.first].chunks.size() > head.chunks.size() &&
                   views[below.first].gap_above <= header_gap_heights * h;
     const extent e = extent_of(views, below.first, std::min(below.last, below.first + head_lines));

@@ -25,6 +25,8 @@ rect unite(const rect& a, const rect& b) {
 
 double height(const text_line& l) { return l.box.y1 - l.box.y0; }
 
+double centre(const word& w) { return (w.box.x0 + w.box.x1) / 2; }
+
 double font_size(const text_line& l) {
     double s = 0;
     for (const word& w : l.words) s = std::max(s, w.size);

@@ -39,7 +39,7 @@ bool admit(region& r, const std::vector<line_view>& views, size_t i, bool pause)
     // A totals block under the table starts a block of its own.
     if (f.numbers_over > 0) return false;
     // One gap inside a cell (two spaces in a printout) may meet no gutter in a long line.
-    const bool gaps_fit = f.unmatched <= (f.gaps >= 3 ? 1 : 0);
+    const bool gaps_fit = f.unmatched <= (f.gaps >= long_line_gaps ? 1 : 0);
     const bool after_spanning = r.spanning.back() == 2;
     // A line that runs over one gutter spills into a neighbour cell left empty (a long
     // description, as spreadsheets print it); one that runs over more is a title or prose,
@@ -119,7 +119,7 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
             end_gap_heights * std::max(height(*views[j - 1].line), height(*views[j].line)))
             return false;
     }
-    if (views[j].chunks.size() < 3) return false;
+    if (views[j].chunks.size() < pause_min_phrases) return false;
     // A line of text only there is a header: a table of its own begins.
     bool number = false;
     for (const word& w : views[j].line->words) number = number || numeric(w.text);
@@ -129,9 +129,10 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     // Gutters that lines of the block stood apart across: two lines, or one in a block of a
     // header and a line or two.
     size_t multi = 0;
-    for (size_t k = r.first; k < r.last && k < r.first + head_lines && multi < 3; ++k)
+    for (size_t k = r.first; k < r.last && k < r.first + head_lines && multi < min_phrase_lines;
+         ++k)
         multi += views[k].chunks.size() >= 2;
-    const int needed = multi >= 3 ? 2 : 1;
+    const int needed = multi >= min_phrase_lines ? border_support : 1;
     size_t across = 0;
     for (size_t c = 1; c < views[j].chunks.size(); ++c) {
         const size_t k = gutter_met(r.gutters, views[j].chunks[c - 1].x1, views[j].chunks[c].x0);

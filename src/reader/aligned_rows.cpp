@@ -45,7 +45,7 @@ built_row line_to_row(const line_view& v, bool whole_line, const std::vector<dou
             const word& wd = l.words[w];
             size_t col = whole             ? c0
                          : !pieces.empty() ? pieces[w - c.first]
-                                           : column_of(cuts, (wd.box.x0 + wd.box.x1) / 2);
+                                           : column_of(cuts, centre(wd));
             auto& cell = row.cells[col];
             if (!cell) {
                 row.glued[col] = previous < col;
@@ -147,7 +147,7 @@ void fold_glued_columns(row_grid& g) {
 // the neighbour's entries.
 void fold_lone_columns(row_grid& g) {
     auto& rows = g.rows;
-    for (size_t c = 0; c < g.cols() && g.cols() > 2 && rows.size() >= 4;) {
+    for (size_t c = 0; c < g.cols() && g.cols() > 2 && rows.size() >= lone_column_min_rows;) {
         const size_t cols = g.cols();
         size_t holder = rows.size(), count = 0;
         for (size_t i = 0; i < rows.size(); ++i)

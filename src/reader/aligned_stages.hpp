@@ -37,6 +37,8 @@ double median(std::vector<double> v, double if_empty);
 double overlap(double a0, double a1, double b0, double b1);
 rect unite(const rect& a, const rect& b);
 double height(const text_line& l);
+// The x of a word's centre: the column it belongs to.
+double centre(const word& w);
 // The largest font size on the line.
 double font_size(const text_line& l);
 

@@ -51,6 +51,11 @@ constexpr double apart_usual = 1.5, apart_points = 1;
 // [end] A line set larger than the lines under it (by this factor) heads no table of theirs.
 constexpr double larger_font = 0.9;
 constexpr size_t larger_lines_under = 4;
+// [column] One gap inside a cell (two spaces in a printout) may meet no gutter in a line of
+// this many gaps or more.
+constexpr int long_line_gaps = 3;
+// [end] The row after a pause stands apart across two columns or more: three phrases.
+constexpr size_t pause_min_phrases = 3;
 // [end] The gaps a block keeps to know its usual gap.
 constexpr size_t kept_gaps = 8;
 // [end] Lines looked at from a block's top for its width and header (bounded work).
@@ -63,6 +68,9 @@ constexpr size_t title_max_lines = 2, title_min_block = 6, title_min_gaps = 3;
 constexpr double title_phrase_width = 0.3;
 // [end] A title stands off by more than half a line height.
 constexpr double title_gap_heights = 0.5;
+// [end] A heading over some columns is a few phrases; it stands at most a point into the block.
+constexpr size_t heading_max_phrases = 3;
+constexpr double heading_overlap = 1;
 // [end] A heading over columns stands as tight as a cell's lines, at most this many heights off.
 constexpr double tight_heights = 0.35;
 // [end] A heading's phrase lines up with a header entry below it to this much.
@@ -71,6 +79,8 @@ constexpr double entry_alignment = 0.5;
 constexpr double heading_font = 1.2;
 // [end] Header lines parted from their rows: two or three, over a block of three rows at least.
 constexpr size_t header_min_lines = 2, header_max_lines = 3, header_min_rows = 3;
+// [end] A parted header's first line names three columns or more.
+constexpr size_t header_min_phrases = 3;
 // [end] A parted header's gap: at most this many line heights; its lines may reach this many
 // points left of the rows and this many heights right of them (a word over amounts).
 constexpr double header_gap_heights = 1.5, header_left_slack = 3, header_right_heights = 2;
@@ -90,6 +100,8 @@ constexpr double header_edge = 0.6;
 // ---- Rows ----
 // [column] A column of numbers: this share of its body cells.
 constexpr share number_column{6, 10};
+// [end] A column with text in one row only is no column in a block of this many rows.
+constexpr size_t lone_column_min_rows = 4;
 // [end] Key columns are filled on three quarters of the lines of several phrases.
 constexpr share key_column{3, 4};
 // [end] A wrapped cell's line could not have taken one more word: it leaves less than a point.
