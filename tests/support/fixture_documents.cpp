@@ -1,16 +1,16 @@
 // Turkish documents with the tables on them; see fixture_documents.hpp.
 #include "fixture_documents.hpp"
+#include "fixture_content.hpp"
 #include "fixture_text.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <random>
 
 namespace fixture {
 namespace {
-
-std::string bold_of(const std::string& font) { return font.empty() ? "bold" : font; }
 
 // One line of text placed by its alignment within [x, x + width]; words set one by one when
 // `apart`.
@@ -35,25 +35,6 @@ std::string joined(const std::string& s) {
 }
 
 // ---- Content ----
-
-std::string money(long long kurus, bool sign = true) {
-    const bool negative = kurus < 0;
-    unsigned long long v = static_cast<unsigned long long>(negative ? -kurus : kurus);
-    std::string whole = std::to_string(v / 100), grouped;
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i && (whole.size() - i) % 3 == 0) grouped += '.';
-        grouped += whole[i];
-    }
-    char frac[4];
-    std::snprintf(frac, sizeof frac, "%02llu", v % 100);
-    return (negative && sign ? "-" : "") + grouped + "," + frac;
-}
-
-std::string date(int day, int month = 12, int year = 2026) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%d", day, month, year);
-    return buf;
-}
 
 const std::vector<std::string> descriptions = {
     "SGK PRİM ÖDEMESİ",
@@ -263,11 +244,6 @@ double add_paragraph(page& p, double x, double y, double width, const std::strin
 
 namespace {
 
-using rng = std::mt19937;
-
-int pick(rng& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
-bool chance(rng& r, double p) { return std::uniform_real_distribution<double>(0, 1)(r) < p; }
-
 table_style random_style(rng& r) {
     table_style st;
     st.size = 7 + 0.5 * pick(r, 0, 4);
@@ -323,7 +299,7 @@ document statement(rng& r, int index, const std::vector<int>& per_page, bool ban
         for (int t = 0; t < per_page[static_cast<size_t>(pg)]; ++t) {
             long long amount = (chance(r, 0.6) ? -1 : 1) * (pick(r, 1, 2'000'000) + pick(r, 0, 99));
             balance += amount;
-            std::vector<std::string> row = {date(std::min(day, 31)),
+            std::vector<std::string> row = {date(std::min(day, 31), 12),
                                             descriptions[static_cast<size_t>(pick(r, 0, 15))]};
             if (number_column) row.push_back(std::to_string(pick(r, 100000, 999999)));
             row.push_back(money(amount));
@@ -368,9 +344,9 @@ document card_statement(rng& r, int index) {
         const bool instalment = chance(r, 0.25), points = chance(r, 0.4);
         long long amount = pick(r, 500, 900'000);
         rows.push_back(
-            {date(pick(r, 1, 28)), shops[static_cast<size_t>(pick(r, 0, 7))],
+            {date(pick(r, 1, 28), 12), shops[static_cast<size_t>(pick(r, 0, 7))],
              instalment ? std::to_string(pick(r, 1, 3)) + "/" + std::to_string(pick(r, 3, 9)) : "",
-             money(amount), points ? money(amount / 100, false) : ""});
+             money(amount), points ? money(std::llabs(amount / 100)) : ""});
     }
     double y = add_borderless_table(p, 40, 100, cols, rows, st);
     add_paragraph(p, 40, y + 30, 500, prose, 7);
@@ -581,7 +557,7 @@ document ledger(rng& r, int index) {
         const long long amount = pick(r, 5'000, 3'000'000);
         (is_debit ? debit : credit) += amount;
         balance += is_debit ? amount : -amount;
-        rows.push_back({date(pick(r, 1, 30)),
+        rows.push_back({date(pick(r, 1, 30), 12),
                         (is_debit ? "SF" : "TH") + std::to_string(pick(r, 10000, 99999)),
                         what[static_cast<size_t>(pick(r, 0, 5))], is_debit ? money(amount) : "",
                         is_debit ? "" : money(amount), money(balance)});

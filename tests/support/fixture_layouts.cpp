@@ -1,5 +1,6 @@
 // Turkish business pages set as their own programs set them; see fixture_layouts.hpp.
 #include "fixture_layouts.hpp"
+#include "fixture_content.hpp"
 #include "fixture_text.hpp"
 
 #include <algorithm>
@@ -10,15 +11,6 @@
 
 namespace fixture {
 namespace {
-
-using rng = std::mt19937;
-
-int pick(rng& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
-bool chance(rng& r, double p) { return std::uniform_real_distribution<double>(0, 1)(r) < p; }
-template <class T>
-const T& one_of(rng& r, const std::vector<T>& v) {
-    return v[static_cast<size_t>(pick(r, 0, static_cast<int>(v.size()) - 1))];
-}
 
 // Lines of at most `w` points, broken between words; an empty cell is one empty line.
 std::vector<std::string> wrap(const std::string& s, double w, double size, const std::string& font) {
@@ -35,33 +27,12 @@ std::string joined(const std::string& s) {
     return out;
 }
 
-// "1.234.567,89" with the sign as the document writes negatives: "-1.234,56" or "(1.234,56)".
-struct money_style {
-    bool parens = false;
-    std::string suffix;  // "", " TL" or " ₺"
-};
-std::string money(long long kurus, const money_style& m = {}) {
-    const bool negative = kurus < 0;
-    const long long v = negative ? -kurus : kurus;
-    std::string whole = std::to_string(v / 100);
-    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(static_cast<size_t>(i), ".");
-    const long long k = v % 100;
-    std::string s = whole + "," + (k < 10 ? "0" : "") + std::to_string(k);
-    if (negative) s = m.parens ? "(" + s + ")" : "-" + s;
-    return s + m.suffix;
-}
 std::string thousands(long long v) { return money(v * 100).substr(0, money(v * 100).size() - 3); }
 
 // Amounts of very different sizes: from a few lira to hundreds of thousands.
 long long amount(rng& r, double lo = 1, double hi = 250000) {
     const double e = std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(r);
     return static_cast<long long>(std::exp(e) * 100);
-}
-
-std::string date(int day, int month, int year = 2026) {
-    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    return two(day) + "." + two(month) + "." + std::to_string(year);
 }
 
 // Running text from (x, y) wrapped at `w`; returns the baseline after it.
@@ -94,10 +65,6 @@ struct drawn_table {
     bool rule_under_header = false;
     size_t stretch = 1;  // the column that takes the room left up to the right edge
 };
-
-std::string bold_of(const std::string& font) {
-    return font == "mono" ? "mono" : font == "serif" ? "serif" : "bold";
-}
 
 // Sets `t` from (x, y) (y the first baseline), stretched to `right_edge` when that is wider;
 // appends the grid a user wants to `out` and returns the baseline below the table.
