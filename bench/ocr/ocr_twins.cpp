@@ -4,7 +4,7 @@
 // beside the digital page. Prints per page whether the sheets' names and shapes match and how
 // many of the twin's cells came back exact, then the totals.
 // Usage: ocr_twins [SEED] [FIRST_DOC] [COUNT] [DPI]   (defaults 1, 0, all, 200)
-// Environment: MISSES=1 prints each cell read wrong.
+// Environment: MISSES=1 prints each cell read wrong; KEEP=<folder> keeps the scans there.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
             const std::string one = dir / "one.pdf", scanned = dir / "scan.pdf";
             fixture::write_pdf(one, {docs[d].pages[p]});
             fixture::write_pdf(scanned, {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
+            if (const char* keep = std::getenv("KEEP"))
+                fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + ".pdf",
+                                   {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
             const auto twin = engine::extract_pdf(one), got = engine::extract_pdf(scanned);
             std::string want_shapes, got_shapes;
             for (const auto& s : twin.sheets) want_shapes += shape(s) + "; ";

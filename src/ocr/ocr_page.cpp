@@ -2,6 +2,8 @@
 // them read as a whole and then cell by cell, every region in the segmentation mode that
 // Tesseract is surest of.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -284,7 +286,9 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     const page_content page = _words_to_page(words, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
-    out.tables = page_tables(page, out.lines);
+    std::vector<table_candidate> W26REF;
+    out.tables = page_tables(page, out.lines, &W26REF);
+    if (std::getenv("W26")) for (auto& c : W26REF) fprintf(stderr, "refused %s %.0f,%.0f: %s\n", c.kind.c_str(), c.box.x0, c.box.y0, c.reason.c_str());
 
     // Then every cell of one line read again on its own, which keeps letters of neighbouring
     // lines and columns out of its reading; cells read alone already, and plain numbers read

@@ -15,10 +15,13 @@ namespace {
 // Words whose centres lie closer than this share a row, in heights of a typical word: lines of
 // text stand a whole line height apart, words of one line a few pixels at most.
 constexpr double SAME_ROW = 0.45;
-// A word's ink runs from the top of its capitals to the foot of its descenders: about this
-// much of its font size. The glyph boxes made here span the size the way a font's do.
-constexpr double INK_PER_SIZE = 0.9;
+// A word's ink runs from the top of its capitals (or digits) to its baseline or the foot of its
+// descenders: the middle word of a row about this much of its font size. The glyph boxes made
+// here span the size the way a font's do, ascender to descender.
+constexpr double INK_PER_SIZE = 0.8;
 constexpr double BOX_PER_SIZE = 1.15;
+// Rows whose sizes differ from the page's usual one by less than this share it.
+constexpr double SAME_SIZE = 0.2;
 // The width of a space in the faces offices print with, in sizes.
 constexpr double SPACE_PER_SIZE = 0.28;
 
@@ -59,17 +62,40 @@ page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines
     page_content page;
     page.width = width_px * pt;
     page.height = height_px * pt;
-    for (const auto& row : rows_of(words)) {
-        // One size and one band for the whole row, as a line of one font has on a digital page.
-        int top = row.front()->top, bottom = top, tallest = 0;
+    const auto rows = rows_of(words);
+    std::vector<double> middles, sizes;
+    for (const auto& row : rows) {
+        int top = row.front()->top, bottom = top;
+        std::vector<int> heights;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
-            tallest = std::max(tallest, w->height);
+            heights.push_back(w->height);
         }
-        const double size = tallest * pt / INK_PER_SIZE;
-        const double middle = (top + bottom) / 2.0 * pt;
-        const double y0 = middle - size * BOX_PER_SIZE / 2, y1 = middle + size * BOX_PER_SIZE / 2;
+        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                         heights.end());
+        middles.push_back((top + bottom) / 2.0 * pt);
+        sizes.push_back(heights[heights.size() / 2] * pt / INK_PER_SIZE);
+    }
+    // Ink heights vary with the letters a row holds (accents, descenders); rows near the
+    // page's usual size are set in it, as body text is set in one size on a digital page.
+    if (!sizes.empty()) {
+        std::vector<double> sorted = sizes;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                         sorted.end());
+        const double usual = sorted[sorted.size() / 2];
+        for (double& sz : sizes)
+            if (std::abs(sz / usual - 1) < SAME_SIZE) sz = usual;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        // One size and one band for the whole row, as a line of one font has on a digital page;
+        // rows set tight get bands that meet halfway and never overlap.
+        const double size = sizes[i];
+        double half = size * BOX_PER_SIZE / 2;
+        if (i > 0) half = std::min(half, (middles[i] - middles[i - 1]) / 2);
+        if (i + 1 < rows.size()) half = std::min(half, (middles[i + 1] - middles[i]) / 2);
+        const double y0 = middles[i] - half, y1 = middles[i] + half;
         for (const ocr_word* w : row) {
             std::vector<char32_t> cps;
             const std::string text = trim(w->text);

@@ -136,7 +136,9 @@ TEST(OcrPass, ScannedTableComesBackInRowsAndColumns) {
     fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf")});
     const auto r = engine::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
-    EXPECT_EQ(r.sheets[0].name, "S1-ocr");
+    // Named as its digital twin is.
+    EXPECT_EQ(engine::extract_pdf(dir / "src.pdf").sheets.at(0).name, "S1");
+    EXPECT_EQ(r.sheets[0].name, "S1");
     EXPECT_EQ(r.sheets[0].kind, "ocr");
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"},
                                       {"Şeker", "7", "89,90"}}));
@@ -160,9 +162,10 @@ TEST(OcrPass, RecordsComeInPageOrder) {
     for (const auto& s : r.sheets) names.push_back(s.name);
     ASSERT_EQ(names.size(), 12u);
     EXPECT_EQ(names[0], "S1");
-    EXPECT_EQ(names[1], "S2-ocr");
+    EXPECT_EQ(names[1], "S2");
     EXPECT_EQ(names[2], "S3-metin");
-    EXPECT_EQ(names[11], "S12-ocr");
+    EXPECT_EQ(names[11], "S12");
+    EXPECT_EQ(r.sheets[11].kind, "ocr");
 }
 
 // The processes whose parent is this test program.
@@ -537,9 +540,9 @@ TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
     fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, -0.8)});
     const auto r = engine::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
-    grid want = {{"Cari Hesap Ekstresi", "", "", "", ""}};
-    want.insert(want.end(), rows.begin(), rows.end());
-    EXPECT_EQ(r.sheets[0].rows, want);
+    // The title over the table is a heading, no row of it.
+    EXPECT_EQ(r.sheets[0].name, "S1");
+    EXPECT_EQ(r.sheets[0].rows, rows);
 }
 
 TEST(OcrBudget, AHugeBlankPageGivesNoSheetWithoutRecognition) {
