@@ -59,9 +59,12 @@ int main(int argc, char** argv) {
             const std::string one = dir / "one.pdf", scanned = dir / "scan.pdf";
             fixture::write_pdf(one, {docs[d].pages[p]});
             fixture::write_pdf(scanned, {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
-            if (const char* keep = std::getenv("KEEP"))
+            if (const char* keep = std::getenv("KEEP")) {
+                fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + "-src.pdf",
+                                   {docs[d].pages[p]});
                 fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + ".pdf",
                                    {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
+            }
             const auto twin = engine::extract_pdf(one), got = engine::extract_pdf(scanned);
             std::string want_shapes, got_shapes;
             for (const auto& s : twin.sheets) want_shapes += shape(s) + "; ";

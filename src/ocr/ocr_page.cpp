@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "cells/cells.hpp"
+#include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
 namespace engine {
@@ -272,6 +273,38 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
+// Below this confidence a word of no letter or digit is a speck, a fold or a rule's remnant
+// that Tesseract read as a dash or a mark: no text of the page.
+constexpr double SPECK_CONF = 30;
+
+bool speck(const ocr_word& w) {
+    if (w.conf >= SPECK_CONF) return false;
+    for (size_t i = 0; i < w.text.size();) {
+        const utf8::decoded d = utf8::decode(w.text, i);
+        i += d.len;
+        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
+        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) || (d.cp >= 0xC0 && d.cp < 0x250) ||
+            d.cp == U'%' || d.cp == U'₺')
+            return false;
+    }
+    return true;
+}
+
+// Each word's box cut down to the rows of its own ink: Tesseract's boxes reach into shaded
+// bands and rules' remnants, and a row's size is read from its words' heights. Specks go.
+void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
+    std::erase_if(words, speck);
+    for (auto& w : words) {
+        int top = -1, bottom = -1;
+        for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
+            if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+            }
+        if (top >= 0) w.top = top, w.height = bottom - top;
+    }
+}
+
 }  // namespace
 
 ocr_reading _ocr_image_page(gray_image img, int dpi) {
@@ -280,8 +313,10 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     scratch_dir dir;
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);
-    const std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
+    std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
+    tighten(words, prep.ink);
 
+    if (std::getenv("W26W")) for (auto& w : words) fprintf(stderr, "W %s %d,%d %dx%d c%.0f\n", w.text.c_str(), w.left, w.top, w.width, w.height, w.conf);
     // The structure as a digital page's: the reader's table finders fed with the words.
     const page_content page = _words_to_page(words, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
@@ -293,6 +328,7 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     // Then every cell of one line read again on its own, which keeps letters of neighbouring
     // lines and columns out of its reading; cells read alone already, and plain numbers read
     // confidently in the page, are left as they are.
+    if (std::getenv("W26")) for (auto& t : out.tables) for (size_t r = 0; r < 3 && r < t.cells.size(); ++r) { for (size_t c = 0; c < t.cells[r].size(); ++c) fprintf(stderr, "%s [%.0f-%.0f] | ", t.cells[r][c] ? t.cells[r][c]->c_str() : "-", t.cell_boxes[r][c] ? t.cell_boxes[r][c]->x0 : -1.0, t.cell_boxes[r][c] ? t.cell_boxes[r][c]->x1 : -1.0); fprintf(stderr, "\n"); }
     const size_t cells_from = on.files.size();
     cells_to_pieces(out.tables, words, img, dpi, pad, on);
     img = {};  // from here on only the pieces on disk and the ink map remain
