@@ -2,8 +2,6 @@
 // them read as a whole and then cell by cell, every region in the segmentation mode that
 // Tesseract is surest of.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -326,19 +324,15 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
     tighten(words, prep.ink);
 
-    if (std::getenv("W26W")) for (auto& w : words) fprintf(stderr, "W %s %d,%d %dx%d c%.0f\n", w.text.c_str(), w.left, w.top, w.width, w.height, w.conf);
     // The structure as a digital page's: the reader's table finders fed with the words.
     const page_content page = _words_to_page(words, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
-    std::vector<table_candidate> W26REF;
-    out.tables = page_tables(page, out.lines, &W26REF);
-    if (std::getenv("W26")) for (auto& c : W26REF) fprintf(stderr, "refused %s %.0f,%.0f: %s\n", c.kind.c_str(), c.box.x0, c.box.y0, c.reason.c_str());
+    out.tables = page_tables(page, out.lines);
 
     // Then every cell of one line read again on its own, which keeps letters of neighbouring
     // lines and columns out of its reading; cells read alone already, and plain numbers read
     // confidently in the page, are left as they are.
-    if (std::getenv("W26")) for (auto& t : out.tables) for (size_t r = 0; r < 3 && r < t.cells.size(); ++r) { for (size_t c = 0; c < t.cells[r].size(); ++c) fprintf(stderr, "%s [%.0f-%.0f] | ", t.cells[r][c] ? t.cells[r][c]->c_str() : "-", t.cell_boxes[r][c] ? t.cell_boxes[r][c]->x0 : -1.0, t.cell_boxes[r][c] ? t.cell_boxes[r][c]->x1 : -1.0); fprintf(stderr, "\n"); }
     const size_t cells_from = on.files.size();
     cells_to_pieces(out.tables, words, img, dpi, pad, on);
     img = {};  // from here on only the pieces on disk and the ink map remain

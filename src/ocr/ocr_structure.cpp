@@ -3,8 +3,6 @@
 // without rules from how its words line up.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cells/cells.hpp"
 #include "cells/utf8.hpp"
@@ -142,7 +140,6 @@ page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines
     const auto rows = rows_of(words);
     const std::vector<row_measure> m = measure(rows, pt);
     const double space = space_per_size(rows, m, pt);
-    if (std::getenv("W26")) fprintf(stderr, "space %.3f\n", space);
     for (size_t i = 0; i < rows.size(); ++i) {
         // One size and one band for the whole row, as a line of one font has on a digital page;
         // rows set tight get bands that meet halfway and never overlap.
