@@ -1,6 +1,6 @@
-// Reading one page image: straightened, its ruled tables read cell by cell, the text around
-// them read as a whole and then cell by cell, every region in the segmentation mode that
-// Tesseract is surest of.
+// Reading one page image: straightened, its ruled grids read cell by cell, the text around
+// them read as a whole; then its tables found by the reader's finders from the words, and their
+// cells read again one by one, every region in the segmentation mode Tesseract is surest of.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -168,10 +168,6 @@ pixel_box words_box(const std::vector<ocr_word>& words) {
     return b;
 }
 
-}  // namespace
-
-namespace {
-
 // Straightens the page, makes its paper white, finds its rules and erases them.
 struct prepared_page {
     rule_lines rules;
@@ -201,6 +197,7 @@ std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>&
         for (const auto& c : grids[t].cells)
             if (_ink(img, c.box) >= 8)
                 on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
+    // A copy: the cells of the tables found later are cut from the page with its ruled grids.
     gray_image outside = img;
     for (const auto& t : grids)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
@@ -234,7 +231,7 @@ std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>&
     return words;
 }
 
-// Whether the words stand on one line: every centre within the tallest one's height.
+// Whether the words stand on one line: their centres within half the tallest one's height.
 bool one_line(const std::vector<ocr_word>& words) {
     int lo = words.front().top + words.front().height / 2, hi = lo, tallest = 0;
     for (const auto& w : words) {
