@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     const char* keep = argc > 3 ? argv[3] : nullptr;
     testsupport::temp_dir dir;
     score all;
-    int garbled = 0, extra_sheets = 0;
+    int garbled = 0, extra_sheets = 0, title_rows = 0;
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed) * 7919u);
         const table t = make_table(rng, seed);
@@ -290,7 +290,16 @@ int main(int argc, char** argv) {
                 got = sh.rows;
         if (result.sheets.size() != 1) ++extra_sheets;
         expected = engine::_clean_grid(expected);
-        const score s = compare(expected, got);
+        // A title set at the rows' own pitch over their first column may come back as a row of
+        // the table (it lines up as one): such a row is counted apart, not as every row shifted.
+        score s = compare(expected, got);
+        if (!t.ruled && got.size() == expected.size() + 1) {
+            const score shifted = compare(expected, grid(got.begin() + 1, got.end()));
+            if (shifted.exact > s.exact) {
+                s = shifted;
+                ++title_rows;
+            }
+        }
         const double exact = 100.0 * static_cast<double>(s.exact) / static_cast<double>(s.cells);
         const double cer = static_cast<double>(s.errors) / static_cast<double>(s.chars);
         if (exact < 50) ++garbled;
@@ -318,9 +327,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "overall: %.1f%% of %zu cells exact, CER %.3f, %d pages garbled, %zu rows swapped, %d "
-        "pages not one sheet\n",
+        "pages not one sheet, %d titles read as a row\n",
         100.0 * static_cast<double>(all.exact) / static_cast<double>(all.cells), all.cells,
         static_cast<double>(all.errors) / static_cast<double>(all.chars), garbled, all.swapped,
-        extra_sheets);
+        extra_sheets, title_rows);
     return 0;
 }
