@@ -21,14 +21,34 @@ namespace {
 fixture::page scan(const std::string& source, int index, int dpi, int seed) {
     const fixture::page clean = fixture::scanned_page(source, index, dpi);
     const double angle = ((seed % 5) - 2) * 0.35;
-    const auto r = platform::run_capture(
-        {"convert", "png:-", "-background", "white", "-rotate", std::to_string(angle), "-gravity",
-         "center", "-extent",
-         std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-             std::to_string(static_cast<int>(clean.height * dpi / 72)),
-         "-blur", "0x0.5", "-seed", std::to_string(seed), "-attenuate", "0.3", "+noise",
-         "Gaussian", "-colorspace", "Gray", "+level", "0%,88%", "-quality", "75", "jpeg:-"},
-        clean.images.at(0).bytes);
+    const auto r =
+        platform::run_capture({"convert",
+                               "png:-",
+                               "-background",
+                               "white",
+                               "-rotate",
+                               std::to_string(angle),
+                               "-gravity",
+                               "center",
+                               "-extent",
+                               std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                                   std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                               "-blur",
+                               "0x0.5",
+                               "-seed",
+                               std::to_string(seed),
+                               "-attenuate",
+                               "0.3",
+                               "+noise",
+                               "Gaussian",
+                               "-colorspace",
+                               "Gray",
+                               "+level",
+                               "0%,88%",
+                               "-quality",
+                               "75",
+                               "jpeg:-"},
+                              clean.images.at(0).bytes);
     if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
     fixture::page p;
     p.width = clean.width;
@@ -58,12 +78,15 @@ int main(int argc, char** argv) {
         for (size_t p = 0; p < docs[d].pages.size(); ++p) {
             const std::string one = dir / "one.pdf", scanned = dir / "scan.pdf";
             fixture::write_pdf(one, {docs[d].pages[p]});
-            fixture::write_pdf(scanned, {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
+            fixture::write_pdf(
+                scanned, {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
             if (const char* keep = std::getenv("KEEP")) {
-                fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + "-src.pdf",
+                fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" +
+                                       std::to_string(p + 1) + "-src.pdf",
                                    {docs[d].pages[p]});
-                fixture::write_pdf(std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + ".pdf",
-                                   {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
+                fixture::write_pdf(
+                    std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + ".pdf",
+                    {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
             }
             const auto twin = engine::extract_pdf(one), got = engine::extract_pdf(scanned);
             std::string want_shapes, got_shapes;
@@ -76,12 +99,14 @@ int main(int argc, char** argv) {
                 const auto& have = k < got.sheets.size() ? got.sheets[k].rows : none;
                 for (size_t r = 0; r < want.size(); ++r)
                     for (size_t q = 0; q < want[r].size(); ++q) {
-                        const std::string h = r < have.size() && q < have[r].size() ? have[r][q] : "";
+                        const std::string h =
+                            r < have.size() && q < have[r].size() ? have[r][q] : "";
                         ++c;
                         e += h == want[r][q];
                         if (h != want[r][q] && std::getenv("MISSES"))
                             std::printf("    %s %zu,%zu: want \"%s\" got \"%s\"\n",
-                                        twin.sheets[k].name.c_str(), r, q, want[r][q].c_str(), h.c_str());
+                                        twin.sheets[k].name.c_str(), r, q, want[r][q].c_str(),
+                                        h.c_str());
                     }
             }
             ++pages;
@@ -90,11 +115,14 @@ int main(int argc, char** argv) {
             exact += e;
             std::printf("%s p%zu: %s twin %s| scan %s| %.1f%% exact\n", docs[d].name.c_str(), p + 1,
                         want_shapes == got_shapes ? "same" : "DIFF", want_shapes.c_str(),
-                        got_shapes.c_str(), c ? 100.0 * static_cast<double>(e) / static_cast<double>(c) : 100.0);
+                        got_shapes.c_str(),
+                        c ? 100.0 * static_cast<double>(e) / static_cast<double>(c) : 100.0);
             std::fflush(stdout);
         }
     }
-    std::printf("overall: %zu of %zu pages shaped as their twins, %.1f%% of %zu cells exact\n", matched,
-                pages, cells ? 100.0 * static_cast<double>(exact) / static_cast<double>(cells) : 0.0, cells);
+    std::printf("overall: %zu of %zu pages shaped as their twins, %.1f%% of %zu cells exact\n",
+                matched, pages,
+                cells ? 100.0 * static_cast<double>(exact) / static_cast<double>(cells) : 0.0,
+                cells);
     return 0;
 }

@@ -60,7 +60,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             if (content_error) std::rethrow_exception(content_error);
 
             if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
-            std::vector<sheet> made = page_sheets(pi, page_tables(*content, lines), lines, "table", "text");
+            std::vector<sheet> made =
+                page_sheets(pi, page_tables(*content, lines), lines, "table", "text");
             if (made.empty()) awaiting_ocr.push_back(pi);
             any_text = any_text || !made.empty();
             for (sheet& s : made) result.sheets.push_back(std::move(s));

@@ -256,7 +256,8 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
                     }
                     const ocr_reading read = _ocr_image_page(std::move(img), used);
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
-                    results[i].sheets = page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");
+                    results[i].sheets =
+                        page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");
                     results[i].done = true;
                 } catch (const work_stopped&) {
                     std::lock_guard lock(next_lock);

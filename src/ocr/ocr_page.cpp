@@ -254,7 +254,8 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
                 if (!box) continue;
                 std::vector<ocr_word> inside;
                 for (const auto& w : words) {
-                    const double cx = (w.left + w.width / 2.0) / px, cy = (w.top + w.height / 2.0) / px;
+                    const double cx = (w.left + w.width / 2.0) / px,
+                                 cy = (w.top + w.height / 2.0) / px;
                     if (cx >= box->x0 && cx <= box->x1 && cy >= box->y0 && cy <= box->y1)
                         inside.push_back(w);
                 }
@@ -279,8 +280,8 @@ bool has_letters(const std::string& text) {
         const utf8::decoded d = utf8::decode(text, i);
         i += d.len;
         // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
-        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) || (d.cp >= 0xC0 && d.cp < 0x250) ||
-            d.cp == U'%' || d.cp == U'₺')
+        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
+            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
             return true;
     }
     return false;
@@ -292,7 +293,8 @@ void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
     std::vector<int> heights;
     for (const auto& w : words) heights.push_back(w.height);
     if (heights.empty()) return;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                      heights.end());
     const double usual = heights[heights.size() / 2];
     std::erase_if(words, [&](const ocr_word& w) {
@@ -351,8 +353,8 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     reread_odd_cells(on, prep.ink, texts);
     for (size_t i = cells_from; i < on.pieces.size(); ++i) {
         const piece& p = on.pieces[i];
-        out.tables[static_cast<size_t>(p.group)].cells[static_cast<size_t>(p.row)]
-                  [static_cast<size_t>(p.col)] = texts[i];
+        out.tables[static_cast<size_t>(p.group)]
+            .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
     return out;
 }

@@ -59,7 +59,6 @@ std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& w
     return rows;
 }
 
-
 // Each row's middle and font size, in points.
 struct row_measure {
     double middle = 0, size = 0;
@@ -74,7 +73,8 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
         }
-        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+        std::nth_element(heights.begin(),
+                         heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                          heights.end());
         out.push_back({(top + bottom) / 2.0 * pt, heights[heights.size() / 2] * pt / INK_PER_SIZE});
     }
@@ -83,8 +83,8 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
     if (out.empty()) return out;
     std::vector<double> sorted;
     for (const auto& m : out) sorted.push_back(m.size);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                     sorted.end());
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const double usual = sorted[sorted.size() / 2];
     for (auto& m : out)
         if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
@@ -99,11 +99,13 @@ double space_per_size(const std::vector<std::vector<const ocr_word*>>& rows,
     std::vector<double> gaps;
     for (size_t i = 0; i < rows.size(); ++i)
         for (size_t k = 1; k < rows[i].size(); ++k) {
-            const double gap = (rows[i][k]->left - rows[i][k - 1]->left - rows[i][k - 1]->width) * pt;
+            const double gap =
+                (rows[i][k]->left - rows[i][k - 1]->left - rows[i][k - 1]->width) * pt;
             if (gap > 0 && gap < WIDEST_SPACE * m[i].size) gaps.push_back(gap / m[i].size);
         }
     if (gaps.size() < MIN_SPACES) return SPACE_PER_SIZE;
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
+                     gaps.end());
     return std::max(SPACE_PER_SIZE, gaps[gaps.size() / 2]);
 }
 
@@ -120,12 +122,16 @@ void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, doub
             cps.push_back(d.cp == utf8::INVALID ? U'?' : d.cp);
             i += d.len;
         }
-        const double x0 = w->left * pt - bearing, step = (w->width * pt + 2 * bearing) / static_cast<double>(cps.size());
+        const double x0 = w->left * pt - bearing,
+                     step = (w->width * pt + 2 * bearing) / static_cast<double>(cps.size());
         if (w != row.front()) out.push_back({U' ', {x0 - space, y0, x0, y1}, size, space, true});
         for (size_t k = 0; k < cps.size(); ++k)
             out.push_back({cps[k],
-                           {x0 + step * static_cast<double>(k), y0, x0 + step * static_cast<double>(k + 1), y1},
-                           size, space, true});
+                           {x0 + step * static_cast<double>(k), y0,
+                            x0 + step * static_cast<double>(k + 1), y1},
+                           size,
+                           space,
+                           true});
     }
 }
 
@@ -149,8 +155,8 @@ page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines
         // Words widened by their letters' side bearings, so that the page's usual white between
         // words is a font's space, as pen positions give it on a digital page.
         const double bearing = (space - SPACE_PER_SIZE) / 2 * m[i].size;
-        add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size, SPACE_PER_SIZE * m[i].size,
-                bearing, pt, page.glyphs);
+        add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size,
+                SPACE_PER_SIZE * m[i].size, bearing, pt, page.glyphs);
     }
     for (const auto& r : rules.horizontal)
         page.segments.push_back({r.from * pt, r.at * pt, r.to * pt, r.at * pt});

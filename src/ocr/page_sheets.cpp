@@ -40,7 +40,8 @@ std::vector<std::vector<std::optional<std::array<double, 4>>>> kept_boxes(
     for (size_t r : kept.rows) {
         auto& row = out.emplace_back();
         for (size_t c : kept.cols) {
-            const std::optional<rect> b = r < boxes.size() && c < boxes[r].size() ? boxes[r][c] : std::nullopt;
+            const std::optional<rect> b =
+                r < boxes.size() && c < boxes[r].size() ? boxes[r][c] : std::nullopt;
             row.push_back(b ? std::optional(std::array{b->x0, b->y0, b->x1, b->y1}) : std::nullopt);
         }
     }
@@ -105,7 +106,8 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
     std::string text = layout_text(lines);
     if (text.empty()) text = plain_text(lines);
     grid rows = text_to_grid(text);
-    if (!rows.empty()) out.push_back({_sheet_name(prefix + "-metin"), std::move(rows), text_kind, page});
+    if (!rows.empty())
+        out.push_back({_sheet_name(prefix + "-metin"), std::move(rows), text_kind, page});
     return out;
 }
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cells/stop.hpp"
 #include "cells/limits.hpp"
+#include "cells/stop.hpp"
 #include "extraction/extract.hpp"
 #include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
@@ -582,7 +582,8 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
     // stay out of the table), and an invoice (its data box, items and totals).
     const auto docs = fixture::table_documents(1);
     for (const std::string name : {"ekstre-2", "fatura-0"}) {
-        const auto doc = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
+        const auto doc =
+            std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
         ASSERT_NE(doc, docs.end()) << name;
         fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
         fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6)});
@@ -604,6 +605,7 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
                 }
             }
         }
-        EXPECT_GE(exact * 100, cells * 97) << name << ": " << exact << " of " << cells << " cells exact";
+        EXPECT_GE(exact * 100, cells * 97)
+            << name << ": " << exact << " of " << cells << " cells exact";
     }
 }
