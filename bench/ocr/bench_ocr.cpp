@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
         double c0 = cpu_seconds();
         {
             const auto doc = engine::pdf_open(dir / "scan.pdf");
-            for (int i = 0; i < 10; ++i) rows_one += engine::_ocr_page_rows(doc, i).size();
+            for (int i = 0; i < 10; ++i)
+                for (const auto& t : engine::_ocr_page(doc, i).tables) rows_one += t.cells.size();
         }
         one_at_a_time += seconds_since(t0);
         cpu_one += cpu_seconds() - c0;

@@ -1,7 +1,8 @@
 // Accuracy of the OCR pass on scans made here: Turkish tables drawn as images in several
 // fonts (ruled with a spanning title and wrapped names, or borderless), skewed, blurred,
 // noised and JPEG-compressed, wrapped in image-only PDFs and read back through extract_pdf.
-// Prints per scan and overall: cells exact, cell character error rate, rows out of order.
+// Prints per scan and overall: cells exact, cell character error rate, rows out of order, and
+// pages that did not come back as the one sheet their digital twin gives.
 // Usage: ocr_accuracy [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 8)
 // Environment: VARNEKO_OCR_FONT=<font> draws every scan in that face; SHOW=1 prints each
 // grid read, MISSES=1 each cell read wrong.
@@ -112,8 +113,12 @@ std::string draw(const table& t, int dpi, const std::string& font, grid& expecte
     mvg << "font '" << font << "'\nfont-size " << size * k << "\nfill black\n";
     mvg << "text " << x0 * k << "," << 80 * k << " '" << escape_mvg(t.title) << "'\n";
     const size_t ncol = t.widths.size();
-    expected.push_back(std::vector<std::string>(ncol));
-    expected.back()[0] = t.title;
+    // A digital page gives the title as the table's first row only where its ruled box closes
+    // it onto the table; over a borderless table it is a heading, no row of the table.
+    if (t.ruled) {
+        expected.push_back(std::vector<std::string>(ncol));
+        expected.back()[0] = t.title;
+    }
     double total = 0;
     for (double w : t.widths) total += w;
     for (size_t r = 0; r < t.cells.size(); ++r) {
@@ -242,7 +247,7 @@ int main(int argc, char** argv) {
     const char* keep = argc > 3 ? argv[3] : nullptr;
     testsupport::temp_dir dir;
     score all;
-    int garbled = 0;
+    int garbled = 0, extra_sheets = 0, title_rows = 0;
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed) * 7919u);
         const table t = make_table(rng, seed);
@@ -277,9 +282,24 @@ int main(int argc, char** argv) {
         if (keep)
             fixture::write_pdf(std::string(keep) + "/scan" + std::to_string(seed) + ".pdf", {p});
         const auto result = engine::extract_pdf(pdf);
-        const grid got = result.sheets.empty() ? grid{} : result.sheets[0].rows;
+        // The sheet of the table: the largest the page gave.
+        grid got;
+        for (const auto& sh : result.sheets)
+            if (sh.rows.size() * (sh.rows.empty() ? 0 : sh.rows[0].size()) >
+                got.size() * (got.empty() ? 0 : got[0].size()))
+                got = sh.rows;
+        if (result.sheets.size() != 1) ++extra_sheets;
         expected = engine::_clean_grid(expected);
-        const score s = compare(expected, got);
+        // A title set at the rows' own pitch over their first column may come back as a row of
+        // the table (it lines up as one): such a row is counted apart, not as every row shifted.
+        score s = compare(expected, got);
+        if (!t.ruled && got.size() == expected.size() + 1) {
+            const score shifted = compare(expected, grid(got.begin() + 1, got.end()));
+            if (shifted.exact > s.exact) {
+                s = shifted;
+                ++title_rows;
+            }
+        }
         const double exact = 100.0 * static_cast<double>(s.exact) / static_cast<double>(s.cells);
         const double cer = static_cast<double>(s.errors) / static_cast<double>(s.chars);
         if (exact < 50) ++garbled;
@@ -306,8 +326,10 @@ int main(int argc, char** argv) {
         all.swapped += s.swapped;
     }
     std::printf(
-        "overall: %.1f%% of %zu cells exact, CER %.3f, %d pages garbled, %zu rows swapped\n",
+        "overall: %.1f%% of %zu cells exact, CER %.3f, %d pages garbled, %zu rows swapped, %d "
+        "pages not one sheet, %d titles read as a row\n",
         100.0 * static_cast<double>(all.exact) / static_cast<double>(all.cells), all.cells,
-        static_cast<double>(all.errors) / static_cast<double>(all.chars), garbled, all.swapped);
+        static_cast<double>(all.errors) / static_cast<double>(all.chars), garbled, all.swapped,
+        extra_sheets, title_rows);
     return 0;
 }

@@ -7,84 +7,13 @@
 #include "cells/grid.hpp"
 #include "cells/stop.hpp"
 #include "ocr/ocr.hpp"
+#include "ocr/page_sheets.hpp"
 #include "outside.hpp"
 #include "reader/pdf.hpp"
 
 namespace engine {
 
 namespace {
-
-constexpr double MIN_FILL = 0.4;
-
-bool blank(const std::string& s) { return trim(s).empty(); }
-
-std::string replace_line_feeds(std::string s) {
-    for (auto& c : s) {
-        if (c == '\n') c = ' ';
-    }
-    return s;
-}
-
-grid table_to_grid(const table_cells& table) {
-    grid rows;
-    rows.reserve(table.size());
-    for (const auto& r : table) {
-        std::vector<std::string> row;
-        row.reserve(r.size());
-        for (const auto& c : r) row.push_back(c ? trim(replace_line_feeds(*c)) : std::string());
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// The reader's cell boxes for the rows and columns the sheet keeps.
-std::vector<std::vector<std::optional<std::array<double, 4>>>> kept_boxes(
-    const std::vector<std::vector<std::optional<rect>>>& boxes, const kept_cells& kept) {
-    std::vector<std::vector<std::optional<std::array<double, 4>>>> out;
-    out.reserve(kept.rows.size());
-    for (size_t r : kept.rows) {
-        auto& row = out.emplace_back();
-        for (size_t c : kept.cols) {
-            const std::optional<rect> b = r < boxes.size() && c < boxes[r].size() ? boxes[r][c] : std::nullopt;
-            row.push_back(b ? std::optional(std::array{b->x0, b->y0, b->x1, b->y1}) : std::nullopt);
-        }
-    }
-    return out;
-}
-
-bool accepted(const grid& g) {
-    return g.size() >= 2 && g.front().size() >= 2 && _fill_ratio(g) >= MIN_FILL;
-}
-
-// Cuts a line at every run of two or more U+0020; other white space never cuts.
-std::vector<std::string> split_columns(const std::string& line) {
-    std::vector<std::string> pieces;
-    size_t start = 0, i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' && i + 1 < line.size() && line[i + 1] == ' ') {
-            pieces.push_back(trim(line.substr(start, i - start)));
-            while (i < line.size() && line[i] == ' ') ++i;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    pieces.push_back(trim(line.substr(start)));
-    return pieces;
-}
-
-grid text_to_grid(const std::string& text) {
-    grid rows;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        const std::string line = text.substr(start, nl - start);
-        if (!blank(line)) rows.push_back(split_columns(rtrim(line)));
-        start = nl + 1;
-    }
-    return _clean_grid(rows);
-}
 
 std::string join_lines(const std::vector<std::string>& pieces) {
     std::string out;
@@ -93,6 +22,20 @@ std::string join_lines(const std::vector<std::string>& pieces) {
         out += pieces[i];
     }
     return out;
+}
+
+// Amounts in no table of a page with tables are told of beside the sheets, never left out
+// silently.
+void tell_outside(int page, const std::vector<text_line>& lines, const std::vector<sheet>& made,
+                  extraction_result& result) {
+    std::vector<rect> taken;
+    for (const sheet& s : made) {
+        if (s.kind == "table" && s.box) taken.push_back({(*s.box)[0], (*s.box)[1], (*s.box)[2], (*s.box)[3]});
+    }
+    if (taken.empty()) return;
+    outside_lines rest = lines_outside(lines, taken);
+    if (rest.amounts > 0)
+        result.outside.push_back({page, text_to_grid(layout_text(rest.lines)), rest.amounts});
 }
 
 }  // namespace
@@ -132,43 +75,12 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             if (content_error) std::rethrow_exception(content_error);
 
             if (lines.empty() && !content->glyphs.empty()) lines = glyphs_to_lines(content->glyphs);
-            std::vector<sheet> tables;
-            std::vector<rect> taken;
-            for (const auto& t : page_tables(*content, lines)) {
-                if (t.cells.empty()) continue;
-                const grid whole = table_to_grid(t.cells);
-                const kept_cells kept = _kept_cells(whole);
-                grid g = _clean_grid(whole);
-                if (!accepted(g)) continue;
-                taken.push_back(t.box);
-                tables.push_back({"", std::move(g), "table", pi, std::array{t.box.x0, t.box.y0, t.box.x1, t.box.y1},
-                                  kept_boxes(t.cell_boxes, kept)});
-            }
-            if (!tables.empty()) {
-                // Amounts in no table are told of beside the sheets, never left out silently.
-                outside_lines rest = lines_outside(lines, taken);
-                if (rest.amounts > 0)
-                    result.outside.push_back(
-                        {pi, text_to_grid(layout_text(rest.lines)), rest.amounts});
-                for (size_t n = 0; n < tables.size(); ++n) {
-                    tables[n].name =
-                        page_sheet_name(pi, tables.size() > 1 ? "T" + std::to_string(n + 1) : "");
-                    result.sheets.push_back(std::move(tables[n]));
-                    any_text = true;
-                }
-                continue;
-            }
-
-            std::string text = layout_text(lines);
-            if (text.empty()) text = plain_text(lines);
-            grid rows = text_to_grid(text);
-            if (!rows.empty()) {
-                any_text = true;
-                result.sheets.push_back(
-                    {page_sheet_name(pi, "metin"), std::move(rows), "text", pi});
-            } else {
-                awaiting_ocr.push_back(pi);
-            }
+            std::vector<sheet> made =
+                page_sheets(pi, page_tables(*content, lines), lines, "table", "text");
+            if (made.empty()) awaiting_ocr.push_back(pi);
+            any_text = any_text || !made.empty();
+            tell_outside(pi, lines, made, result);
+            for (sheet& s : made) result.sheets.push_back(std::move(s));
         }
     }
 

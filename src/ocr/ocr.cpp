@@ -18,6 +18,7 @@
 #include "cells/grid.hpp"
 #include "cells/limits.hpp"
 #include "cells/stop.hpp"
+#include "ocr/page_sheets.hpp"
 #include "ocr_stages.hpp"
 #include "platform/platform.hpp"
 
@@ -207,10 +208,10 @@ gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
 
 }  // namespace
 
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi) {
+ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
     gray_image img = render(doc, idx, dpi, used);
-    return _ocr_image_rows(std::move(img), used);
+    return _ocr_image_page(std::move(img), used);
 }
 
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
@@ -220,7 +221,7 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
         std::mutex doc_lock;  // one MuPDF document: rendered from one thread at a time
         struct outcome {
             bool done = false;
-            grid rows;
+            std::vector<sheet> sheets;
             std::exception_ptr failure;
         };
         std::vector<outcome> results(pages.size());
@@ -253,7 +254,10 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
                         std::lock_guard lock(doc_lock);
                         img = render(doc, pages[i] - 1, 300, used);
                     }
-                    results[i].rows = _clean_grid(_ocr_image_rows(std::move(img), used));
+                    const ocr_reading read = _ocr_image_page(std::move(img), used);
+                    // Kind "ocr" for tables and text alike: the user sees which sheets to check.
+                    results[i].sheets =
+                        page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");
                     results[i].done = true;
                 } catch (const work_stopped&) {
                     std::lock_guard lock(next_lock);
@@ -278,10 +282,10 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
         for (size_t i = 0; i < pages.size(); ++i) {
             if (results[i].failure) std::rethrow_exception(results[i].failure);
             if (!results[i].done) break;  // stopped before this page
-            if (results[i].rows.empty()) continue;
-            sheets.push_back(
-                {page_sheet_name(pages[i], "ocr"), std::move(results[i].rows), "ocr", pages[i]});
-            ocr_used = true;
+            for (sheet& s : results[i].sheets) {
+                sheets.push_back(std::move(s));
+                ocr_used = true;
+            }
         }
     }
     _sort_by_page(sheets);

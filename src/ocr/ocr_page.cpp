@@ -1,6 +1,6 @@
-// Reading one page image: straightened, its ruled tables read cell by cell, the text around
-// them read as a whole and then cell by cell, every region in the segmentation mode that
-// Tesseract is surest of.
+// Reading one page image: straightened, its ruled grids read cell by cell, the text around
+// them read as a whole; then its tables found by the reader's finders from the words, and their
+// cells read again one by one, every region in the segmentation mode Tesseract is surest of.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "cells/cells.hpp"
+#include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
 namespace engine {
@@ -167,41 +168,50 @@ pixel_box words_box(const std::vector<ocr_word>& words) {
     return b;
 }
 
-}  // namespace
-
-grid _ocr_image_rows(gray_image img, int dpi) {
-    const pixel_box whole{0, 0, img.width, img.height};
-    if (_ink(img, whole) < 20) return {};
+// Straightens the page, makes its paper white, finds its rules and erases them.
+struct prepared_page {
+    rule_lines rules;
+    std::vector<ruled_table> grids;
+    ink_map ink;
+};
+prepared_page prepare(gray_image& img, int dpi) {
     const double skew = _estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = _rotate(img, skew);
     _clean_background(img);
-    const rule_lines rules = _find_rules(img, dpi);
-    const std::vector<ruled_table> tables = _rules_to_tables(rules, dpi);
-    _erase_rules(img, rules);
-    ink_map ink{img.width, img.height, std::vector<bool>(img.px.size())};
-    for (size_t i = 0; i < img.px.size(); ++i) ink.dark[i] = img.px[i] < 128;
+    prepared_page out;
+    out.rules = _find_rules(img, dpi);
+    out.grids = _rules_to_tables(out.rules, dpi);
+    _erase_rules(img, out.rules);
+    out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
+    for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
+    return out;
+}
 
-    // Every table cell that holds ink is an image of its own; the page outside the tables is one
-    // more.
-    scratch_dir dir;
-    pieces_on_disk on{dir, {}, {}};
-    const int pad = std::max(8, dpi / 25);
-    for (size_t t = 0; t < tables.size(); ++t)
-        for (const auto& c : tables[t].cells)
+// The first reading: every ruled cell that holds ink as an image of its own, the page outside
+// the ruled grids as one more, each read again in another mode where it reads badly. Gives the
+// words of the page in page pixels.
+std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>& grids,
+                                pieces_on_disk& on, int pad) {
+    const pixel_box whole{0, 0, img.width, img.height};
+    for (size_t t = 0; t < grids.size(); ++t)
+        for (const auto& c : grids[t].cells)
             if (_ink(img, c.box) >= 8)
                 on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
-    for (const auto& t : tables)
+    // A copy: the cells of the tables found later are cut from the page with its ruled grids.
+    gray_image outside = img;
+    for (const auto& t : grids)
         for (int y = std::max(0, t.box.y0 - 4); y < std::min(img.height, t.box.y1 + 4); ++y)
-            std::fill(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
+            std::fill(outside.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
                           std::max(0, t.box.x0 - 4),
-                      img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
+                      outside.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
                           std::min(img.width, t.box.x1 + 4),
                       255);
-    if (_ink(img, whole) >= 20) on.add(img, whole, 0, {-1, 0, 0, false, 0, 0, {}});
+    if (_ink(outside, whole) >= 20) on.add(outside, whole, 0, {-1, 0, 0, false, 0, 0, {}});
+    outside = {};
 
     read(on, 0, "6", "block");
     // Regions that read badly as one uniform block get a second reading: a single line for
-    // one-line cells, lines of varying size for the rest. The page outside the tables is read
+    // one-line cells, lines of varying size for the rest. The page outside the grids is read
     // again only when it reads very badly: its cells are read once more one by one anyway.
     for (auto& p : on.pieces) p.one_line = p.group >= 0 && lines_in(p.words) <= 1;
     read(on, 0, "7", "line",
@@ -209,48 +219,127 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     read(on, 0, "4", "lines", [](const piece& p) {
         return !p.one_line && mean_conf(p.words) < (p.group < 0 ? GARBLED_CONF : DOUBTFUL_CONF);
     });
-
-    // The text outside the tables, in stretches between them, rebuilt into rows and cells from
-    // the page reading; then every cell read again on its own as one line, which keeps letters
-    // of neighbouring lines and columns out of its reading.
-    std::map<size_t, std::vector<ocr_word>> between;  // by how many tables lie above
-    for (const auto& p : on.pieces) {
-        if (p.group >= 0) continue;
-        for (const auto& w : p.words) {
-            size_t above = 0;
-            for (const auto& t : tables) above += t.box.y1 <= w.top + w.height / 2.0;
-            between[above].push_back(w);
+    std::vector<ocr_word> words;
+    for (auto& p : on.pieces) {
+        for (auto& w : p.words) {
+            w.alone = p.group >= 0;
+            words.push_back(std::move(w));
         }
+        p.words.clear();
+        p.group = -1;  // from here on groups are the tables the reader finds
     }
-    struct stretch {
-        int top = 0;
-        int group = 0;
-        size_t rows = 0, cols = 0;
-    };
-    std::vector<stretch> stretches;
+    return words;
+}
+
+// Whether the words stand on one line: their centres within half the tallest one's height.
+bool one_line(const std::vector<ocr_word>& words) {
+    int lo = words.front().top + words.front().height / 2, hi = lo, tallest = 0;
+    for (const auto& w : words) {
+        lo = std::min(lo, w.top + w.height / 2);
+        hi = std::max(hi, w.top + w.height / 2);
+        tallest = std::max(tallest, w.height);
+    }
+    return hi - lo < tallest / 2;
+}
+
+// Every cell of the tables found that holds words becomes a piece of its own (group: the
+// table, its row and column), cut round its words.
+void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_word>& words,
+                     const gray_image& img, int dpi, int pad, pieces_on_disk& on) {
+    const double px = dpi / 72.0;
     for (size_t t = 0; t < tables.size(); ++t)
-        stretches.push_back({tables[t].box.y0, static_cast<int>(t),
-                             static_cast<size_t>(tables[t].rows),
-                             static_cast<size_t>(tables[t].cols)});
-    const size_t cells_from = on.files.size();
-    for (const auto& [above, ws] : between) {
-        const word_grid cells = _word_cells(ws);
-        if (cells.empty()) continue;
-        const int group = static_cast<int>(stretches.size());
-        stretches.push_back({words_box(ws).y0, group, cells.size(), cells.front().size()});
-        for (size_t r = 0; r < cells.size(); ++r)
-            for (size_t c = 0; c < cells[r].size(); ++c) {
-                if (cells[r][c].empty()) continue;
-                const pixel_box b = words_box(cells[r][c]);
+        for (size_t r = 0; r < tables[t].cell_boxes.size(); ++r)
+            for (size_t c = 0; c < tables[t].cell_boxes[r].size(); ++c) {
+                const auto& box = tables[t].cell_boxes[r][c];
+                if (!box) continue;
+                std::vector<ocr_word> inside;
+                for (const auto& w : words) {
+                    const double cx = (w.left + w.width / 2.0) / px,
+                                 cy = (w.top + w.height / 2.0) / px;
+                    if (cx >= box->x0 && cx <= box->x1 && cy >= box->y0 && cy <= box->y1)
+                        inside.push_back(w);
+                }
+                if (inside.empty()) continue;
+                const pixel_box b = words_box(inside);
                 const int m = std::max(4, (b.y1 - b.y0) / 3);
+                const bool single = one_line(inside);
                 on.add(img, {b.x0 - m, b.y0 - m, b.x1 + m, b.y1 + m}, pad,
-                       {group, static_cast<int>(r), static_cast<int>(c), true, 0, 0, cells[r][c]});
+                       {static_cast<int>(t), static_cast<int>(r), static_cast<int>(c), single, 0, 0,
+                        std::move(inside)});
             }
+}
+
+// A word of no letter or digit read below this confidence, or smaller than this part of the
+// page's usual word height, is a speck, a fold or a rule's remnant that Tesseract read as a dash
+// or a mark: no text of the page.
+constexpr double SPECK_CONF = 30;
+constexpr double SPECK_HEIGHT = 0.25;
+
+bool has_letters(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const utf8::decoded d = utf8::decode(text, i);
+        i += d.len;
+        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
+        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
+            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
+            return true;
     }
+    return false;
+}
+
+// Each word's box cut down to the rows of its own ink: Tesseract's boxes reach into shaded
+// bands and rules' remnants, and a row's size is read from its words' heights. Specks go.
+void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
+    std::vector<int> heights;
+    for (const auto& w : words) heights.push_back(w.height);
+    if (heights.empty()) return;
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    const double usual = heights[heights.size() / 2];
+    std::erase_if(words, [&](const ocr_word& w) {
+        return !has_letters(w.text) &&
+               (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual);
+    });
+    for (auto& w : words) {
+        int top = -1, bottom = -1;
+        for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
+            if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+            }
+        if (top >= 0) w.top = top, w.height = bottom - top;
+    }
+}
+
+}  // namespace
+
+ocr_reading _ocr_image_page(gray_image img, int dpi) {
+    if (_ink(img, {0, 0, img.width, img.height}) < 20) return {};
+    const prepared_page prep = prepare(img, dpi);
+    scratch_dir dir;
+    pieces_on_disk on{dir, {}, {}};
+    const int pad = std::max(8, dpi / 25);
+    std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
+    tighten(words, prep.ink);
+
+    // The structure as a digital page's: the reader's table finders fed with the words.
+    const page_content page = _words_to_page(words, prep.rules, img.width, img.height, dpi);
+    ocr_reading out;
+    out.lines = glyphs_to_lines(page.glyphs);
+    out.tables = page_tables(page, out.lines);
+
+    // Then every cell of one line read again on its own, which keeps letters of neighbouring
+    // lines and columns out of its reading; cells read alone already, and plain numbers read
+    // confidently in the page, are left as they are.
+    const size_t cells_from = on.files.size();
+    cells_to_pieces(out.tables, words, img, dpi, pad, on);
     img = {};  // from here on only the pieces on disk and the ink map remain
-    // Plain numbers read confidently in the page are left as they are: the second reading is for
-    // letters' marks and doubtful cells.
     read(on, cells_from, "7", "cells", [](const piece& p) {
+        if (!p.one_line) return false;
+        bool alone = true;
+        for (const auto& w : p.words) alone = alone && w.alone;
+        if (alone && mean_conf(p.words) >= DOUBTFUL_CONF) return false;
         if (mean_conf(p.words) < SURE_CONF) return true;
         for (const auto& w : p.words)
             for (unsigned char c : w.text)
@@ -259,33 +348,15 @@ grid _ocr_image_rows(gray_image img, int dpi) {
     });
 
     std::vector<std::string> texts(on.pieces.size());
-    for (size_t i = 0; i < on.pieces.size(); ++i)
-        if (on.pieces[i].group >= 0) texts[i] = _cell_text(on.pieces[i].words, &ink);
-    reread_odd_cells(on, ink, texts);
-
-    std::vector<grid> grids;
-    for (const auto& s : stretches) grids.emplace_back(s.rows, std::vector<std::string>(s.cols));
-    for (size_t i = 0; i < on.pieces.size(); ++i) {
+    for (size_t i = cells_from; i < on.pieces.size(); ++i)
+        texts[i] = _cell_text(on.pieces[i].words, &prep.ink);
+    reread_odd_cells(on, prep.ink, texts);
+    for (size_t i = cells_from; i < on.pieces.size(); ++i) {
         const piece& p = on.pieces[i];
-        if (p.group >= 0)
-            grids[static_cast<size_t>(p.group)][static_cast<size_t>(p.row)]
-                 [static_cast<size_t>(p.col)] = texts[i];
+        out.tables[static_cast<size_t>(p.group)]
+            .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
-    for (size_t g = tables.size(); g < grids.size(); ++g)
-        grids[g] = _merge_exclusive_cols(grids[g]);
-    std::vector<size_t> order(stretches.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return stretches[a].top < stretches[b].top; });
-    grid rows;
-    size_t width = 0;
-    for (size_t g : order)
-        for (auto& r : grids[g]) {
-            width = std::max(width, r.size());
-            rows.push_back(std::move(r));
-        }
-    for (auto& r : rows) r.resize(width);
-    return rows;
+    return out;
 }
 
 }  // namespace engine

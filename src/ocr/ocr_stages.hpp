@@ -20,6 +20,7 @@ struct ocr_word {
     int left = 0, top = 0, width = 0, height = 0;
     double conf = -1;
     int image = 1;
+    bool alone = false;  // read from an image of its own ruled cell
 };
 struct ocr_cell {
     int x = 0;
@@ -142,13 +143,24 @@ std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
 
 // ---- The pass ----
 
-// Renders page idx, recognises it and rebuilds its grid (empty when recognition fails).
-grid _ocr_page_rows(const pdf_document& doc, int idx, int dpi = 300);
+// A page read by OCR as the reader gives a digital one: its tables, cells read as well as the
+// pass can, and its lines of words, boxes in points of the straightened page.
+struct ocr_reading {
+    std::vector<table> tables;
+    std::vector<text_line> lines;
+};
+// Renders page idx, recognises it and finds its structure (nothing when recognition fails).
+ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi = 300);
 // The resolution a page of `width` × `height` points is rendered at: `dpi`, lowered so the
 // image stays within limits::MAX_OCR_PIXELS.
 double _ocr_dpi(double width_pt, double height_pt, int dpi);
 // Recognises an already rendered page.
-grid _ocr_image_rows(gray_image img, int dpi);
+ocr_reading _ocr_image_page(gray_image img, int dpi);
+// Words in page pixels and the rules seen on a page of `width_px` × `height_px` at `dpi`, as
+// the reader's page content: each word's letters share its box evenly, every word of a row
+// gets the row's size and band, and a space stands before each word but a row's first.
+page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
+                            int width_px, int height_px, int dpi);
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
 void _sort_by_page(std::vector<sheet>& sheets);
 

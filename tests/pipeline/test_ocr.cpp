@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "cells/stop.hpp"
 #include "cells/limits.hpp"
+#include "cells/stop.hpp"
 #include "extraction/extract.hpp"
+#include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr_stages.hpp"
 #include "platform/platform.hpp"
@@ -136,7 +138,9 @@ TEST(OcrPass, ScannedTableComesBackInRowsAndColumns) {
     fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf")});
     const auto r = engine::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
-    EXPECT_EQ(r.sheets[0].name, "S1-ocr");
+    // Named as its digital twin is.
+    EXPECT_EQ(engine::extract_pdf(dir / "src.pdf").sheets.at(0).name, "S1");
+    EXPECT_EQ(r.sheets[0].name, "S1");
     EXPECT_EQ(r.sheets[0].kind, "ocr");
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"},
                                       {"Şeker", "7", "89,90"}}));
@@ -160,9 +164,10 @@ TEST(OcrPass, RecordsComeInPageOrder) {
     for (const auto& s : r.sheets) names.push_back(s.name);
     ASSERT_EQ(names.size(), 12u);
     EXPECT_EQ(names[0], "S1");
-    EXPECT_EQ(names[1], "S2-ocr");
+    EXPECT_EQ(names[1], "S2");
     EXPECT_EQ(names[2], "S3-metin");
-    EXPECT_EQ(names[11], "S12-ocr");
+    EXPECT_EQ(names[11], "S12");
+    EXPECT_EQ(r.sheets[11].kind, "ocr");
 }
 
 // The processes whose parent is this test program.
@@ -537,9 +542,9 @@ TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
     fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, -0.8)});
     const auto r = engine::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
-    grid want = {{"Cari Hesap Ekstresi", "", "", "", ""}};
-    want.insert(want.end(), rows.begin(), rows.end());
-    EXPECT_EQ(r.sheets[0].rows, want);
+    // The title over the table is a heading, no row of it.
+    EXPECT_EQ(r.sheets[0].name, "S1");
+    EXPECT_EQ(r.sheets[0].rows, rows);
 }
 
 TEST(OcrBudget, AHugeBlankPageGivesNoSheetWithoutRecognition) {
@@ -566,4 +571,41 @@ TEST(OcrPass, AStopRequestedBeforeAnyPageReadsNoneAndSaysSo) {
     EXPECT_GE(asked, 1);
     EXPECT_FALSE(used);
     ASSERT_EQ(sheets.size(), 2u);  // nothing appended
+}
+
+// ---- Scans against their digital twins, with the real Tesseract ----
+
+TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    testsupport::temp_dir dir;
+    // A statement under its bank's letterhead, address block and footnote (titles and furniture
+    // stay out of the table), and an invoice (its data box, items and totals).
+    const auto docs = fixture::table_documents(1);
+    for (const std::string name : {"ekstre-2", "fatura-0"}) {
+        const auto doc =
+            std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
+        ASSERT_NE(doc, docs.end()) << name;
+        fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
+        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6)});
+        const auto twin = engine::extract_pdf(dir / "src.pdf");
+        const auto scan = engine::extract_pdf(dir / "scan.pdf");
+        ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;
+        size_t cells = 0, exact = 0;
+        for (size_t k = 0; k < twin.sheets.size(); ++k) {
+            const auto& want = twin.sheets[k];
+            const auto& got = scan.sheets[k];
+            EXPECT_EQ(got.name, want.name) << name;
+            EXPECT_EQ(got.kind, "ocr") << name;
+            ASSERT_EQ(got.rows.size(), want.rows.size()) << name << " " << want.name;
+            for (size_t r = 0; r < want.rows.size(); ++r) {
+                ASSERT_EQ(got.rows[r].size(), want.rows[r].size()) << name << " row " << r;
+                for (size_t c = 0; c < want.rows[r].size(); ++c) {
+                    ++cells;
+                    exact += got.rows[r][c] == want.rows[r][c];
+                }
+            }
+        }
+        EXPECT_GE(exact * 100, cells * 97)
+            << name << ": " << exact << " of " << cells << " cells exact";
+    }
 }

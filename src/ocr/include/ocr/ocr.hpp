@@ -26,7 +26,8 @@ struct ocr_watch {
     std::function<bool()> stop;
 };
 
-// Appends one "S{p}-ocr" record per page that yields rows, then sorts all records by page.
+// Appends the records of each page that yields cells, named as the page's digital twin would
+// be ("S{p}", "S{p}-T{n}", "S{p}-metin") and all of kind "ocr", then sorts all records by page.
 // Pages are read side by side, one per core, and appended in page order. A failure propagates
 // and leaves the records of the pages before it appended, unsorted.
 void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,

@@ -1,0 +1,168 @@
+// Recognised words as the reader's page content, so a scanned page's tables are found by the
+// same rules as a digital page's: its ruled grids from the rules seen on the image, its tables
+// without rules from how its words line up.
+#include <algorithm>
+#include <cmath>
+
+#include "cells/cells.hpp"
+#include "cells/utf8.hpp"
+#include "ocr_stages.hpp"
+
+namespace engine {
+
+namespace {
+
+// Words whose centres lie closer than this share a row, in heights of a typical word: lines of
+// text stand a whole line height apart, words of one line a few pixels at most.
+constexpr double SAME_ROW = 0.45;
+// A word's ink runs from the top of its capitals (or digits) to its baseline or the foot of its
+// descenders: the middle word of a row about this much of its font size. The glyph boxes made
+// here span the size the way a font's do, ascender to descender.
+constexpr double INK_PER_SIZE = 0.8;
+constexpr double BOX_PER_SIZE = 1.15;
+// Rows whose sizes differ from the page's usual one by less than this share it: a bold header
+// with accents and brackets reads taller than the rows under it; titles are half as large again.
+constexpr double SAME_SIZE = 0.3;
+// The width of a space in the faces offices print with, in sizes: the least a page's own is
+// taken to be, and what it is taken to be on a page of too few word gaps to tell.
+constexpr double SPACE_PER_SIZE = 0.3;
+constexpr size_t MIN_SPACES = 10;
+// White wider than this between two words of a row, in sizes, is a gutter, not a space.
+constexpr double WIDEST_SPACE = 0.8;
+
+double median_height(const std::vector<ocr_word>& words) {
+    std::vector<int> h;
+    for (const auto& w : words) h.push_back(w.height);
+    if (h.empty()) return 1;
+    std::nth_element(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(h.size() / 2), h.end());
+    return std::max(1, h[h.size() / 2]);
+}
+
+// The words in rows: sorted by their centres, a word joins the row above while its centre
+// lies within SAME_ROW heights of that row's first word.
+std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& words) {
+    std::vector<const ocr_word*> order;
+    for (const auto& w : words)
+        if (!trim(w.text).empty() && w.width > 0 && w.height > 0) order.push_back(&w);
+    auto centre = [](const ocr_word* w) { return w->top + w->height / 2.0; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const ocr_word* a, const ocr_word* b) { return centre(a) < centre(b); });
+    const double reach = SAME_ROW * median_height(words);
+    std::vector<std::vector<const ocr_word*>> rows;
+    for (const ocr_word* w : order) {
+        if (rows.empty() || centre(w) - centre(rows.back().front()) > reach) rows.emplace_back();
+        rows.back().push_back(w);
+    }
+    for (auto& r : rows)
+        std::stable_sort(r.begin(), r.end(),
+                         [](const ocr_word* a, const ocr_word* b) { return a->left < b->left; });
+    return rows;
+}
+
+// Each row's middle and font size, in points.
+struct row_measure {
+    double middle = 0, size = 0;
+};
+std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>& rows, double pt) {
+    std::vector<row_measure> out;
+    for (const auto& row : rows) {
+        int top = row.front()->top, bottom = top;
+        std::vector<int> heights;
+        for (const ocr_word* w : row) {
+            top = std::min(top, w->top);
+            bottom = std::max(bottom, w->top + w->height);
+            heights.push_back(w->height);
+        }
+        std::nth_element(heights.begin(),
+                         heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                         heights.end());
+        out.push_back({(top + bottom) / 2.0 * pt, heights[heights.size() / 2] * pt / INK_PER_SIZE});
+    }
+    // Ink heights vary with the letters a row holds (accents, descenders); rows near the
+    // page's usual size are set in it, as body text is set in one size on a digital page.
+    if (out.empty()) return out;
+    std::vector<double> sorted;
+    for (const auto& m : out) sorted.push_back(m.size);
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    for (auto& m : out)
+        if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
+    return out;
+}
+
+// The page's word space in sizes: the median white between neighbouring words of a row, among
+// gaps narrower than a gutter. Ink leaves more white between words than a font's space, which
+// the reader measures from pen positions, so it is taken from the page itself.
+double space_per_size(const std::vector<std::vector<const ocr_word*>>& rows,
+                      const std::vector<row_measure>& m, double pt) {
+    std::vector<double> gaps;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 1; k < rows[i].size(); ++k) {
+            const double gap =
+                (rows[i][k]->left - rows[i][k - 1]->left - rows[i][k - 1]->width) * pt;
+            if (gap > 0 && gap < WIDEST_SPACE * m[i].size) gaps.push_back(gap / m[i].size);
+        }
+    if (gaps.size() < MIN_SPACES) return SPACE_PER_SIZE;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
+                     gaps.end());
+    return std::max(SPACE_PER_SIZE, gaps[gaps.size() / 2]);
+}
+
+// The row's words as glyphs in the band [y0, y1): each word's letters share its box evenly,
+// and a space stands before every word but the first, so the reader cuts words where
+// Tesseract did.
+void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, double size,
+             double space, double bearing, double pt, std::vector<glyph>& out) {
+    for (const ocr_word* w : row) {
+        std::vector<char32_t> cps;
+        const std::string text = trim(w->text);
+        for (size_t i = 0; i < text.size();) {
+            const utf8::decoded d = utf8::decode(text, i);
+            cps.push_back(d.cp == utf8::INVALID ? U'?' : d.cp);
+            i += d.len;
+        }
+        const double x0 = w->left * pt - bearing,
+                     step = (w->width * pt + 2 * bearing) / static_cast<double>(cps.size());
+        if (w != row.front()) out.push_back({U' ', {x0 - space, y0, x0, y1}, size, space, true});
+        for (size_t k = 0; k < cps.size(); ++k)
+            out.push_back({cps[k],
+                           {x0 + step * static_cast<double>(k), y0,
+                            x0 + step * static_cast<double>(k + 1), y1},
+                           size,
+                           space,
+                           true});
+    }
+}
+
+}  // namespace
+
+page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
+                            int width_px, int height_px, int dpi) {
+    const double pt = 72.0 / dpi;
+    page_content page;
+    page.width = width_px * pt;
+    page.height = height_px * pt;
+    const auto rows = rows_of(words);
+    const std::vector<row_measure> m = measure(rows, pt);
+    const double space = space_per_size(rows, m, pt);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // One size and one band for the whole row, as a line of one font has on a digital page;
+        // rows set tight get bands that meet halfway and never overlap.
+        double half = m[i].size * BOX_PER_SIZE / 2;
+        if (i > 0) half = std::min(half, (m[i].middle - m[i - 1].middle) / 2);
+        if (i + 1 < rows.size()) half = std::min(half, (m[i + 1].middle - m[i].middle) / 2);
+        // Words widened by their letters' side bearings, so that the page's usual white between
+        // words is a font's space, as pen positions give it on a digital page.
+        const double bearing = (space - SPACE_PER_SIZE) / 2 * m[i].size;
+        add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size,
+                SPACE_PER_SIZE * m[i].size, bearing, pt, page.glyphs);
+    }
+    for (const auto& r : rules.horizontal)
+        page.segments.push_back({r.from * pt, r.at * pt, r.to * pt, r.at * pt});
+    for (const auto& r : rules.vertical)
+        page.segments.push_back({r.at * pt, r.from * pt, r.at * pt, r.to * pt});
+    return page;
+}
+
+}  // namespace engine
