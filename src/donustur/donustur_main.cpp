@@ -4,14 +4,13 @@
 
 namespace {
 
-constexpr const char* USAGE =
-    "Kullanım: donustur [PDF...]\n"
-    "PDF dosyalarını pencere açmadan Excel çalışma kitaplarına dönüştürür: adı verilen\n"
-    "PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri; her biri \"Excel ciktilar\"\n"
-    "klasörüne bir .xlsx dosyası olur.\n"
-    "\n"
-    "  -h, --help      Bu yardımı gösterir.\n"
-    "  -V, --version   Sürümü gösterir.\n";
+const platform::usage USAGE{
+    .synopsis = "[PDF...]",
+    .description =
+        "PDF dosyalarını pencere açmadan Excel çalışma kitaplarına dönüştürür: adı verilen\n"
+        "PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri; her biri \"Excel ciktilar\"\n"
+        "klasörüne bir .xlsx dosyası olur.\n",
+    .options = {}};
 
 }  // namespace
 

@@ -8,7 +8,7 @@ import path from 'node:path';
 import {
   startWorld, openPage, shot, axe, dropFiles, upload, cell, tabs, readXlsx, readBytes,
 } from './harness.mjs';
-import { PAGE, policyFor, currentPolicy } from './csp.mjs';
+import { PAGE, policyProblems } from './csp.mjs';
 
 let W;
 
@@ -27,7 +27,7 @@ async function loadPrices(page) {
 
 test('the page is one self-contained file under a strict policy', () => {
   const html = readFileSync(PAGE, 'utf8');
-  assert.equal(currentPolicy(html), policyFor(html), 'the build computes the policy from the page it puts together');
+  assert.deepEqual(policyProblems(html), [], 'the build computes the policy from the page it puts together');
   assert.doesNotMatch(html, /<(script|link|img|iframe)[^>]+(src|href)="(?!data:)/i);
   assert.doesNotMatch(html.replaceAll('http://www.w3.org/2000/svg', ''), /https?:\/\//);
   assert.doesNotMatch(html, /\sstyle="/);

@@ -3,7 +3,7 @@
 // ===================================================================
 const KIND_LABEL = { table: 'Tablo', text: 'Metin', ocr: 'OCR', profil: 'Profil' };
 const BAD_NAME = /[\\*?:/[\]]/g;
-const MAX_NAME = 31;
+const MAX_NAME = 31;  // characters of a sheet's title: Excel's limit, as the service keeps it
 const RN_W = 56;
 
 const S = {
