@@ -6,6 +6,7 @@
 #include <future>
 
 #include "fixture_pdf.hpp"
+#include "json_io.hpp"
 #include "platform/platform.hpp"
 #include "service_fixture.hpp"
 
@@ -123,6 +124,17 @@ TEST(Routes, TableMethodsAndThePage) {
     EXPECT_EQ(missing->status, 500);
     EXPECT_EQ(missing->get_header_value("Content-Type").find("application/json"), std::string::npos);
     EXPECT_FALSE(missing->has_header("EXCEPTION_WHAT"));
+}
+
+// The pages OCR could not read reach the answer of both reading routes: their numbers, and why.
+TEST(ExtractRoute, PagesOcrCouldNotReadAreNamedInTheAnswer) {
+    engine::extraction_result r;
+    EXPECT_EQ(server::to_json(r)["ocr_failed"], json::array());
+    r.ocr_failed = {{3, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."}, {5, "Bellek yetmedi."}};
+    const json answer = server::to_json(r);
+    EXPECT_EQ(answer["ocr_failed"], json::parse("[3, 5]"));
+    EXPECT_EQ(answer["ocr_failures"][0]["page"], 3);
+    EXPECT_EQ(answer["ocr_failures"][1]["reason"], "Bellek yetmedi.");
 }
 
 // Every route asked with the method it does not take: 405, and Allow names the one it does.

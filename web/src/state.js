@@ -8,7 +8,7 @@ const RN_W = 56;
 
 const S = {
   file: null,          // the PDF in use (for the image route)
-  meta: null,          // {filename, scanned, ocr_used, ocr_available, profile}
+  meta: null,          // {filename, scanned, ocr_used, ocr_available, profile, ocrFailed}
   sheets: [],
   active: 0,
   extracting: false,
