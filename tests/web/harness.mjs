@@ -37,13 +37,16 @@ export function startManifest() {
   });
 }
 
-// Scripts named like the system's openers that only write down how they were called.
-function stubOpeners(dir, log) {
+// Scripts named like the system's openers that only write down how they were called, and a
+// Tesseract that fails as the real one does without its data while the file `ocrFails` exists.
+function stubOpeners(dir, log, ocrFails) {
   mkdirSync(dir, { recursive: true });
   for (const name of ['xdg-open', 'gdbus']) {
     const file = path.join(dir, name);
     writeFileSync(file, `#!/bin/sh\necho "${name} $*" >> '${log}'\nexit 0\n`, { mode: 0o755 });
   }
+  writeFileSync(path.join(dir, 'tesseract'), `#!/bin/sh\nif [ -e '${ocrFails}' ]; then\n`
+    + '  echo "Could not initialize tesseract." >&2\n  exit 1\nfi\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
 }
 
 export async function startWorld() {
@@ -55,7 +58,8 @@ export async function startWorld() {
   execFileSync(need('VARNEKO_FIXTURE_TOOL'), [fixtures]);
   const stubs = path.join(tmp, 'stubs');
   const opened = path.join(tmp, 'opened.log');
-  stubOpeners(stubs, opened);
+  const ocrFails = path.join(tmp, 'ocr-fails');
+  stubOpeners(stubs, opened, ocrFails);
   mkdirSync(ARTIFACTS, { recursive: true });
 
   const manifest = await startManifest();
@@ -84,6 +88,8 @@ export async function startWorld() {
   const world = {
     base, tmp, home, downloads, fixtures, opened, manifest, server, exited, browser,
     output: () => out,
+    // While set, every Tesseract run fails.
+    failOcr(on) { if (on) writeFileSync(ocrFails, ''); else rmSync(ocrFails, { force: true }); },
     async stop() {
       await browser.close().catch(() => {});
       if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');

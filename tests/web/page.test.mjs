@@ -380,6 +380,22 @@ test('a scanned PDF is read by OCR while the page stays usable and refuses a sec
   await page.close();
 });
 
+test('a page OCR could not read is named with the reason, and the log has Tesseract\'s words', async () => {
+  const page = await openPage(W);
+  W.failOcr(true);
+  try {
+    await upload(page, pdf('tarama.pdf'));
+    await page.locator('.notice-warn', { hasText: 'Sayfa 1 okunamadı: ' }).waitFor({ timeout: 120000 });
+  } finally {
+    W.failOcr(false);
+  }
+  assert.equal(await page.locator('.notice-warn .ntext', { hasText: 'Sayfa 1 okunamadı: ' }).textContent(),
+    'Sayfa 1 okunamadı: Metin tanıma programı (Tesseract) sayfayı okuyamadı.');
+  assert.match(W.output(), /varneko: Sayfa 1 OCR ile okunamadı: .*Could not initialize tesseract\./);
+  noProblems(page);
+  await page.close();
+});
+
 test('notices for a scan without OCR, and for a recognised supplier', async () => {
   const page = await openPage(W);
   const answer = { filename: 'tarama', ocr_available: false, ocr_used: false, profile: null, scanned: true, sheets: [] };
