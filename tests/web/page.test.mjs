@@ -391,7 +391,8 @@ test('a page OCR could not read is named with the reason, and the log has Tesser
   }
   assert.equal(await page.locator('.notice-warn .ntext', { hasText: 'Sayfa 1 okunamadı: ' }).textContent(),
     'Sayfa 1 okunamadı: Metin tanıma programı (Tesseract) sayfayı okuyamadı.');
-  assert.match(W.output(), /varneko: Sayfa 1 OCR ile okunamadı: .*Could not initialize tesseract\./);
+  assert.match(W.output(), /varneko: Tesseract \d+ görüntüyü okuyamadı: .*Could not initialize tesseract\./);
+  assert.match(W.output(), /varneko: Sayfa 1 OCR ile okunamadı: Metin tanıma programı/);
   noProblems(page);
   await page.close();
 });
