@@ -295,8 +295,10 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
         std::vector<std::thread> threads;
         try {
             for (size_t k = 1; k < workers; ++k) threads.emplace_back(work);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
             // No thread to be had: the pages are read here, one after another.
+            log_failure("OCR " + std::to_string(threads.size() + 1) + " iş parçacığıyla sürüyor",
+                        e.what());
         }
         work();
         for (auto& t : threads) t.join();

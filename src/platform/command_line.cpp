@@ -66,7 +66,8 @@ std::optional<int> standard_options(const std::vector<std::string>& args, std::s
     }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() > 1 && a[0] == '-' && std::find(known.begin(), known.end(), a) == known.end()) {
+        if (a.size() > 1 && a[0] == '-' &&
+            std::find(known.begin(), known.end(), a) == known.end()) {
             print(stderr, "Bilinmeyen seçenek: " + a + "\n\n");
             print(stderr, usage_text(program, u));
             return 2;

@@ -34,8 +34,8 @@ int port_from_environment() {
 }
 
 bool take_port_option(std::vector<std::string>& args, settings& s) {
-    const auto at = std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(),
-                              PORT_OPTION);
+    const auto at =
+        std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), PORT_OPTION);
     if (at == args.end()) return true;
     const auto port = at + 1 == args.end() ? std::nullopt : parse_port(*(at + 1));
     if (!port) {
