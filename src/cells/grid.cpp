@@ -9,8 +9,6 @@ namespace engine {
 
 namespace {
 
-constexpr size_t MAX_NAME = 31;
-
 bool blank(const std::string& s) { return trim(s).empty(); }
 
 // The first `n` characters (code points) of UTF-8 text.
@@ -24,7 +22,7 @@ std::string cut_chars(const std::string& s, size_t n) {
 
 }  // namespace
 
-std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_NAME); }
+std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_TITLE_LENGTH); }
 
 std::string page_sheet_name(int page, const std::string& part) {
     return _sheet_name("S" + std::to_string(page) + (part.empty() ? "" : "-" + part));

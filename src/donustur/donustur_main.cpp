@@ -4,18 +4,17 @@
 
 namespace {
 
-constexpr const char* USAGE =
-    "Kullanım: donustur [--tek-kitap] [PDF...]\n"
-    "PDF dosyalarını pencere açmadan, pencerenin okuduğu gibi Excel çalışma kitaplarına\n"
-    "dönüştürür: adı verilen PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri;\n"
-    "her biri \"Excel ciktilar\" klasörüne bir .xlsx dosyası olur.\n"
-    "\n"
-    "  --tek-kitap     Hepsini tek bir çalışma kitabına (\"Toplu.xlsx\") yazar: başlık satırı\n"
-    "                  aynı olan tablolar, ilk sütunu \"Kaynak\" (dosya adı ve sayfa) olan tek\n"
-    "                  bir sayfada alt alta birleşir; öbür tablolar, adı dosya adının başıyla\n"
-    "                  başlayan kendi sayfalarında kalır.\n"
-    "  -h, --help      Bu yardımı gösterir.\n"
-    "  -V, --version   Sürümü gösterir.\n";
+const platform::usage USAGE{
+    .synopsis = "[--tek-kitap] [PDF...]",
+    .description =
+        "PDF dosyalarını pencere açmadan, pencerenin okuduğu gibi Excel çalışma kitaplarına\n"
+        "dönüştürür: adı verilen PDF'leri, hiçbiri verilmezse \"PDF buraya at\" klasöründekileri;\n"
+        "her biri \"Excel ciktilar\" klasörüne bir .xlsx dosyası olur.\n",
+    .options = {{"--tek-kitap",
+                 "Hepsini tek bir çalışma kitabına (\"Toplu.xlsx\") yazar: başlık satırı\n"
+                 "aynı olan tablolar, ilk sütunu \"Kaynak\" (dosya adı ve sayfa) olan tek\n"
+                 "bir sayfada alt alta birleşir; öbür tablolar, adı dosya adının başıyla\n"
+                 "başlayan kendi sayfalarında kalır."}}};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cells/cells.hpp"
+#include "cells/errors.hpp"
 #include "cells/grid.hpp"
 #include "cells/stop.hpp"
 #include "ocr/ocr.hpp"
@@ -60,7 +61,7 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             try {
                 content = pdf_read_page(doc, i);
             } catch (...) {
-                content_error = std::current_exception();
+                content_error = std::current_exception();  // thrown again below
             }
             std::vector<text_line> lines;
             std::string plain;
@@ -71,6 +72,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                     text_pieces.push_back(plain);
                 }
             } catch (...) {
+                log_failure("Sayfa " + std::to_string(pi) + " metni belge metnine katılamadı",
+                            current_reason());
             }
             if (content_error) std::rethrow_exception(content_error);
 
@@ -90,10 +93,14 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
         follow.stop = watch.stop;
         try {
-            ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
+            result.ocr_failed = ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
         } catch (const work_stopped&) {
             throw;
         } catch (...) {
+            // The pass could not start: every page it was to read failed for the same reason.
+            log_failure("OCR başlatılamadı", current_reason());
+            const std::string why = current_message("Metin tanıma başlatılamadı.");
+            for (int p : awaiting_ocr) result.ocr_failed.push_back({p, why});
         }
     }
 
@@ -107,6 +114,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                 result.profile = std::move(profile);
             }
         } catch (...) {
+            // The profiles are an extra: the sheets read so far stand.
+            log_failure("Tedarikçi biçimi uygulanamadı", current_reason());
         }
     }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/files.hpp"
+#include "cells/errors.hpp"
 #include "cells/names.hpp"
 #include "cells/limits.hpp"
 #include "reader/pdf.hpp"
@@ -65,6 +66,10 @@ image_extraction extract_images(const std::string& path, const std::string& out_
                 try {
                     img = pdf_extract_image(doc, xref, min_px);
                 } catch (...) {
+                    // One broken image is skipped; the others are still written.
+                    log_failure("Sayfa " + std::to_string(pi + 1) + " resmi (nesne " +
+                                    std::to_string(xref) + ") okunamadı",
+                                current_reason());
                     continue;
                 }
                 if (!img) continue;

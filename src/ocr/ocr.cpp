@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cells/errors.hpp"
 #include "cells/grid.hpp"
 #include "cells/limits.hpp"
 #include "cells/stop.hpp"
@@ -110,11 +111,13 @@ std::vector<ocr_word> parse_tsv(const std::string& tsv) {
 // The stop request of the pass this thread works for; asked while Tesseract runs.
 thread_local const std::function<bool()>* t_stop = nullptr;
 
-// One run of the program over the listed images (1-based positions in the word data).
+// One run of the program over the listed images (1-based positions in the word data);
+// nothing, and in `why` the program's own words, when it fails.
 std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char* lang,
-                                               const char* psm, const std::string& allowed) {
+                                               const char* psm, const std::string& allowed,
+                                               std::string& why) {
     platform::run_result r;
-    try {
+    {
         tesseract_slots().acquire();
         struct release {
             ~release() { tesseract_slots().release(); }
@@ -125,15 +128,19 @@ std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char*
         if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
         argv.push_back("tsv");
         r = t_stop && *t_stop ? platform::run_capture(argv, "", *t_stop) : platform::run_capture(argv, "");
-    } catch (...) {
+    }
+    if (r.stopped) throw work_stopped();
+    if (r.exit_code != 0) {
+        why += std::string(why.empty() ? "" : "; ") + "-l " + lang + ": " +
+              (r.exit_code < 0 ? "başlatılamadı ya da bir sinyalle bitti"
+                               : "çıkış kodu " + std::to_string(r.exit_code)) +
+              (r.err.empty() ? "" : ": " + one_line(r.err));
         return std::nullopt;
     }
-    // Outside the guard: a stop is no failure to swallow.
-    if (r.stopped) throw work_stopped();
-    if (r.exit_code != 0) return std::nullopt;
     try {
         return parse_tsv(r.out);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        why += std::string(why.empty() ? "" : "; ") + "-l " + lang + ": " + e.what();
         return std::nullopt;
     }
 }
@@ -172,9 +179,13 @@ std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
     std::string text;
     for (const auto& f : files) text += f + "\n";
     _write_file(list, text);
-    auto words = recognise(list, _OCR_LANG, psm, allowed);
-    if (!words) words = recognise(list, FALLBACK_LANG, psm, allowed);
-    if (!words) return std::nullopt;
+    std::string why;
+    auto words = recognise(list, _OCR_LANG, psm, allowed, why);
+    if (!words) words = recognise(list, FALLBACK_LANG, psm, allowed, why);
+    if (!words) {
+        log_failure("Tesseract " + std::to_string(files.size()) + " görüntüyü okuyamadı", why);
+        return std::nullopt;
+    }
     std::vector<std::vector<ocr_word>> by_image(files.size());
     for (auto& w : *words)
         if (w.image >= 1 && static_cast<size_t>(w.image) <= files.size() && !trim(w.text).empty())
@@ -208,14 +219,31 @@ gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
 
 }  // namespace
 
+namespace {
+
+// A page the pass could not read: said in the log with the library's or program's own words,
+// and kept for the user with ours.
+page_failure page_failure_of(int page, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        log_failure("Sayfa " + std::to_string(page) + " OCR ile okunamadı", current_reason());
+        return {.page = page, .reason = current_message("Metin tanıma yapılamadı.")};
+    }
+}
+
+}  // namespace
+
 ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
     gray_image img = render(doc, idx, dpi, used);
     return _ocr_image_page(std::move(img), used);
 }
 
-void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
-              bool& ocr_used, const ocr_watch& watch) {
+std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
+                                   std::vector<sheet>& sheets, bool& ocr_used,
+                                   const ocr_watch& watch) {
+    std::vector<page_failure> failures;
     {
         const pdf_document doc = pdf_open(path);
         std::mutex doc_lock;  // one MuPDF document: rendered from one thread at a time
@@ -227,7 +255,6 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
         std::vector<outcome> results(pages.size());
         std::mutex next_lock;
         size_t next = 0;
-        bool failed = false;
         bool stopped = false;
         // A worker per core: pages in memory at once are bounded by the workers, and results
         // land by page index, so the sheets keep page order whatever finishes first.
@@ -240,7 +267,7 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
                 size_t i;
                 {
                     std::lock_guard lock(next_lock);
-                    if (failed || stopped || next >= pages.size()) return;
+                    if (stopped || next >= pages.size()) return;
                     if (watch.before_page && watch.before_page(pages[next])) {
                         stopped = true;
                         return;
@@ -263,9 +290,8 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
                     std::lock_guard lock(next_lock);
                     stopped = true;
                 } catch (...) {
+                    // Told after the pass, with the page it belongs to; the other pages go on.
                     results[i].failure = std::current_exception();
-                    std::lock_guard lock(next_lock);
-                    failed = true;
                 }
             }
         };
@@ -273,14 +299,19 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
         std::vector<std::thread> threads;
         try {
             for (size_t k = 1; k < workers; ++k) threads.emplace_back(work);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
             // No thread to be had: the pages are read here, one after another.
+            log_failure("OCR " + std::to_string(threads.size() + 1) + " iş parçacığıyla sürüyor",
+                        e.what());
         }
         work();
         for (auto& t : threads) t.join();
         if (stopped) throw work_stopped();
         for (size_t i = 0; i < pages.size(); ++i) {
-            if (results[i].failure) std::rethrow_exception(results[i].failure);
+            if (results[i].failure) {
+                failures.push_back(page_failure_of(pages[i], results[i].failure));
+                continue;
+            }
             if (!results[i].done) break;  // stopped before this page
             for (sheet& s : results[i].sheets) {
                 sheets.push_back(std::move(s));
@@ -289,6 +320,7 @@ void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vecto
         }
     }
     _sort_by_page(sheets);
+    return failures;
 }
 
 }  // namespace engine

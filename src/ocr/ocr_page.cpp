@@ -11,6 +11,7 @@
 
 #include "cells/cells.hpp"
 #include "cells/utf8.hpp"
+#include "cells/errors.hpp"
 #include "ocr_stages.hpp"
 
 namespace engine {
@@ -106,7 +107,12 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
         which.push_back(i);
     }
     auto words = _recognise_images(on.dir, files, psm, tag);
-    if (!words) return;
+    if (!words) {
+        // Without its first reading the page has no text at all: the page failed. A later
+        // reading that fails leaves the one before it.
+        if (!only) throw detailed_error("Metin tanıma programı (Tesseract) sayfayı okuyamadı.");
+        return;
+    }
     for (size_t k = 0; k < which.size(); ++k) {
         piece& p = on.pieces[which[k]];
         for (auto& w : (*words)[k]) w.left += p.x, w.top += p.y;

@@ -135,8 +135,9 @@ struct scratch_dir {
 void _write_file(const std::filesystem::path& p, const std::string& bytes);
 // One run of the program over image files in page segmentation mode `psm`, Turkish and English
 // first, English alone when that fails; the words with text of each image, in its own pixels.
-// `allowed`, when not empty, is every character the reading may hold. Nullopt when both runs
-// fail. Waits while every core already runs one.
+// `allowed`, when not empty, is every character the reading may hold. Nullopt, after a line on
+// stderr with the program's own words, when both runs fail. Waits while every core already
+// runs one.
 std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
     const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
     const std::string& tag, const std::string& allowed = {});
@@ -149,7 +150,7 @@ struct ocr_reading {
     std::vector<table> tables;
     std::vector<text_line> lines;
 };
-// Renders page idx, recognises it and finds its structure (nothing when recognition fails).
+// Renders page idx, recognises it and finds its structure (throws when recognition fails).
 ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi = 300);
 // The resolution a page of `width` × `height` points is rendered at: `dpi`, lowered so the
 // image stays within limits::MAX_OCR_PIXELS.

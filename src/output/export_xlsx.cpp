@@ -48,7 +48,8 @@ void check_title(const std::string& title, std::set<std::string>& used) {
     if (title.empty()) fail("Sayfa adı boş olamaz.");
     if (!utf8::valid(title)) fail("Sayfa adı geçerli UTF-8 değil: " + quoted(title));
     if (utf8::length(title) > MAX_TITLE_LENGTH) {
-        fail("Sayfa adı 31 karakterden uzun olamaz: " + quoted(title));
+        fail("Sayfa adı " + std::to_string(MAX_TITLE_LENGTH) + " karakterden uzun olamaz: " +
+             quoted(title));
     }
     for (char c : title) {
         if (std::string_view("\\*?:/[]").find(c) != std::string_view::npos) {

@@ -16,7 +16,9 @@ std::string sheet_title(const std::optional<std::string>& name, std::set<std::st
     for (long long k = 2; used.contains(utf8::fold_case(title)); ++k) {
         std::string suffix = "_";
         suffix += std::to_string(k);
-        const std::size_t stem = std::min<std::size_t>(28, MAX_TITLE_LENGTH - suffix.size());
+        // Room for "_" and two digits, so that most titles keep the same stem.
+        const std::size_t stem =
+            std::min<std::size_t>(MAX_TITLE_LENGTH - 3, MAX_TITLE_LENGTH - suffix.size());
         title = std::string(utf8::prefix(base, stem)) + suffix;
     }
     used.insert(utf8::fold_case(title));

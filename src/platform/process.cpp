@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -158,6 +161,19 @@ std::string exchange(int to_child, int from_child, const std::string& input,
     return output;
 }
 
+// The end of what the child wrote on its error output: enough for its last messages.
+constexpr off_t MAX_ERROR_OUTPUT = 16 * 1024;
+
+std::string error_output(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0) return {};
+    const off_t from = st.st_size > MAX_ERROR_OUTPUT ? st.st_size - MAX_ERROR_OUTPUT : 0;
+    std::string text(static_cast<std::size_t>(st.st_size - from), '\0');
+    const ssize_t n = pread(fd, text.data(), text.size(), from);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
 }  // namespace
 
 run_result run_capture(const std::vector<std::string>& argv, const std::string& input) {
@@ -173,12 +189,16 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
         close(in_pipe[1]);
         return {};
     }
+    // The error output goes to a file in memory, read once the child has ended: no third
+    // pipe to drain, and its messages are there to explain a failure.
+    fd_guard err{memfd_create("stderr", MFD_CLOEXEC)};
     pid_t pid = -1;
     {
         spawn_setup setup;
         posix_spawn_file_actions_adddup2(&setup.actions, in_pipe[0], 0);
         posix_spawn_file_actions_adddup2(&setup.actions, out_pipe[1], 1);
-        posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+        if (err.fd >= 0) posix_spawn_file_actions_adddup2(&setup.actions, err.fd, 2);
+        else posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
         pid = start(argv, setup);
     }
     close(in_pipe[0]);
@@ -193,6 +213,7 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
     if (result.stopped) kill(pid, SIGKILL);
     result.exit_code = wait_for(pid);
     if (result.stopped) result.exit_code = -1;
+    result.err = error_output(err.fd);
     return result;
 }
 
@@ -211,7 +232,8 @@ void spawn_detached(const std::vector<std::string>& argv) {
     try {
         // The reaper collects the child's status whenever it ends, so it never stays a zombie.
         std::thread([pid] { wait_for(pid); }).detach();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varneko: %s bekleyen olmadan başladı: %s\n", argv[0].c_str(), e.what());
     }
 }
 

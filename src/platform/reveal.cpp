@@ -3,6 +3,8 @@
 // elsewhere its folder is opened with xdg-open.
 #include "platform/platform.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -60,7 +62,8 @@ void reveal_file(const std::string& path) {
         std::thread([file, folder] {
             if (!show_items(file_uri(file))) spawn_detached({"xdg-open", folder});
         }).detach();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varneko: %s gösterilemedi: %s\n", file.c_str(), e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <pcre2.h>
 
 #include "cells/cells.hpp"
+#include "cells/errors.hpp"
 
 namespace profiles {
 
@@ -122,7 +123,7 @@ std::vector<engine::sheet> apply(const profile& p, const std::vector<engine::she
         }
     }
     return {
-        engine::sheet{.name = first_chars(p.name, 31), .rows = std::move(rows), .kind = "profil"}};
+        engine::sheet{.name = first_chars(p.name, engine::MAX_TITLE_LENGTH), .rows = std::move(rows), .kind = "profil"}};
 }
 
 void profile_pass(const std::string& document_text, std::vector<engine::sheet>& sheets,
@@ -138,6 +139,7 @@ void profile_pass(const std::string& document_text, std::vector<engine::sheet>& 
         profile_name = std::move(name);
     } catch (...) {
         // The pass is optional: on any failure the earlier stages' sheets stand.
+        engine::log_failure("Tedarikçi biçimi uygulanamadı", engine::current_reason());
     }
 }
 

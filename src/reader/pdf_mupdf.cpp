@@ -255,7 +255,7 @@ void collecting(void* arg, F&& f) noexcept {
     try {
         f(*c);
     } catch (...) {
-        c->failed = true;
+        c->failed = true;  // raised as a pdf_error once MuPDF has left the walk
     }
 }
 

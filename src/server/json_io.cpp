@@ -37,12 +37,20 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
     json outside = json::array();
     for (const auto& o : r.outside)
         outside.push_back({{"page", o.page}, {"rows", o.rows}, {"amounts", o.amounts}});
+    // The pages OCR could not read, and why, for the page to say.
+    json failed_pages = json::array(), failures = json::array();
+    for (const auto& f : r.ocr_failed) {
+        failed_pages.push_back(f.page);
+        failures.push_back({{"page", f.page}, {"reason", f.reason}});
+    }
     return {{"sheets", std::move(sheets)},
             {"outside", std::move(outside)},
             {"scanned", r.scanned},
             {"ocr_used", r.ocr_used},
             {"ocr_available", r.ocr_available},
-            {"profile", r.profile ? json(*r.profile) : json(nullptr)}};
+            {"profile", r.profile ? json(*r.profile) : json(nullptr)},
+            {"ocr_failed", failed_pages},
+            {"ocr_failures", failures}};
 }
 
 json to_json(const engine::image_extraction& r) {

@@ -80,6 +80,7 @@ std::optional<std::string> _guarded(F&& work) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     } catch (...) {
+        engine::log_failure("İstek yerine getirilemedi", engine::current_reason());
         return std::string();
     }
 }

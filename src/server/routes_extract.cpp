@@ -147,7 +147,7 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     engine::extraction_result result;
     // Nobody waits for the answer once the page has gone away: stop between pages (and end a
     // running Tesseract) rather than read on for minutes.
-    const auto gone = [&] { return platform::tcp_peer_gone(PORT, req.remote_port); };
+    const auto gone = [&] { return platform::tcp_peer_gone(req.local_port, req.remote_port); };
     const engine::extract_watch watch{.on_page = [&](int, int, bool) { return gone(); }, .stop = gone};
     bool stopped = false;
     const auto failure = _guarded([&] {

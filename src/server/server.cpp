@@ -7,9 +7,10 @@
 
 #include <csignal>
 #include <filesystem>
-#include <set>
+#include <variant>
 
 #include "platform/platform.hpp"
+#include "cells/errors.hpp"
 #include "cells/limits.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
@@ -20,7 +21,8 @@ namespace server {
 settings settings_from_environment() {
     settings s{.base = platform::resource_dir(),
                .downloads = platform::home_dir() + "/Downloads",
-               .update_url = update_url_from_environment()};
+               .update_url = update_url_from_environment(),
+               .port = port_from_environment()};
     // Uploads are the user's own documents: they wait in a folder only this user can read,
     // where those of a process that died are cleared away now.
     try {
@@ -32,20 +34,76 @@ settings settings_from_environment() {
             std::error_code ec;
             s.uploads = std::filesystem::temp_directory_path(ec).string();
         }
+        engine::log_failure("Yüklemeler için özel klasör kurulamadı, " +
+                                (s.uploads.empty() ? s.base : s.uploads) + " kullanılıyor",
+                            engine::current_reason());
     }
     return s;
 }
 
 namespace {
 
-const std::set<std::string> ROUTE_PATHS = {"/", "/api/version", "/api/extract",
-                                           "/api/build", "/api/images", "/api/quit",
-                                           "/api/read", "/api/progress", "/api/cancel", "/api/page"};
+using plain_handler = void (*)(const settings&, const httplib::Request&, httplib::Response&);
+// Uploads are streamed to their temporary file as they arrive, never held whole.
+using upload_handler = void (*)(const settings&, const httplib::Request&, httplib::Response&,
+                                const httplib::ContentReader&);
+
+template <void (*handle)(const httplib::Request&, httplib::Response&)>
+void without_settings(const settings&, const httplib::Request& req, httplib::Response& res) {
+    handle(req, res);
+}
+
+// Every route the service answers. Registration, the 405 for another method and its Allow
+// header are all read from here.
+struct route {
+    bool get;  // GET (and so HEAD); else POST
+    const char* path;
+    std::variant<plain_handler, upload_handler> handle;
+};
+const route ROUTES[] = {
+    {true, "/", server::index},
+    {true, "/api/version", api_version},
+    {false, "/api/extract", api_extract},
+    {false, "/api/build", api_build},
+    {false, "/api/images", api_images},
+    {false, "/api/quit", without_settings<api_quit>},
+    {false, "/api/read", api_read},
+    {true, "/api/progress", without_settings<api_progress>},
+    {false, "/api/cancel", without_settings<api_cancel>},
+    {true, "/api/page", without_settings<api_page>},
+};
+
+void register_routes(httplib::Server& svr, const settings& s) {
+    for (const route& r : ROUTES) {
+        if (const auto* upload = std::get_if<upload_handler>(&r.handle)) {
+            svr.Post(r.path, [s, h = *upload](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& body) {
+                h(s, req, res, body);
+            });
+            continue;
+        }
+        const auto handler = [s, h = std::get<plain_handler>(r.handle)](
+                                 const httplib::Request& req, httplib::Response& res) { h(s, req, res); };
+        if (r.get) svr.Get(r.path, handler);
+        else svr.Post(r.path, handler);
+    }
+}
+
+// The methods a known path takes, as an Allow header says them; empty for an unknown path.
+std::string allowed_methods(const std::string& path) {
+    std::string allow;
+    for (const route& r : ROUTES) {
+        if (path != r.path) continue;
+        if (!allow.empty()) allow += ", ";
+        allow += r.get ? "GET, HEAD" : "POST";
+    }
+    return allow;
+}
 
 // A page open in the user's browser could otherwise post to us (uploads, saves into
 // Downloads, quitting) or read us through DNS rebinding: only our own origin may.
 bool from_our_origin(const httplib::Request& req) {
-    const std::string port = std::to_string(PORT);
+    const std::string port = std::to_string(req.local_port);
     const std::string host = req.get_header_value("Host");
     if (host != std::string(HOST) + ":" + port && host != "localhost:" + port) return false;
     if (!req.has_header("Origin")) return true;
@@ -86,31 +144,14 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
         answer_error(res, 403, "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");
         return httplib::Server::HandlerResponse::Handled;
     });
-    svr->Get("/", [s](const auto& req, auto& res) { index(s, req, res); });
-    svr->Get("/api/version", [s](const auto& req, auto& res) { api_version(s, req, res); });
-    // Uploads are streamed to their temporary file as they arrive, never held whole.
-    svr->Post("/api/extract", [s](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& body) { api_extract(s, req, res, body); });
-    svr->Post("/api/build", [s](const auto& req, auto& res) { api_build(s, req, res); });
-    svr->Post("/api/images", [s](const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& body) { api_images(s, req, res, body); });
-    svr->Post("/api/quit", [](const auto& req, auto& res) { api_quit(req, res); });
-    svr->Post("/api/read",
-              [s](const httplib::Request& req, httplib::Response& res,
-                  const httplib::ContentReader& body) { api_read(s, req, res, body); });
-    svr->Get("/api/progress", [](const auto& req, auto& res) { api_progress(req, res); });
-    svr->Post("/api/cancel", [](const auto& req, auto& res) { api_cancel(req, res); });
-    svr->Get("/api/page", [](const auto& req, auto& res) { api_page(req, res); });
+    register_routes(*svr, s);
 
     // The library answers 404 for a known path asked with another method: make it 405.
     svr->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 404 && ROUTE_PATHS.count(req.path)) {
+        if (const std::string allow = allowed_methods(req.path); res.status == 404 && !allow.empty()) {
             res.status = 405;
-            const bool get =
-                req.path == "/" || req.path == "/api/version" || req.path == "/api/progress" ||
-                req.path == "/api/page";
-            res.set_header("Allow", get ? "GET, HEAD" : "POST");
+            res.set_header("Allow", allow);
         }
         if (res.body.empty()) generic_error_page(res);
         return httplib::Server::HandlerResponse::Handled;
@@ -124,7 +165,7 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     return svr;
 }
 
-bool run_service(const settings& s) {
+bool run_service(const settings& s, const std::function<void(int port)>& bound) {
     // A client that goes away mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Page images and their copies (tens of MB each) come from the system and go back to it
@@ -132,7 +173,12 @@ bool run_service(const settings& s) {
     // worker thread's arena then keeps its own ~50 MB for good.
     ::mallopt(M_MMAP_THRESHOLD, engine::limits::SERVICE_MMAP_THRESHOLD);
     auto svr = make_server(s);
-    return svr->listen(HOST, PORT);
+    int port = s.port;
+    if (port == 0) port = svr->bind_to_any_port(HOST);
+    else if (!svr->bind_to_port(HOST, port)) port = -1;
+    if (port < 0) return false;
+    if (bound) bound(port);
+    return svr->listen_after_bind();
 }
 
 }  // namespace server

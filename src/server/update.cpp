@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cells/cells.hpp"
+#include "cells/errors.hpp"
 #include "json_io.hpp"
 
 namespace server {
@@ -270,6 +271,7 @@ version_record check_update(const std::string& update_url,
         record.url = std::move(url);
         record.update_available = newer;
     } catch (...) {
+        engine::log_failure("Güncelleme denetlenemedi", engine::current_reason());
         return version_record{};
     }
     return record;

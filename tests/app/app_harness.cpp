@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "free_port.hpp"
 #include "platform/platform.hpp"
 
 extern char** environ;
@@ -107,7 +108,8 @@ void make_script(const fs::path& path, const std::string& body) {
     chmod(path.c_str(), 0755);
 }
 
-void make_standins(const app_copy& copy) {
+void make_standins(app_copy& copy) {
+    copy.port = testsupport::free_port();
     fs::create_directories(copy.standin);
     fs::create_directories(copy.home / "Downloads");
     const std::string log = copy.opener_log();
@@ -162,6 +164,7 @@ app_process::app_process(const app_copy& copy, const std::vector<std::string>& a
         "GDK_BACKEND=x11",
         "NO_AT_BRIDGE=1",  // no accessibility bus to look for
         "LANG=C.UTF-8",
+        "VARNEKO_PORT=" + std::to_string(copy.port),
     };
     pid_ = spawn(argv, env, out, copy.dir.string());
     close(out);
@@ -280,11 +283,11 @@ bool wait_for_colour_share(const std::string& win, const std::string& hex, doubl
     return false;
 }
 
-int connect_service() {
+int connect_service(int port) {
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(8799);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(sock);

@@ -14,6 +14,7 @@ namespace apptest {
 // a home folder and stand-in openers (gdbus fails, xdg-open records its arguments).
 struct app_copy {
     std::filesystem::path root, dir, standin, home;
+    int port = 0;  // where its service listens (VARNEKO_PORT): a free one, so tests run side by side
     app_copy();
     // The packaged form instead: `cmake --install` of the build into <root>/usr; `dir` is
     // then <root>/usr/bin. `ok` tells whether the install ran.
@@ -71,8 +72,8 @@ bool wait_for_colour_share(const std::string& win, const std::string& hex, doubl
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool request_close(const std::string& win);
-// A connected socket to 127.0.0.1:8799, or -1 when nothing listens there.
-int connect_service();
+// A connected socket to 127.0.0.1:`port`, or -1 when nothing listens there.
+int connect_service(int port);
 
 std::string run(const std::vector<std::string>& argv);  // standard output
 bool wait_for_file(const std::string& path, double seconds);

@@ -197,32 +197,38 @@ TEST_F(openers, folders_and_addresses_go_to_xdg_open_as_one_argument) {
 }
 
 // Every program answers --help and --version and refuses an unknown option, without starting
-// anything (no window, no service, no conversion).
+// anything (no window, no service, no conversion). The usage texts are kept byte for byte in
+// usage/<program>.txt: the shared parser puts them together, and users' scripts may read them.
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
     struct option_case {
         std::vector<std::string> args;
         int code;
-        std::string out_starts;  // empty: nothing on stdout
+        bool help;  // the usage text on stdout; else the version line, or nothing for code 2
     };
     const std::vector<option_case> cases = {
-        {{"--help"}, 0, "Kullanım: "},
-        {{"-h"}, 0, "Kullanım: "},
-        {{"--version"}, 0, ""},
-        {{"-V"}, 0, ""},
-        {{"dosya.pdf", "--version"}, 0, ""},
-        {{"--bilinmeyen"}, 2, ""},
-        {{"-x"}, 2, ""},
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"--version"}, 0, false},
+        {{"-V"}, 0, false},
+        {{"dosya.pdf", "--version"}, 0, false},
+        {{"--bilinmeyen"}, 2, false},
+        {{"-x"}, 2, false},
     };
     for (const std::string program : {"varneko", "donustur", "varneko-server", "varneko-inspect"}) {
+        const std::string usage = read_file(std::string(VARNEKO_USAGE_DIR) + "/" + program + ".txt");
         for (const auto& c : cases) {
             std::vector<std::string> argv = {std::string(VARNEKO_BIN_DIR) + "/" + program};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
             const auto r = platform::run_capture(argv, "");
             SCOPED_TRACE(program + " " + c.args.front());
             EXPECT_EQ(r.exit_code, c.code);
-            if (c.code == 2) EXPECT_EQ(r.out, "");
-            else if (c.out_starts.empty()) EXPECT_EQ(r.out, program + " " VARNEKO_VERSION "\n");
-            else EXPECT_EQ(r.out.rfind(c.out_starts + program, 0), 0u) << r.out;
+            if (c.code == 2) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, "Bilinmeyen seçenek: " + c.args.front() + "\n\n" + usage);
+            } else {
+                EXPECT_EQ(r.out, c.help ? usage : program + " " VARNEKO_VERSION "\n");
+                EXPECT_EQ(r.err, "");
+            }
         }
     }
     // In batch mode too, the switch itself is no unknown option.

@@ -33,21 +33,10 @@ double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-// Our service must be the only one on the port: the library binds with SO_REUSEPORT, so a
-// server left running elsewhere on this machine would take a share of the connections.
-bool port_taken() {
-    const int sock = connect_service();
-    if (sock >= 0) close(sock);
-    return sock >= 0;
-}
-
 class window_mode : public ::testing::Test {
 protected:
     app_copy copy;
-    void SetUp() override {
-        if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
-        write_text(copy.dir / "web/index.html", MARKER_PAGE);
-    }
+    void SetUp() override { write_text(copy.dir / "web/index.html", MARKER_PAGE); }
 };
 
 }  // namespace
@@ -59,7 +48,7 @@ TEST_F(window_mode, opens_at_once_named_sized_and_showing_the_service_page) {
     ASSERT_FALSE(win.empty());
     // The service answered the first tries: no waiting out the 10 seconds.
     EXPECT_LT(seconds_since(start), 9.0);
-    EXPECT_TRUE(app.listens_on(8799)) << "the service runs inside the app";
+    EXPECT_TRUE(app.listens_on(copy.port)) << "the service runs inside the app";
 
     const auto g = geometry_of(win);
     EXPECT_EQ(g.width, 1180);
@@ -121,10 +110,10 @@ TEST_F(window_mode, closing_ends_the_process_with_0_while_a_request_is_being_ser
     const std::string win = app.wait_for_window(40);
     ASSERT_FALSE(win.empty());
     // An upload that announces 10 MB and sends a few bytes: a request thread waits on it.
-    const int sock = connect_service();
+    const int sock = connect_service(copy.port);
     ASSERT_GE(sock, 0);
     const std::string head =
-        "POST /api/extract HTTP/1.1\r\nHost: 127.0.0.1:8799\r\n"
+        "POST /api/extract HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(copy.port) + "\r\n"
         "Content-Type: multipart/form-data; boundary=sinir\r\nContent-Length: 10000000\r\n\r\n"
         "--sinir\r\nContent-Disposition: form-data; name=\"pdf\"; filename=\"a.pdf\"\r\n\r\n%PDF-1.4\n";
     ASSERT_EQ(write(sock, head.data(), head.size()), static_cast<ssize_t>(head.size()));
@@ -187,11 +176,11 @@ TEST(batch_mode, toplu_starts_neither_the_service_nor_a_window) {
     int looks = 0, listening = 0, windows = 0;
     while (app.running() && looks < 3000) {
         ++looks;
-        listening += app.listens_on(8799);
+        listening += app.listens_on(copy.port) || app.listens_on(8799);
         if (!app.visible_window().empty()) ++windows;
     }
     EXPECT_GT(looks, 1) << "batch mode ended too soon to look at it";
-    EXPECT_EQ(listening, 0) << "batch mode listens on 127.0.0.1:8799";
+    EXPECT_EQ(listening, 0) << "batch mode listens on 127.0.0.1";
     EXPECT_EQ(windows, 0);
     EXPECT_EQ(app.wait_exit(120), 0);
     EXPECT_NE(app.output().find("  6 PDF bulundu. Başlıyorum..."), std::string::npos) << app.output();
@@ -214,7 +203,6 @@ TEST(packaged, install_lays_out_programs_library_page_icon_and_desktop_entry) {
 
     // Run from there, the program finds its library through its own folder and its page in
     // share/varneko.
-    if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
     write_text(usr / "share/varneko/web/index.html", MARKER_PAGE);
     app_process app(inst, {});
     const std::string win = app.wait_for_window(40);
@@ -231,9 +219,6 @@ namespace {
 class window_with_page : public ::testing::Test {
   protected:
     app_copy copy;
-    void SetUp() override {
-        if (port_taken()) GTEST_SKIP() << "another program serves 127.0.0.1:8799";
-    }
 };
 
 const std::string PAGE_BG = "EEF1F5";  // the page's background around its cards

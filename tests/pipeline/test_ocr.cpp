@@ -246,6 +246,29 @@ TEST(OcrFallback, SecondAttemptUsesEnglishAlone) {
     EXPECT_NE(calls.find("-l eng"), std::string::npos);
 }
 
+// Tesseract failing on a page: the page is named with our reason, the log line carries the
+// program's own words, and the pages with text are read all the same.
+TEST(OcrFallback, APageTesseractCannotReadIsNamedAndTheRestIsRead) {
+    if (!std::getenv("VARNEKO_TESS_LOG")) GTEST_SKIP() << "runs with the stand-in tesseract";
+    testsupport::temp_dir dir;
+    fixture::page text;
+    text.texts.push_back({80, 120, "Fiyat listesi geçerlidir", 14});
+    fixture::write_pdf(dir / "mixed.pdf", {text, scanned_table(dir, "src.pdf")});
+    setenv("VARNEKO_TESS_FAIL", "1", 1);
+    testing::internal::CaptureStderr();
+    const auto r = engine::extract_pdf(dir / "mixed.pdf");
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("VARNEKO_TESS_FAIL");
+    const std::vector<engine::page_failure> want = {
+        {2, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."}};
+    EXPECT_EQ(r.ocr_failed, want);
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].name, "S1-metin");
+    EXPECT_FALSE(r.ocr_used);
+    EXPECT_NE(log.find("varneko: Sayfa 2 OCR ile okunamadı: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not initialize tesseract."), std::string::npos) << log;
+}
+
 TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     engine::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {

@@ -1,5 +1,6 @@
-// The real service on 127.0.0.1:8799 inside the test process, in a temporary resource
+// The real service on a free port of 127.0.0.1 inside the test process, in a temporary resource
 // directory and home, with a stand-in opener first on PATH that records what it is asked.
+// Every test binds a port of its own, so the tests run side by side.
 #pragma once
 
 #include <httplib.h>
@@ -11,10 +12,22 @@
 #include <filesystem>
 #include <thread>
 
+#include "free_port.hpp"
 #include "server/server.hpp"
 #include "temp_dir.hpp"
 
 namespace servicetest {
+
+// The port of the service this test started last: what client() and raw requests go to.
+inline int& port() {
+    static int current = 0;
+    return current;
+}
+
+// The Host header of a request to that service.
+inline std::string host() { return std::string(server::HOST) + ":" + std::to_string(port()); }
+
+using testsupport::free_port;
 
 struct running_service {
     testsupport::temp_dir dir;
@@ -39,14 +52,16 @@ struct running_service {
         std::signal(SIGPIPE, SIG_IGN);
         settings = {.base = dir / "res", .downloads = dir / "home/Downloads", .update_url = update_url};
         svr = server::make_server(settings);
+        port() = svr->bind_to_any_port(server::HOST);
+        if (port() < 0) throw std::runtime_error("no free port on 127.0.0.1");
         thread = std::thread([this] {
-            svr->listen(server::HOST, server::PORT);
+            svr->listen_after_bind();
             stopped = true;
         });
         while (!svr->is_running() && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (stopped) {
             thread.join();
-            throw std::runtime_error("port 8799 is taken by another program");
+            throw std::runtime_error("the service did not start");
         }
     }
     ~running_service() {
@@ -68,7 +83,7 @@ struct running_service {
 };
 
 inline httplib::Client client() {
-    httplib::Client c(server::HOST, server::PORT);
+    httplib::Client c(server::HOST, port());
     c.set_read_timeout(120, 0);
     return c;
 }

@@ -40,7 +40,7 @@ struct raw_socket {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(server::PORT);
+        a.sin_port = htons(servicetest::port());
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             ::close(fd);
@@ -82,7 +82,7 @@ std::string form_start(const std::string& filename) {
 }
 
 std::string request_head(const std::string& path, std::size_t length) {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8799\r\nConnection: close\r\n"
+    return "POST " + path + " HTTP/1.1\r\nHost: " + servicetest::host() + "\r\nConnection: close\r\n"
            "Content-Type: multipart/form-data; boundary=" + BOUNDARY +
            "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
@@ -210,7 +210,10 @@ struct standalone {
         for (auto& s : env_text) envp.push_back(s.data());
         envp.push_back(nullptr);
         const std::string program = std::string(VARNEKO_BIN_DIR) + "/varneko-server";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        servicetest::port() = servicetest::free_port();
+        std::string port = std::to_string(servicetest::port());
+        char option[] = "--port";
+        char* argv[] = {const_cast<char*>(program.c_str()), option, port.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -263,7 +266,8 @@ TEST(PrivateUploads, NoDocumentOutlivesQuitOrATerminatingSignal) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         if (std::string(way) == "quit") {
             raw_socket quit;
-            quit.send("POST /api/quit HTTP/1.1\r\nHost: 127.0.0.1:8799\r\nContent-Length: 0\r\n\r\n");
+            quit.send("POST /api/quit HTTP/1.1\r\nHost: " + servicetest::host() +
+                      "\r\nContent-Length: 0\r\n\r\n");
             const int status = app.wait_status();
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         } else {

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "fixture_pdf.hpp"
+#include "json_io.hpp"
 #include "platform/platform.hpp"
 #include "service_fixture.hpp"
 
@@ -161,41 +162,114 @@ TEST(Routes, TableMethodsAndThePage) {
     EXPECT_FALSE(missing->has_header("EXCEPTION_WHAT"));
 }
 
+// The pages OCR could not read reach the answer of both reading routes: their numbers, and why.
+TEST(ExtractRoute, PagesOcrCouldNotReadAreNamedInTheAnswer) {
+    engine::extraction_result r;
+    EXPECT_EQ(server::to_json(r)["ocr_failed"], json::array());
+    r.ocr_failed = {{3, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."}, {5, "Bellek yetmedi."}};
+    const json answer = server::to_json(r);
+    EXPECT_EQ(answer["ocr_failed"], json::parse("[3, 5]"));
+    EXPECT_EQ(answer["ocr_failures"][0]["page"], 3);
+    EXPECT_EQ(answer["ocr_failures"][1]["reason"], "Bellek yetmedi.");
+}
+
+// Every route asked with the method it does not take: 405, and Allow names the one it does.
+TEST(Routes, AnotherMethodIs405WithTheRoutesOwnAllow) {
+    servicetest::running_service svc;
+    auto c = servicetest::client();
+    struct route_case {
+        const char* path;
+        bool get;  // the route takes GET; it is asked with POST
+    };
+    for (const route_case r : {route_case{"/", true}, {"/api/version", true}, {"/api/extract", false},
+                               {"/api/build", false}, {"/api/images", false}, {"/api/quit", false},
+                               {"/api/read", false}, {"/api/progress", true}, {"/api/cancel", false},
+                               {"/api/page", true}}) {
+        SCOPED_TRACE(r.path);
+        auto res = r.get ? c.Post(r.path, "", "text/plain") : c.Get(r.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 405);
+        EXPECT_EQ(res->get_header_value("Allow"), r.get ? "GET, HEAD" : "POST");
+    }
+    auto unknown = c.Post("/api/none", "", "text/plain");
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_FALSE(unknown->has_header("Allow"));
+}
+
 TEST(Routes, ForeignPagesAndHostsAreRefused) {
     servicetest::running_service svc;
     auto c = servicetest::client();
     auto foreign_origin = c.Post("/api/quit", httplib::Headers{{"Origin", "http://evil.example"}}, "", "text/plain");
     EXPECT_EQ(foreign_origin->status, 403);
     EXPECT_TRUE(json::parse(foreign_origin->body).contains("error"));
-    auto rebound = c.Get("/", httplib::Headers{{"Host", "evil.example:8799"}});
+    const std::string port = std::to_string(servicetest::port());
+    auto rebound = c.Get("/", httplib::Headers{{"Host", "evil.example:" + port}});
     EXPECT_EQ(rebound->status, 403);
-    auto own = c.Get("/", httplib::Headers{{"Origin", "http://127.0.0.1:8799"}});
+    // Our address with another port is another origin: another program's page.
+    auto other_port = c.Get("/", httplib::Headers{{"Origin", "http://127.0.0.1:1"}});
+    EXPECT_EQ(other_port->status, 403);
+    auto own = c.Get("/", httplib::Headers{{"Origin", "http://127.0.0.1:" + port}});
     EXPECT_EQ(own->status, 200);
-    auto by_name = c.Get("/", httplib::Headers{{"Host", "localhost:8799"}, {"Origin", "http://localhost:8799"}});
+    auto by_name = c.Get("/", httplib::Headers{{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}});
     EXPECT_EQ(by_name->status, 200);
 }
 
-// The standalone program: its one line, and quitting through the route.
-TEST(Standalone, PrintsItsLineAndQuitsWithStatusZero) {
+// The standalone program: its one line, on the port it was given, and quitting through the
+// route. "--port" wins over VARNEKO_PORT; port 0 is one the system picks, and the line says which.
+TEST(Standalone, PrintsItsLineOnItsPortAndQuitsWithStatusZero) {
     const std::string program = std::string(VARNEKO_BIN_DIR) + "/varneko-server";
-    auto run = std::async(std::launch::async, [&] { return platform::run_capture({program}, ""); });
-    auto c = servicetest::client();
-    c.set_connection_timeout(0, 200000);
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        up = static_cast<bool>(c.Get("/api/missing"));
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    struct port_case {
+        std::string option, variable;  // "--port" value, VARNEKO_PORT; empty: not given
+    };
+    const int free = servicetest::free_port();
+    for (const port_case& p : {port_case{std::to_string(free), ""}, {"", std::to_string(free)},
+                               {std::to_string(free), "1"}, {"0", ""}}) {
+        SCOPED_TRACE("--port " + p.option + " VARNEKO_PORT=" + p.variable);
+        testsupport::temp_dir dir;
+        const std::string out = dir / "out";
+        // The line is read while the program runs (for port 0): through a file it writes.
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" > " + out, "sh"};
+        argv.insert(argv.end(), {"/usr/bin/env", "VARNEKO_PORT=" + p.variable, program});
+        if (!p.option.empty()) argv.insert(argv.end(), {"--port", p.option});
+        auto run = std::async(std::launch::async, [&] { return platform::run_capture(argv, ""); });
+        std::string line;
+        for (int i = 0; i < 100 && line.find('\n') == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (fs::exists(out)) line = testsupport::read_file(out);
+        }
+        const std::string prefix = "Pelmora çalışıyor: http://127.0.0.1:";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        const int port = std::stoi(line.substr(prefix.size()));
+        if (p.option != "0") EXPECT_EQ(port, free);
+        EXPECT_EQ(line, prefix + std::to_string(port) + "/\n");
+        servicetest::port() = port;
+        auto c = servicetest::client();
+        auto quit = c.Post("/api/quit", "", "text/plain");
+        EXPECT_FALSE(quit);  // no answer: the connection drops
+        EXPECT_EQ(run.get().exit_code, 0);
     }
-    ASSERT_TRUE(up);
-    auto quit = c.Post("/api/quit", "", "text/plain");
-    EXPECT_FALSE(quit);  // no answer: the connection drops
-    const auto result = run.get();
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "Pelmora çalışıyor: http://127.0.0.1:8799/\n");
 }
 
 TEST(Standalone, PortInUseIsAFailureNotASharedPort) {
     servicetest::running_service svc;
-    const auto r = platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko-server"}, "");
+    const auto r = platform::run_capture(
+        {std::string(VARNEKO_BIN_DIR) + "/varneko-server", "--port", std::to_string(servicetest::port())}, "");
     EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Servis başlatılamadı: 127.0.0.1:" + std::to_string(servicetest::port()) +
+                         " kullanılamıyor.\n");
+}
+
+TEST(Standalone, NoPortIsAUsageError) {
+    const std::string program = std::string(VARNEKO_BIN_DIR) + "/varneko-server";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--port"}, {"--port", "http"}, {"--port", "65536"}}) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = platform::run_capture(argv, "");
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("--port bir port ister (0-65535): ", 0), 0u) << r.err;
+    }
 }

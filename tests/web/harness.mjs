@@ -1,5 +1,5 @@
-// What the browser tests share: the real varneko-server on 127.0.0.1:8799 with a temporary
-// HOME, a loopback update manifest, stand-in openers, Debian's chromium, and readers for what
+// What the browser tests share: the real varneko-server on a port of 127.0.0.1 that the
+// system picks (so test files run side by side) with a temporary HOME, a loopback update manifest, stand-in openers, Debian's chromium, and readers for what
 // lands in Downloads.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readFileSync } from 'node:fs';
@@ -11,7 +11,6 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 
-export const BASE = 'http://127.0.0.1:8799/';
 export const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const ARTIFACTS = path.join(HERE, 'artifacts');
 
@@ -38,13 +37,16 @@ export function startManifest() {
   });
 }
 
-// Scripts named like the system's openers that only write down how they were called.
-function stubOpeners(dir, log) {
+// Scripts named like the system's openers that only write down how they were called, and a
+// Tesseract that fails as the real one does without its data while the file `ocrFails` exists.
+function stubOpeners(dir, log, ocrFails) {
   mkdirSync(dir, { recursive: true });
   for (const name of ['xdg-open', 'gdbus']) {
     const file = path.join(dir, name);
     writeFileSync(file, `#!/bin/sh\necho "${name} $*" >> '${log}'\nexit 0\n`, { mode: 0o755 });
   }
+  writeFileSync(path.join(dir, 'tesseract'), `#!/bin/sh\nif [ -e '${ocrFails}' ]; then\n`
+    + '  echo "Could not initialize tesseract." >&2\n  exit 1\nfi\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
 }
 
 export async function startWorld() {
@@ -56,13 +58,13 @@ export async function startWorld() {
   execFileSync(need('VARNEKO_FIXTURE_TOOL'), [fixtures]);
   const stubs = path.join(tmp, 'stubs');
   const opened = path.join(tmp, 'opened.log');
-  stubOpeners(stubs, opened);
+  const ocrFails = path.join(tmp, 'ocr-fails');
+  stubOpeners(stubs, opened, ocrFails);
   mkdirSync(ARTIFACTS, { recursive: true });
 
-  await waitForFreePort();
   const manifest = await startManifest();
   const bin = path.join(need('VARNEKO_BIN_DIR'), 'varneko-server');
-  const server = spawn(bin, [], {
+  const server = spawn(bin, ['--port', '0'], {
     env: { ...process.env, HOME: home, PATH: `${stubs}:${process.env.PATH}`, VARNEKO_UPDATE_URL: manifest.url },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -70,7 +72,7 @@ export async function startWorld() {
   let out = '';
   server.stdout.on('data', (d) => { out += d; });
   server.stderr.on('data', (d) => { out += d; });
-  await waitForService(exited, () => out);
+  const base = await waitForService(exited, () => out);
 
   const userData = path.join(tmp, 'chromium');
   const browser = await chromium.launchPersistentContext(userData, {
@@ -81,11 +83,13 @@ export async function startWorld() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: BASE.slice(0, -1) });
+  await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base.slice(0, -1) });
 
   const world = {
-    tmp, home, downloads, fixtures, opened, manifest, server, exited, browser,
+    base, tmp, home, downloads, fixtures, opened, manifest, server, exited, browser,
     output: () => out,
+    // While set, every Tesseract run fails.
+    failOcr(on) { if (on) writeFileSync(ocrFails, ''); else rmSync(ocrFails, { force: true }); },
     async stop() {
       await browser.close().catch(() => {});
       if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');
@@ -97,31 +101,22 @@ export async function startWorld() {
   return world;
 }
 
-// The HTTP server binds with SO_REUSEPORT, so a second service on 8799 would share the port
-// with ours and take some of the requests: wait until no other one is listening.
-async function waitForFreePort() {
-  const until = Date.now() + 120000;
-  for (;;) {
-    const busy = await fetch(BASE).then(() => true, () => false);
-    if (!busy) return;
-    if (Date.now() > until) throw new Error(`another service keeps answering on ${BASE}`);
-    await new Promise((r) => setTimeout(r, 500));
-  }
-}
-
+// The service says where it listens once its port is bound; it is up when that page answers.
 async function waitForService(exited, output) {
   let gone = null;
   exited.then((x) => { gone = x; });
   const until = Date.now() + 15000;
   while (Date.now() < until) {
     if (gone) throw new Error(`varneko-server ended at start (${JSON.stringify(gone)}): ${output()}`);
-    try {
-      const res = await fetch(BASE);
-      if (res.ok && output().includes('Pelmora çalışıyor: http://127.0.0.1:8799/')) return;
-    } catch (_) { /* not listening yet */ }
+    const said = /Pelmora çalışıyor: (http:\/\/127\.0\.0\.1:\d+\/)\n/.exec(output());
+    if (said) {
+      try {
+        if ((await fetch(said[1])).ok) return said[1];
+      } catch (_) { /* not answering yet */ }
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`varneko-server did not answer on ${BASE}: ${output()}`);
+  throw new Error(`varneko-server did not answer: ${output()}`);
 }
 
 // A fresh page on the service; every uncaught error or CSP refusal in it fails the test.
@@ -136,7 +131,7 @@ export async function openPage(world, viewport) {
   page.requestsTo = (p) => page.sent.filter((u) => u === p).length;
   page.sent = [];
   page.on('request', (r) => page.sent.push(new URL(r.url()).pathname));
-  await page.goto(BASE);
+  await page.goto(world.base);
   await page.waitForFunction(() => document.getElementById('version').textContent !== '');
   return page;
 }

@@ -8,7 +8,7 @@ import path from 'node:path';
 import {
   startWorld, openPage, shot, axe, dropFiles, upload, cell, tabs, readXlsx, readBytes,
 } from './harness.mjs';
-import { PAGE, policyFor, currentPolicy } from './csp.mjs';
+import { PAGE, policyProblems } from './csp.mjs';
 
 let W;
 
@@ -27,7 +27,7 @@ async function loadPrices(page) {
 
 test('the page is one self-contained file under a strict policy', () => {
   const html = readFileSync(PAGE, 'utf8');
-  assert.equal(currentPolicy(html), policyFor(html), 'the build computes the policy from the page it puts together');
+  assert.deepEqual(policyProblems(html), [], 'the build computes the policy from the page it puts together');
   assert.doesNotMatch(html, /<(script|link|img|iframe)[^>]+(src|href)="(?!data:)/i);
   assert.doesNotMatch(html.replaceAll('http://www.w3.org/2000/svg', ''), /https?:\/\//);
   assert.doesNotMatch(html, /\sstyle="/);
@@ -376,6 +376,23 @@ test('a scanned PDF is read by OCR while the page stays usable and refuses a sec
   assert.equal(await tabs(page).first().locator('.kind').textContent(), 'OCR');
   assert.match(await page.locator('.notice-info').textContent(), /OCR kullanıldı/);
   await shot(page, '14-ocr');
+  noProblems(page);
+  await page.close();
+});
+
+test('a page OCR could not read is named with the reason, and the log has Tesseract\'s words', async () => {
+  const page = await openPage(W);
+  W.failOcr(true);
+  try {
+    await upload(page, pdf('tarama.pdf'));
+    await page.locator('.notice-warn', { hasText: 'Sayfa 1 okunamadı: ' }).waitFor({ timeout: 120000 });
+  } finally {
+    W.failOcr(false);
+  }
+  assert.equal(await page.locator('.notice-warn .ntext', { hasText: 'Sayfa 1 okunamadı: ' }).textContent(),
+    'Sayfa 1 okunamadı: Metin tanıma programı (Tesseract) sayfayı okuyamadı.');
+  assert.match(W.output(), /varneko: Tesseract \d+ görüntüyü okuyamadı: .*Could not initialize tesseract\./);
+  assert.match(W.output(), /varneko: Sayfa 1 OCR ile okunamadı: Metin tanıma programı/);
   noProblems(page);
   await page.close();
 });

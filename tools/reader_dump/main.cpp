@@ -86,13 +86,12 @@ json inspect(const std::string& path) {
     return {{"pages", std::move(pages)}};
 }
 
-constexpr const char* USAGE =
-    "Kullanım: varneko-inspect DOSYA.pdf\n"
-    "PDF okuyucusunun her sayfada bulduklarını (tablolar, düz metin, düzenli metin, resimler)\n"
-    "tek bir JSON nesnesi olarak yazar. Geliştiriciler içindir.\n"
-    "\n"
-    "  -h, --help      Bu yardımı gösterir.\n"
-    "  -V, --version   Sürümü gösterir.\n";
+const platform::usage USAGE{
+    .synopsis = "DOSYA.pdf",
+    .description =
+        "PDF okuyucusunun her sayfada bulduklarını (tablolar, düz metin, düzenli metin, resimler)\n"
+        "tek bir JSON nesnesi olarak yazar. Geliştiriciler içindir.\n",
+    .options = {}};
 
 }  // namespace
 
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (auto code = platform::standard_options(args, "varneko-inspect", USAGE)) return *code;
     if (argc != 2) {
-        std::cerr << USAGE;
+        std::cerr << platform::usage_text("varneko-inspect", USAGE);
         return 2;
     }
     try {

@@ -146,6 +146,22 @@ function cancelReading() {
   else (S.meta ? $('btnOpen3') : $('btnOpen2')).focus();
 }
 $('btnCancelRead').addEventListener('click', cancelReading);
+// The pages OCR could not read, grouped by why: [[reason, [pages]]...] in page order.
+function ocrFailures(data) {
+  const byReason = new Map();
+  const list = Array.isArray(data.ocr_failures) ? data.ocr_failures : [];
+  for (const f of list) {
+    if (!f || !Number.isInteger(f.page)) continue;
+    const reason = typeof f.reason === 'string' && f.reason ? f.reason : 'Metin tanıma yapılamadı.';
+    if (!byReason.has(reason)) byReason.set(reason, []);
+    byReason.get(reason).push(f.page);
+  }
+  return [...byReason];
+}
+// "3", "3 ve 5", "3, 5 ve 8".
+function listPages(pages) {
+  return pages.length < 2 ? String(pages[0]) : pages.slice(0, -1).join(', ') + ' ve ' + pages[pages.length - 1];
+}
 function loadResult(data, file) {
   const sheets = Array.isArray(data.sheets) ? data.sheets : [];
   S.sheets = sheets.map(makeSheet);
@@ -154,6 +170,7 @@ function loadResult(data, file) {
     filename: typeof data.filename === 'string' ? data.filename : file.name.replace(/\.[^.]*$/, ''),
     scanned: !!data.scanned, ocr_used: !!data.ocr_used, ocr_available: !!data.ocr_available,
     profile: typeof data.profile === 'string' && data.profile ? data.profile : null,
+    ocrFailed: ocrFailures(data),
   };
   S.file = file;
   PV.token = typeof data.preview === 'string' ? data.preview : '';
@@ -169,6 +186,9 @@ function loadResult(data, file) {
   if (m.scanned) {
     if (!m.ocr_available) notice('warn', [b('Taranmış PDF. '), 'Bu belgede okunabilir metin yok; taranmış sayfaları okumak için gereken OCR (Tesseract) bu bilgisayarda kurulu değil.'], { group: 'extract' });
     else notice('warn', [b('Taranmış PDF. '), 'Sayfalar OCR ile de okunamadı.'], { group: 'extract' });
+  }
+  for (const [reason, pages] of m.ocrFailed) {
+    notice('warn', [b(`Sayfa ${listPages(pages)} okunamadı: `), reason], { group: 'extract' });
   }
   if (m.ocr_used) notice('info', [b('OCR kullanıldı. '), 'Taranmış sayfalar görüntüden okundu; OCR hata yapabilir, özellikle rakamları PDF ile karşılaştırın.'], { group: 'extract' });
   if (m.profile) notice('ok', [b('Tanınan tedarikçi: ' + m.profile + '. '), 'Tüm sayfalar bu tedarikçinin sütunlarıyla tek bir sayfada toplandı.'], { group: 'extract' });

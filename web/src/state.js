@@ -3,12 +3,12 @@
 // ===================================================================
 const KIND_LABEL = { table: 'Tablo', text: 'Metin', ocr: 'OCR', profil: 'Profil' };
 const BAD_NAME = /[\\*?:/[\]]/g;
-const MAX_NAME = 31;
+const MAX_NAME = 31;  // characters of a sheet's title: Excel's limit, as the service keeps it
 const RN_W = 56;
 
 const S = {
   file: null,          // the PDF in use (for the image route)
-  meta: null,          // {filename, scanned, ocr_used, ocr_available, profile}
+  meta: null,          // {filename, scanned, ocr_used, ocr_available, profile, ocrFailed}
   sheets: [],
   active: 0,
   extracting: false,

@@ -110,7 +110,7 @@ function startRename(i) {
   const input = el('input', 'tedit');
   input.type = 'text';
   input.value = S.sheets[i].name;
-  input.setAttribute('aria-label', 'Sayfa adı (en fazla 31 karakter)');
+  input.setAttribute('aria-label', `Sayfa adı (en fazla ${MAX_NAME} karakter)`);
   input.spellcheck = false;
   input.autocomplete = 'off';
   input.style.left = r.left + 4 + 'px';
@@ -135,7 +135,7 @@ function startRename(i) {
     }
     if ([...v].length > MAX_NAME) {
       input.value = [...v].slice(0, MAX_NAME).join('');
-      msg = 'Sayfa adı en fazla 31 karakter olabilir.';
+      msg = `Sayfa adı en fazla ${MAX_NAME} karakter olabilir.`;
     }
     if (msg) showBubble(input, msg);
   });

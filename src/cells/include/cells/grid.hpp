@@ -18,7 +18,7 @@ kept_cells _kept_cells(const grid& rows);
 grid _clean_grid(const grid& rows);
 // Non-blank cells over all cells; 0.0 for no cells.
 double _fill_ratio(const grid& rows);
-// A sheet name cut to the 31 characters a title may have.
+// A sheet name cut to the MAX_TITLE_LENGTH characters a title may have.
 std::string _sheet_name(const std::string& name);
 // The name of a sheet read from page `page` (counted from 1): "S{page}", followed by "-{part}"
 // when a part is given ("T2", "metin", "ocr"); every sheet of a page is named here.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "cells/cells.hpp"
 
 namespace engine {
+
+// Characters (code points) a sheet's title may have: Excel's own limit, which every name we
+// give a sheet keeps.
+inline constexpr std::size_t MAX_TITLE_LENGTH = 31;
 
 // Rows of cell texts. Grids made by extraction are rectangular, without blank rows or columns.
 using grid = std::vector<std::vector<std::string>>;
@@ -36,6 +41,13 @@ struct outside_text {
     bool operator==(const outside_text&) const = default;
 };
 
+// A page that could not be read, and why, in words for the user.
+struct page_failure {
+    int page = 0;  // 1-based
+    std::string reason;
+    bool operator==(const page_failure&) const = default;
+};
+
 // What extract_pdf returns.
 struct extraction_result {
     std::vector<sheet> sheets;
@@ -44,6 +56,7 @@ struct extraction_result {
     bool ocr_used = false;
     bool ocr_available = false;
     std::optional<std::string> profile;
+    std::vector<page_failure> ocr_failed{};  // pages the OCR pass could not read, in page order
 };
 
 // A sheet as it comes back from the page for saving: cells may be numbers or nulls,

@@ -28,9 +28,11 @@ struct ocr_watch {
 
 // Appends the records of each page that yields cells, named as the page's digital twin would
 // be ("S{p}", "S{p}-T{n}", "S{p}-metin") and all of kind "ocr", then sorts all records by page.
-// Pages are read side by side, one per core, and appended in page order. A failure propagates
-// and leaves the records of the pages before it appended, unsorted.
-void ocr_pass(const std::string& path, const std::vector<int>& pages, std::vector<sheet>& sheets,
-              bool& ocr_used, const ocr_watch& watch = {});
+// Pages are read side by side, one per core, and appended in page order. A page that fails
+// (rendering, or Tesseract on its image) is logged on stderr and given back, in page order;
+// the other pages are read all the same. Failing to open the document propagates.
+std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
+                                   std::vector<sheet>& sheets, bool& ocr_used,
+                                   const ocr_watch& watch = {});
 
 }  // namespace engine

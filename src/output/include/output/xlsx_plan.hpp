@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cells/cells.hpp"
+#include "cells/sheet.hpp"
 
 namespace engine {
 
@@ -45,7 +46,6 @@ inline constexpr border_style BORDER{THIN, THIN, THIN, THIN};
 // Header cells are also centred vertically and wrapped; their horizontal alignment is unset.
 inline constexpr double MIN_WIDTH = 10;
 inline constexpr double MAX_WIDTH = 60;
-inline constexpr std::size_t MAX_TITLE_LENGTH = 31;    // code points
 inline constexpr std::size_t MAX_TEXT_LENGTH = 32767;  // code points in one cell
 
 // Zero-based cell position: row 0 is worksheet row 1, col 0 is column A.
@@ -89,9 +89,10 @@ std::string write_workbook(const workbook_plan& plan,
 
 // --- The decisions, as pure functions ---
 
-// Picks a sheet title by the title rule: `name` (or "Sayfa" when absent or empty) cut to 31
-// characters; when its case-folded form is in `used`, the first 28 characters + "_" + k for the
-// first free k >= 2 (fewer characters from k = 100 on, so that the title stays within 31).
+// Picks a sheet title by the title rule: `name` (or "Sayfa" when absent or empty) cut to
+// MAX_TITLE_LENGTH characters; when its case-folded form is in `used`, the first
+// MAX_TITLE_LENGTH - 3 characters + "_" + k for the first free k >= 2 (fewer characters from
+// k = 100 on, so that the title stays within MAX_TITLE_LENGTH).
 // Adds the folded title to `used`. Never fails; invalid characters are refused when writing.
 std::string sheet_title(const std::optional<std::string>& name, std::set<std::string>& used);
 

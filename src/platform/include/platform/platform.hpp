@@ -26,10 +26,11 @@ std::string find_in_path(const std::string& name);
 struct run_result {
     int exit_code = -1;     // -1 when it could not be started or was killed by a signal
     std::string out;        // its standard output
+    std::string err;        // the end of its error output (its last 16 kB)
     bool stopped = false;   // `stop` answered true and the child was killed
 };
 // Runs `argv` (argv[0] is the program's path) without a shell, feeds `input` on its standard
-// input, collects its standard output, drains and discards its error output, and reaps it.
+// input, collects its standard output and the end of its error output, and reaps it.
 run_result run_capture(const std::vector<std::string>& argv, const std::string& input);
 // The same, asking `stop` about every 100 ms while the child runs: when it answers true the
 // child is killed (SIGKILL) and reaped, and the result says `stopped`.

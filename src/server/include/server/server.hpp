@@ -1,9 +1,13 @@
-// The local HTTP service: the page and the JSON API on 127.0.0.1:8799.
+// The local HTTP service: the page and the JSON API on 127.0.0.1, port 8799 unless told otherwise.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -11,6 +15,7 @@ class Server;
 
 namespace server {
 
+// The port the service takes unless VARNEKO_PORT or "--port N" names another.
 inline constexpr int PORT = 8799;
 inline constexpr const char* HOST = "127.0.0.1";
 
@@ -21,14 +26,25 @@ struct settings {
     std::string update_url; // the update manifest's address
     std::string uploads;    // where uploads wait while they are read (empty: `base`)
     std::size_t max_upload = 0;  // bytes of one request body (0: the built-in limit)
+    int port = PORT;             // 0: a free port that the system picks
 };
+// The settings of this user's service; the port from VARNEKO_PORT when it names one (a line
+// on stderr when it names none, and PORT).
 settings settings_from_environment();
+
+// A port number written in digits, 0 to 65535; nothing for any other text.
+std::optional<int> parse_port(std::string_view text);
+int port_from_environment();
+// Takes "--port N" out of `args` (args[0] is the program) into `s.port`. False, after a line
+// on stderr, when N is missing or no port.
+bool take_port_option(std::vector<std::string>& args, settings& s);
 
 // A service with every route registered and no per-request log.
 std::unique_ptr<httplib::Server> make_server(const settings& s);
 
-// Binds HOST:PORT and serves until the process ends; returns false when it cannot bind.
-bool run_service(const settings& s);
+// Binds HOST:s.port, tells `bound` the port it got (the one the system picked for 0), then
+// serves until the process ends; returns false when it cannot bind.
+bool run_service(const settings& s, const std::function<void(int port)>& bound = {});
 
 // Removes every uploaded PDF still waiting to be read: for the ways out of the process (the
 // quit route, the window's close, signals). Safe from any thread.
