@@ -73,7 +73,7 @@ function measureAll(sh) {
     for (let c = 0; c < row.length; c++) {
       const v = row[c];
       if (v === '' || (r > 0 && v.length + 2 <= lens[c])) continue;
-      const t = sh.textCols && sh.textCols[c] ? v : view(v).t;
+      const t = markedView(sh, c, v, false).t;
       if (r === 0) continue;
       if (t.length > lens[c]) { lens[c] = t.length; best[c] = t; }
     }
@@ -81,9 +81,20 @@ function measureAll(sh) {
   const head = sh.rows[0] || [];
   sh.widths = best.map((t, c) => Math.max(widthFor(t, false), widthFor(view(head[c]).t, true)));
 }
-function widen(sh, c, raw) {
-  const w = widthFor(view(raw).t, true);
-  if (w > sh.widths[c]) sh.widths[c] = w;
+// Widens columns to fit changed cells, measuring only the longest new text of each column:
+// a paste or a replace over a whole sheet then measures ten texts, not every cell.
+function widenFor(sh, cells) {
+  const best = new Map();
+  for (const [, c, , b] of cells) {
+    if (b === '' || b == null) continue;
+    const t = markedView(sh, c, b, false).t;
+    const was = best.get(c);
+    if (!was || t.length > was.length) best.set(c, t);
+  }
+  for (const [c, t] of best) {
+    const w = widthFor(t, true);
+    if (w > sh.widths[c]) sh.widths[c] = w;
+  }
 }
 const cur = () => S.sheets[S.active];
 function hasBand(sh) {
