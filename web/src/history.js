@@ -34,7 +34,7 @@ function runOp(op, fwd) {
         op.marks = {};
         for (const k of MARKS) {
           if (!sh[k]) continue;
-          op.marks[k] = spliceCols(sh[k], op.at, 0, 0).slice(op.at, op.at + n).map(Boolean);
+          op.marks[k] = spliceCols(sh[k], op.at + n, 0, 0).slice(op.at, op.at + n).map(Boolean);
           sh[k] = spliceCols(sh[k], op.at, n, 0);
         }
         sh.ncols -= n;
