@@ -79,19 +79,30 @@ test('every sheet tool keeps the columns kept as text, of rates and of dates wit
     await tabs(page).nth(i).click();
     await tool(page, 1, 0, 'Metin olarak sakla');
     await tool(page, 1, 2, 'Sayıya çevir');
-    await tool(page, 1, 3, 'Tarihe çevir');
   }
   // Shown at once as they will be saved.
   assert.deepEqual((await gridShown(page))[1], ['00003', 'Un 2kg', '%1', '15.06.2024']);
   await tabs(page).nth(0).click();
-  assert.deepEqual((await gridShown(page))[1], ['00001', 'Çay 1kg', '%20', '31.12.2024']);
+  assert.deepEqual((await gridShown(page))[1], ['00001', 'Çay 1kg', '%20', '31/12/24']);
   await savedAsShown(page, 'isaretli');
 
   await page.locator('.notice button', { hasText: 'Hepsini birleştir' }).click();
   assert.equal(await tabs(page).count(), 1);
+  assert.deepEqual((await gridShown(page)).map((r) => r.slice(0, 3)),
+    [head.slice(0, 3), ['00001', 'Çay 1kg', '%20'], ['00002', 'Şeker 5kg', '%8'], ['00003', 'Un 2kg', '%1']]);
+  let book = await savedAsShown(page, 'birlesik');
+  assert.deepEqual(book.sheets.S1[3], ['00003', 'Un 2kg', 0.01, '15.06.2024']);
+
+  // Dates too: a joined sheet keeps the marks of every sheet in it.
+  await page.keyboard.press('Control+z');
+  for (let i = 0; i < 2; i++) {
+    await tabs(page).nth(i).click();
+    await tool(page, 1, 3, 'Tarihe çevir');
+  }
+  await page.locator('.notice button', { hasText: 'Hepsini birleştir' }).click();
   const joined = [head, ['00001', 'Çay 1kg', '%20', '31.12.2024'], ['00002', 'Şeker 5kg', '%8', '01.02.2024'], ['00003', 'Un 2kg', '%1', '15.06.2024']];
   assert.deepEqual(await gridShown(page), joined);
-  const book = await savedAsShown(page, 'birlesik');
+  book = await savedAsShown(page, 'birlesik-tarihli');
   assert.deepEqual(book.sheets.S1[3], ['00003', 'Un 2kg', 0.01, '2024-06-15 00:00:00']);
 
   // Sort, split and merge, a column put in and taken out, shifts of whole columns, and undo and redo
