@@ -60,8 +60,9 @@ try {
     const menuItem = (name) => [...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent.includes(name)).click();
     const colTool = (name) => () => { document.getElementById('btnCols').click(); menuItem(name); };
     const cellMenu = (name) => () => {
-      const c = document.querySelector('#grid [data-r="1"] > .c[data-c="1"]').getBoundingClientRect();
-      document.getElementById('canvas').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: c.left + 5, clientY: c.top + 5 }));
+      const cell = document.querySelector('#gbody .grow-r > .c[data-c="1"]');
+      const c = cell.getBoundingClientRect();
+      cell.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: c.left + 5, clientY: c.top + 5 }));
       menuItem(name);
     };
     window.__steps = {

@@ -163,7 +163,9 @@ function showSheetCount() {
 // Find and replace: searches the rows themselves, so rows that are not drawn are reached too
 // ===================================================================
 const findDlg = $('findDlg');
-const foldTr = (s) => s.toLocaleLowerCase('tr-TR');
+// Turkish lower case: I is ı and İ is i; every other letter as everywhere. The locale-aware
+// call costs many times the plain one, which made a replace over a large sheet take seconds.
+const foldTr = (s) => (/[Iİ]/.test(s) ? s.replace(/İ/g, 'i').replace(/I/g, 'ı') : s).toLowerCase();
 function hasText(v, what, exact) { return exact ? v.includes(what) : foldTr(v).includes(foldTr(what)); }
 function replaceText(v, what, by, exact) {
   const lv = exact ? v : foldTr(v), lw = exact ? what : foldTr(what);

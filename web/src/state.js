@@ -82,11 +82,16 @@ function measureAll(sh) {
   sh.widths = best.map((t, c) => Math.max(widthFor(t, false), widthFor(view(head[c]).t, true)));
 }
 // Widens columns to fit changed cells, measuring only the longest new text of each column:
-// a paste or a replace over a whole sheet then measures ten texts, not every cell.
+// a paste or a replace over a whole sheet then measures ten texts, not every cell. A cell is
+// shown at most SHOWN_GROWTH characters longer than typed ("1.2.24" as "01.02.2024"), so
+// texts shorter than that below the longest typed one are not read at all.
+const SHOWN_GROWTH = 4;
 function widenFor(sh, cells) {
+  const longest = new Map();
+  for (const [, c, , b] of cells) if (b && b.length > (longest.get(c) || 0)) longest.set(c, b.length);
   const best = new Map();
   for (const [, c, , b] of cells) {
-    if (b === '' || b == null) continue;
+    if (b === '' || b == null || b.length + SHOWN_GROWTH < longest.get(c)) continue;
     const t = markedView(sh, c, b, false).t;
     const was = best.get(c);
     if (!was || t.length > was.length) best.set(c, t);
