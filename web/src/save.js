@@ -79,9 +79,9 @@ async function save() {
   const ans = await call('/api/build', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    // A Blob goes to the network as it is; a string body of megabytes is converted and copied
+    // Bytes go to the network as they are; a string body of megabytes is converted and copied
     // again on the way, which made a large save through the page twice the service's own time.
-    body: new Blob([JSON.stringify({ format, filename, sheets })], { type: 'application/json' }),
+    body: new TextEncoder().encode(JSON.stringify({ format, filename, sheets })),
   });
   S.saving = false;
   $('btnSave').disabled = !S.sheets.length;
