@@ -11,7 +11,9 @@ constexpr int TWO_DIGIT_PIVOT = 30;
 constexpr int FIRST_YEAR = 1900;  // Excel's dates begin here
 constexpr int LAST_YEAR = 9999;
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads 1..max digits at `i`; -1 when there are none or more than `max`.
 int digits(std::string_view s, std::size_t& i, std::size_t max, std::size_t& count) {
@@ -45,7 +47,8 @@ std::optional<calendar_date> parse_date(std::string_view s) {
     int year = digits(s, i, 4, n);
     if (year < 0 || i != s.size() || (n != 2 && n != 4)) return std::nullopt;
     if (n == 2) year += year < TWO_DIGIT_PIVOT ? 2000 : 1900;
-    if (year < FIRST_YEAR || year > LAST_YEAR || month < 1 || month > 12 || day < 1) return std::nullopt;
+    if (year < FIRST_YEAR || year > LAST_YEAR || month < 1 || month > 12 || day < 1)
+        return std::nullopt;
     if (day > days_in(year, month)) return std::nullopt;
     return calendar_date{year, month, day};
 }

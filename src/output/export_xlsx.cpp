@@ -214,8 +214,10 @@ class format_cache {
         lxw_format* f = workbook_add_format(wb_);
         if (!f) fail("Biçim oluşturulamadı.");
         static const char* const PERCENT[] = {"0%", "0.0%", "0.00%"};
-        if (percent == DATE_FORMAT) format_set_num_format(f, DATE_NUMBER_FORMAT);
-        else if (percent > 0) format_set_num_format(f, PERCENT[std::min(percent, 3) - 1]);
+        if (percent == DATE_FORMAT)
+            format_set_num_format(f, DATE_NUMBER_FORMAT);
+        else if (percent > 0)
+            format_set_num_format(f, PERCENT[std::min(percent, 3) - 1]);
         if (header) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_fg_color(f, library_color(HEADER_FILL.fg_color));
@@ -284,13 +286,15 @@ int percent_digits(const cell_view& v) {
 }
 
 // A text of a date column that reads as a date goes in as that day; false for any other value.
-bool write_date(lxw_worksheet* ws, const cell_value& value, lxw_format* fmt, const std::string& title,
-                cell_pos at) {
+bool write_date(lxw_worksheet* ws, const cell_value& value, lxw_format* fmt,
+                const std::string& title, cell_pos at) {
     const auto* s = std::get_if<std::string>(&value);
     const auto day = s ? parse_date(*s) : std::nullopt;
     if (!day) return false;
-    lxw_datetime when{.year = day->year, .month = day->month, .day = day->day, .hour = 0, .min = 0, .sec = 0};
-    check(worksheet_write_datetime(ws, static_cast<lxw_row_t>(at.row), static_cast<lxw_col_t>(at.col), &when, fmt),
+    lxw_datetime when{
+        .year = day->year, .month = day->month, .day = day->day, .hour = 0, .min = 0, .sec = 0};
+    check(worksheet_write_datetime(ws, static_cast<lxw_row_t>(at.row),
+                                   static_cast<lxw_col_t>(at.col), &when, fmt),
           title, at);
     return true;
 }

@@ -1,11 +1,11 @@
 #include "json_io.hpp"
 
-#include "cells/limits.hpp"
-
 #include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "cells/limits.hpp"
 
 namespace server {
 
@@ -101,7 +101,8 @@ std::vector<std::array<std::size_t, 2>> cells_from_json(const json& sheet, const
                           cell[1].is_number_unsigned();
         if (!pair || cell[0].get<std::size_t>() >= engine::limits::MAX_SHEET_ROWS ||
             cell[1].get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
-            throw std::runtime_error(what + " hücresi [satır, sütun] biçiminde geçerli bir hücre olmalı");
+            throw std::runtime_error(what +
+                                     " hücresi [satır, sütun] biçiminde geçerli bir hücre olmalı");
         out.push_back({cell[0].get<std::size_t>(), cell[1].get<std::size_t>()});
     }
     return out;

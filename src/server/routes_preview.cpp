@@ -51,7 +51,8 @@ std::string _keep_for_preview(std::string path, const std::string& held) {
     {
         std::lock_guard lock(g_preview_mutex);
         std::vector<kept_pdf> stay;
-        for (auto& k : g_kept) (!held.empty() && k.token == held ? stay : gone).push_back(std::move(k));
+        for (auto& k : g_kept)
+            (!held.empty() && k.token == held ? stay : gone).push_back(std::move(k));
         stay.push_back({token, std::move(path)});
         g_kept = std::move(stay);
     }

@@ -119,8 +119,8 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     if (!stopped && !failure) {
         const std::string held = req.has_param("held") ? req.get_param_value("held") : "";
         preview = _keep_for_preview(std::exchange(up.temp_path, {}), held);
-    }
-    else _remove_upload(std::exchange(up.temp_path, {}));
+    } else
+        _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
     if (stopped) return answer_error(res, 409, STOPPED);
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);

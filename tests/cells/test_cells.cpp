@@ -3,9 +3,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cells/cells.hpp"
 #include "cells/dates.hpp"

@@ -108,7 +108,8 @@ TEST(BuildRoute, FailuresLeaveNothingBehind) {
     }
     for (const char* list : {R"("A")", "[0]", "[[0]]", "[[0, 1, 2]]", "[[-1, 0]]", "[[0, 16384]]",
                              "[[1048576, 0]]", R"([["0", 0]])"}) {
-        auto bad = build(c, {{"sheets", json::array({{{"name", "S1"}, {"rows", {{"%5"}}},
+        auto bad = build(c, {{"sheets", json::array({{{"name", "S1"},
+                                                      {"rows", {{"%5"}}},
                                                       {"percent_cells", json::parse(list)}}})}});
         EXPECT_EQ(bad->status, 500) << list;
     }

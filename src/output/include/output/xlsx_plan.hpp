@@ -68,7 +68,8 @@ struct sheet_plan {
     std::set<std::size_t> text_cols{};       // columns whose texts are written as typed, even digits
     std::set<std::size_t> percent_cols{};    // columns whose numbers show as percents (0.2: "%20")
     std::set<std::pair<std::size_t, std::size_t>> percent_cells{};  // {row, col}: as percent_cols
-    std::set<std::size_t> date_cols{};  // columns whose dates ("31/12/24") become dates "31.12.2024"
+    std::set<std::size_t>
+        date_cols{};  // columns whose dates ("31/12/24") become dates "31.12.2024"
     std::map<std::size_t, double> widths{};  // column index -> width in character units
     std::size_t header_cols = 0;       // row 1, columns [0, header_cols) take the header style
     std::optional<cell_pos> freeze{};  // top-left cell of the scrolling pane ({1, 0} is A2)
