@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "cells/cell_view.hpp"
+#include "cells/dates.hpp"
 #include "cells/utf8.hpp"
 #include "output/xlsx_plan.hpp"
 
@@ -178,12 +179,17 @@ std::string read_all(const std::string& path) {
     return ss.str();
 }
 
+// The number format of a date cell: the day as a Turkish Excel shows it, "31.12.2024".
+constexpr int DATE_FORMAT = 4;
+constexpr const char* DATE_NUMBER_FORMAT = "dd.mm.yyyy";
+
 // The formats of one workbook, made on first use.
 class format_cache {
   public:
     explicit format_cache(lxw_workbook* wb) : wb_(wb) {}
 
-    // percent: 0 for none, else 1 + the decimals of a percent number format ("0%", "0.0%", "0.00%").
+    // percent: 0 for none, else 1 + the decimals of a percent number format ("0%", "0.0%",
+    // "0.00%"), or DATE_FORMAT for a date.
     lxw_format* get(bool header, bool border, const font_style* font, int percent = 0) {
         if (!font) {
             lxw_format*& slot = plain_[header][border][percent];
@@ -209,7 +215,10 @@ class format_cache {
         lxw_format* f = workbook_add_format(wb_);
         if (!f) fail("Biçim oluşturulamadı.");
         static const char* const PERCENT[] = {"0%", "0.0%", "0.00%"};
-        if (percent > 0) format_set_num_format(f, PERCENT[std::min(percent, 3) - 1]);
+        if (percent == DATE_FORMAT)
+            format_set_num_format(f, DATE_NUMBER_FORMAT);
+        else if (percent > 0)
+            format_set_num_format(f, PERCENT[std::min(percent, 3) - 1]);
         if (header) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_fg_color(f, library_color(HEADER_FILL.fg_color));
@@ -237,7 +246,7 @@ class format_cache {
     }
 
     lxw_workbook* wb_;
-    lxw_format* plain_[2][2][4] = {};
+    lxw_format* plain_[2][2][DATE_FORMAT + 1] = {};
     std::vector<std::pair<cache_key, lxw_format*>> custom_;
 };
 
@@ -277,6 +286,20 @@ int percent_digits(const cell_view& v) {
     return 3;
 }
 
+// A text of a date column that reads as a date goes in as that day; false for any other value.
+bool write_date(lxw_worksheet* ws, const cell_value& value, lxw_format* fmt,
+                const std::string& title, cell_pos at) {
+    const auto* s = std::get_if<std::string>(&value);
+    const auto day = s ? parse_date(*s) : std::nullopt;
+    if (!day) return false;
+    lxw_datetime when{
+        .year = day->year, .month = day->month, .day = day->day, .hour = 0, .min = 0, .sec = 0};
+    check(worksheet_write_datetime(ws, static_cast<lxw_row_t>(at.row),
+                                   static_cast<lxw_col_t>(at.col), &when, fmt),
+          title, at);
+    return true;
+}
+
 const font_style* font_at(const sheet_plan& plan, cell_pos at) {
     for (const auto& f : plan.fonts) {
         if (f.at == at) return &f.font;
@@ -314,10 +337,16 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
                 write_value(ws, cell_view{}, formats.get(c < headed, c < bordered, font), plan.title, at);
                 continue;
             }
+            if (!plan.date_cols.empty() && plan.date_cols.contains(c) &&
+                write_date(ws, values[c], formats.get(c < headed, c < bordered, font, DATE_FORMAT),
+                           plan.title, at))
+                continue;
             const cell_view v = plan.clean_on_write && !plan.text_cols.contains(c)
                                     ? clean_view(values[c], scratch)
                                     : as_view(values[c]);
-            const int percent = plan.percent_cols.contains(c) ? percent_digits(v) : 0;
+            const bool pct = plan.percent_cols.contains(c) ||
+                             (!plan.percent_cells.empty() && plan.percent_cells.contains({r, c}));
+            const int percent = pct ? percent_digits(v) : 0;
             write_value(ws, v, formats.get(c < headed, c < bordered, font, percent), plan.title, at);
         }
     }

@@ -19,6 +19,8 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
         ws.text_cols.insert(record.text_columns.begin(), record.text_columns.end());
         // "%20" turned into 0.2 is shown as a Turkish Excel user typing it would see it.
         ws.percent_cols.insert(record.percent_columns.begin(), record.percent_columns.end());
+        for (const auto& [r, c] : record.percent_cells) ws.percent_cells.insert({r, c});
+        ws.date_cols.insert(record.date_columns.begin(), record.date_columns.end());
         _style(ws);
         plan.sheets.push_back(std::move(ws));
     }

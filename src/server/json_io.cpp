@@ -1,10 +1,11 @@
 #include "json_io.hpp"
 
-#include "cells/limits.hpp"
-
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "cells/limits.hpp"
 
 namespace server {
 
@@ -101,6 +102,25 @@ std::vector<std::size_t> columns_from_json(const json& sheet, const char* key, c
     return out;
 }
 
+// An optional list of [row, column] pairs, both zero-based, under `key`.
+std::vector<std::array<std::size_t, 2>> cells_from_json(const json& sheet, const char* key,
+                                                        const std::string& what) {
+    std::vector<std::array<std::size_t, 2>> out;
+    auto list = sheet.find(key);
+    if (list == sheet.end() || is_falsy(&*list)) return out;
+    if (!list->is_array()) throw std::runtime_error(what + " hücreleri bir liste olmalı");
+    for (const auto& cell : *list) {
+        const bool pair = cell.is_array() && cell.size() == 2 && cell[0].is_number_unsigned() &&
+                          cell[1].is_number_unsigned();
+        if (!pair || cell[0].get<std::size_t>() >= engine::limits::MAX_SHEET_ROWS ||
+            cell[1].get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
+            throw std::runtime_error(what +
+                                     " hücresi [satır, sütun] biçiminde geçerli bir hücre olmalı");
+        out.push_back({cell[0].get<std::size_t>(), cell[1].get<std::size_t>()});
+    }
+    return out;
+}
+
 }  // namespace
 
 engine::value_grid grid_from_json(const json& rows) {
@@ -133,6 +153,8 @@ std::vector<engine::sheet_values> sheets_from_json(const json& sheets) {
         if (rows != s.end() && !is_falsy(&*rows)) v.rows = grid_from_json(*rows);
         v.text_columns = columns_from_json(s, "text_columns", "metin");
         v.percent_columns = columns_from_json(s, "percent_columns", "yüzde");
+        v.percent_cells = cells_from_json(s, "percent_cells", "yüzde");
+        v.date_columns = columns_from_json(s, "date_columns", "tarih");
         out.push_back(std::move(v));
     }
     return out;

@@ -29,8 +29,9 @@ void api_progress(const httplib::Request& req, httplib::Response& res);
 void api_cancel(const httplib::Request& req, httplib::Response& res);
 // GET /api/page?token=&page=: page `page` (1-based) of the PDF kept under `token`, as PNG.
 void api_page(const httplib::Request& req, httplib::Response& res);
-// Keeps a PDF the page has read for its previews, removing the one kept before; its token.
-std::string _keep_for_preview(std::string path);
+// Keeps a PDF the page has read for its previews; its token. The one kept under `held` (the
+// document the page still shows) stays too; every other one kept before is removed.
+std::string _keep_for_preview(std::string path, const std::string& held = {});
 
 // Answers `body` as JSON with `status`.
 void answer_json(httplib::Response& res, int status, const std::string& body);

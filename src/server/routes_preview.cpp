@@ -1,12 +1,15 @@
-// Page previews of the PDF the page read last. The file stays in the private upload folder
-// under a random token until the next PDF is read or the service ends (it is a tracked upload,
-// so every way out removes it); only the page, which got the token, can ask for its pages.
+// Page previews of the PDFs the page holds. The PDF read last stays in the private upload
+// folder under a random token, and so does the one the page still shows while it read that
+// one (it names it as "held"); any other goes at the next read, and all go when the service
+// ends (they are tracked uploads, so every way out removes them). Only the page, which got
+// the tokens, can ask for their pages.
 #include <charconv>
 #include <exception>
 #include <mutex>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "reader/pdf.hpp"
 #include "routes.hpp"
@@ -16,8 +19,11 @@ namespace server {
 
 namespace {
 
+struct kept_pdf {
+    std::string token, path;
+};
 std::mutex g_preview_mutex;
-std::string g_token, g_path;
+std::vector<kept_pdf> g_kept;  // at most two: the one held and the one read last
 
 std::string random_token() {
     std::random_device rd;  // the system's own source of randomness
@@ -39,15 +45,18 @@ constexpr double PREVIEW_ZOOM = 1.5;
 
 }  // namespace
 
-std::string _keep_for_preview(std::string path) {
+std::string _keep_for_preview(std::string path, const std::string& held) {
     std::string token = random_token();
-    std::string old;
+    std::vector<kept_pdf> gone;
     {
         std::lock_guard lock(g_preview_mutex);
-        old = std::exchange(g_path, std::move(path));
-        g_token = token;
+        std::vector<kept_pdf> stay;
+        for (auto& k : g_kept)
+            (!held.empty() && k.token == held ? stay : gone).push_back(std::move(k));
+        stay.push_back({token, std::move(path)});
+        g_kept = std::move(stay);
     }
-    _remove_upload(old);
+    for (const auto& k : gone) _remove_upload(k.path);
     return token;
 }
 
@@ -61,7 +70,8 @@ void api_page(const httplib::Request& req, httplib::Response& res) {
     std::string path;
     {
         std::lock_guard lock(g_preview_mutex);
-        if (!token.empty() && token == g_token) path = g_path;
+        for (const auto& k : g_kept)
+            if (!token.empty() && token == k.token) path = k.path;
     }
     if (path.empty()) return answer_error(res, 410, "Bu PDF artık açık değil; önizleme için yeniden açın.");
     std::string png;

@@ -116,8 +116,11 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     }
     // A PDF read whole stays for the page's previews; any other is removed now.
     std::string preview;
-    if (!stopped && !failure) preview = _keep_for_preview(std::exchange(up.temp_path, {}));
-    else _remove_upload(std::exchange(up.temp_path, {}));
+    if (!stopped && !failure) {
+        const std::string held = req.has_param("held") ? req.get_param_value("held") : "";
+        preview = _keep_for_preview(std::exchange(up.temp_path, {}), held);
+    } else
+        _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
     if (stopped) return answer_error(res, 409, STOPPED);
     if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);

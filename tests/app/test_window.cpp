@@ -336,3 +336,27 @@ TEST_F(window_with_page, closing_with_unsaved_edits_asks_through_the_page_first)
     EXPECT_EQ(app.wait_exit(30), 0);
     EXPECT_TRUE(fs::exists(copy.home / "Downloads/liste (2).xlsx"));
 }
+
+TEST_F(window_with_page, a_second_close_question_over_the_find_dialog_offers_save_and_close_again) {
+    app_process app(copy, {});
+    std::string win;
+    ASSERT_NO_FATAL_FAILURE(open_edit_and_save(copy, app, win));
+    type_text("ikinci");
+    keys({"Return", "ctrl+h"});
+    // The find dialog's backdrop greys the grid already: the questions are waited for by time.
+    ASSERT_TRUE(dialog_shown(win, 20)) << "the find dialog did not open";
+
+    ASSERT_TRUE(request_close(win));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(app.running());
+
+    // Asked again, Enter takes "Kaydet ve kapat" as it did the first time.
+    ASSERT_TRUE(request_close(win));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    keep_shot(win, "window-close-asks-again-over-find");
+    keys({"Return"});
+    EXPECT_EQ(app.wait_exit(30), 0);
+    EXPECT_TRUE(fs::exists(copy.home / "Downloads/liste (2).xlsx"));
+}

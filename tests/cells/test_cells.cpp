@@ -1,12 +1,13 @@
 // clean(), text_form() and the trimming helpers, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "cells/cells.hpp"
+#include "cells/dates.hpp"
 
 using engine::cell_value;
 
@@ -194,5 +195,25 @@ TEST(Clean, ToNumbersRuleTable) {
         const char* got_kind = got.index() == 1 ? "integer" : got.index() == 2 ? "real" : "text";
         EXPECT_EQ(got_kind, kind) << "result \"" << result << "\"";
         EXPECT_EQ(engine::text_form(got), form) << "result \"" << result << "\"";
+    }
+}
+
+// "Tarihe çevir": the page offers and shows exactly the dates the writer stores as days.
+TEST(Dates, SharedRuleTable) {
+    std::ifstream in(std::string(VARNEKO_RULES_DIR) + "/dates.json");
+    ASSERT_TRUE(in) << "missing tests/rules/dates.json";
+    const auto cases = nlohmann::json::parse(in);
+    ASSERT_FALSE(cases.empty());
+    for (const auto& c : cases) {
+        const std::string input = c.at(0);
+        const auto got = engine::parse_date(input);
+        if (c.at(1).is_null()) {
+            EXPECT_FALSE(got) << "input \"" << input << "\"";
+            continue;
+        }
+        ASSERT_TRUE(got) << "input \"" << input << "\"";
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", got->year, got->month, got->day);
+        EXPECT_EQ(std::string(iso), c.at(1).get<std::string>()) << "input \"" << input << "\"";
     }
 }

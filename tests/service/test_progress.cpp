@@ -114,6 +114,20 @@ TEST(PageRoute, RendersPagesOfThePdfReadLastOnlyAndKeepsThatOneAlone) {
     // The extraction route keeps nothing.
     ASSERT_TRUE(read_pdf(c, "/api/extract", pdf));
     EXPECT_EQ(uploads_count(svc.base()), 1u);
+
+    // A read that names the PDF the page still shows keeps it beside the new one; a later read
+    // that names neither removes both.
+    auto third = read_pdf(c, "/api/read?job=dort&held=" + next, pdf);
+    ASSERT_TRUE(third);
+    const std::string held_too = json::parse(third->body)["preview"];
+    EXPECT_EQ(c.Get("/api/page?token=" + next + "&page=1")->status, 200);
+    EXPECT_EQ(c.Get("/api/page?token=" + held_too + "&page=1")->status, 200);
+    EXPECT_EQ(uploads_count(svc.base()), 2u);
+    auto fourth = read_pdf(c, "/api/read?job=bes&held=" + std::string(64, '0'), pdf);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(c.Get("/api/page?token=" + next + "&page=1")->status, 410);
+    EXPECT_EQ(c.Get("/api/page?token=" + held_too + "&page=1")->status, 410);
+    EXPECT_EQ(uploads_count(svc.base()), 1u);
 }
 
 TEST(ReadRoute, CancelledBeforeItStartsReadsNothingAndLeavesNoUpload) {

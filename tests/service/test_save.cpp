@@ -99,12 +99,19 @@ TEST(BuildRoute, FailuresLeaveNothingBehind) {
     EXPECT_EQ(bad_cell->status, 500);
     auto not_list = build(c, {{"sheets", "S1"}});
     EXPECT_EQ(not_list->status, 500);
-    for (const char* key : {"text_columns", "percent_columns"}) {
+    for (const char* key : {"text_columns", "percent_columns", "date_columns"}) {
         for (const char* list : {R"("A")", "[-1]", "[1.5]", "[16384]", R"(["0"])"}) {
             auto bad = build(c, {{"sheets", json::array({{{"name", "S1"}, {"rows", {{"00123"}}},
                                                           {key, json::parse(list)}}})}});
             EXPECT_EQ(bad->status, 500) << key << " " << list;
         }
+    }
+    for (const char* list : {R"("A")", "[0]", "[[0]]", "[[0, 1, 2]]", "[[-1, 0]]", "[[0, 16384]]",
+                             "[[1048576, 0]]", R"([["0", 0]])"}) {
+        auto bad = build(c, {{"sheets", json::array({{{"name", "S1"},
+                                                      {"rows", {{"%5"}}},
+                                                      {"percent_cells", json::parse(list)}}})}});
+        EXPECT_EQ(bad->status, 500) << list;
     }
     EXPECT_TRUE(fs::is_empty(svc.downloads()));
     // (An earlier test's reveal may still land in this log, naming its own folder.)

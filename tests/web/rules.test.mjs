@@ -47,3 +47,18 @@ test('"Sayıya çevir" gives the texts the writer stores as the numbers the page
   }
   assert.deepEqual(wrong, []);
 });
+
+test('"Tarihe çevir" reads as dates exactly the texts the writer stores as days', () => {
+  const iso = (d) => d && `${d.y}-${String(d.m).padStart(2, '0')}-${String(d.d).padStart(2, '0')}`;
+  const wrong = [];
+  for (const [input, want] of rules('dates.json')) {
+    const got = iso(page.parseDate(input));
+    if ((got || null) !== want) wrong.push(`${JSON.stringify(input)}: ${got}, want ${want}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('counts take the Turkish possessive by the sound of their last word', () => {
+  const got = [0, 1, 2, 3, 6, 9, 10, 12, 20, 40, 60, 100, 1000, 2000000].map((n) => page.countOf(n));
+  assert.deepEqual(got, ["0'ı", "1'i", "2'si", "3'ü", "6'sı", "9'u", "10'u", "12'si", "20'si", "40'ı", "60'ı", "100'ü", "1.000'i", "2.000.000'u"]);
+});

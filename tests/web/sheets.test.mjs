@@ -308,7 +308,7 @@ test('column tools change exactly their cells, undo one by one, and save as the 
   await page.close();
 });
 
-test('the PDF page beside the sheet: the right page for each tab, the table outlined, hidden on request, gone with the next PDF', async () => {
+test('the PDF page beside the sheet: the right page for each tab, the table outlined, hidden on request, gone once another PDF has taken its place', async () => {
   const page = await openPage(W, { width: 1920, height: 1080 });
   const answered = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/read');
   await upload(page, SCHOOLS);
@@ -387,10 +387,17 @@ test('the PDF page beside the sheet: the right page for each tab, the table outl
   await page.locator('#btnPreview').click();
   assert.equal(await page.locator('#preview').isVisible(), true);
 
-  // The service keeps only the PDF read last: the first one's pages are gone with it.
+  // The service keeps the PDFs of the documents the page holds: once the page has let the
+  // first one go for another, the next read removes it.
   await page.unroute(READ);
   await upload(page, pdf('fiyat.pdf'));
   await page.waitForFunction(() => document.getElementById('fileName').textContent === 'fiyat.pdf');
+  await page.waitForFunction(() => document.getElementById('pvTitle').textContent === 'PDF sayfası 1');
+  await shown();
+  const reread = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/read');
+  await upload(page, pdf('fiyat.pdf'));
+  await reread;
+  await page.locator('#busy').waitFor({ state: 'hidden' });
   const old = await page.evaluate(async (t) => (await fetch('/api/page?token=' + t + '&page=1')).status, token);
   assert.equal(old, 410);
   await page.waitForFunction(() => document.getElementById('pvTitle').textContent === 'PDF sayfası 1');

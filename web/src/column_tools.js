@@ -2,12 +2,12 @@
 // Column tools: split, merge, shift, keep as text, to numbers. Each reworks the sheet's grid
 // as one undoable step.
 // ===================================================================
-function gridState(sh) { return { rows: sh.rows, ncols: sh.ncols, widths: sh.widths, textCols: sh.textCols || [], pctCols: sh.pctCols || [] }; }
-// pctCols: the columns whose numbers are shown and saved as percents; unchanged when not given.
-function reworkSheet(sh, label, rows, ncols, textCols, after, pctCols = (sh.pctCols || []).slice()) {
-  const tmp = { rows, ncols, textCols, pctCols };
+function gridState(sh) { return { rows: sh.rows, ncols: sh.ncols, widths: sh.widths, ...marksOf(sh) }; }
+// marks: the column marks after the step (see marksOf); the sheet's own when not given.
+function reworkSheet(sh, label, rows, ncols, marks, after) {
+  const tmp = { rows, ncols, ...(marks || marksOf(sh)) };
   measureAll(tmp);
-  const to = { rows, ncols, widths: tmp.widths, textCols, pctCols };
+  const to = { ...tmp, widths: tmp.widths };
   commit({ sheet: sh, label, ops: [{ t: 'grid', sheet: sh, from: gridState(sh), to }], before: { ...sh.sel }, after: after || { ...sh.sel } });
 }
 function toolSheet() {
@@ -16,13 +16,12 @@ function toolSheet() {
   if (ed) commitEdit(true);
   return sh;
 }
-const isTextCol = (sh, c) => !!(sh.textCols && sh.textCols[c]);
-// The column flags with `del` columns at `at` taken out and `add` plain ones put in.
-function spliceCols(flags, at, del, add) {
-  const out = (flags || []).slice();
-  while (out.length < at) out.push(false);
-  out.splice(at, del, ...new Array(add).fill(false));
-  return out;
+const isTextCol = (sh, c) => marked(sh, 'textCols', c);
+// Every mark with `del` columns at `at` taken out and `put` put in (see spliceCols).
+function spliceMarks(sh, at, del, put) {
+  const m = {};
+  for (const k of MARKS) m[k] = spliceCols(sh[k], at, del, typeof put === 'function' ? put(k) : put);
+  return m;
 }
 
 // Where a cell splits in two: null leaves it whole in the left column.
@@ -49,8 +48,9 @@ function splitColumn(how) {
     return out;
   });
   if (!n) { showToast(colName(c) + ' sütununda bu şekilde bölünecek hücre yok.'); return; }
-  reworkSheet(sh, label, rows, sh.ncols + 1, spliceCols(sh.textCols, c + 1, 0, 1), { r: sh.sel.r, c, r2: sh.sel.r, c2: c + 1 },
-    spliceCols(sh.pctCols, c + 1, 0, 1));
+  // Both halves keep the marks of the column they came from.
+  reworkSheet(sh, label, rows, sh.ncols + 1, spliceMarks(sh, c + 1, 0, (k) => [marked(sh, k, c)]),
+    { r: sh.sel.r, c, r2: sh.sel.r, c2: c + 1 });
   showToast(fmtInt(n) + ' hücre ' + colName(c) + ' ve ' + colName(c + 1) + ' sütunlarına bölündü.', true);
 }
 function mergeColumns() {
@@ -64,8 +64,10 @@ function mergeColumns() {
     out.splice(c, 2, both.join(' '));
     return out;
   });
-  reworkSheet(sh, 'sütun birleştirme', rows, sh.ncols - 1, spliceCols(sh.textCols, c + 1, 1, 0), { r: sh.sel.r, c, r2: sh.sel.r, c2: c },
-    spliceCols(sh.pctCols, c + 1, 1, 0));
+  // Joined texts are kept as typed when either half was.
+  const marks = spliceMarks(sh, c + 1, 1, 0);
+  marks.textCols[c] = isTextCol(sh, c) || isTextCol(sh, c + 1);
+  reworkSheet(sh, 'sütun birleştirme', rows, sh.ncols - 1, marks, { r: sh.sel.r, c, r2: sh.sel.r, c2: c });
   showToast(colName(c) + ' ve ' + colName(c + 1) + ' sütunları birleştirildi.', true);
 }
 // The selected cells, and those right of them in the same rows, move one column over.
@@ -87,9 +89,12 @@ function shiftCells(dir) {
     if (grow) { ncols++; for (let r = 0; r < rows.length; r++) rows[r] = rows[r].concat(''); }
     for (let r = rect.r0; r <= rect.r1; r++) { const row = rows[r].slice(); row.splice(c, 0, ''); row.length = ncols; rows[r] = row; }
   }
-  const textCols = (sh.textCols || []).slice();
+  // Marks belong to columns: they move only when whole columns do.
+  const whole = rect.r0 === 0 && rect.r1 === rows.length - 1;
+  const marks = !whole ? marksOf(sh) : dir < 0 ? spliceMarks(sh, c - 1, 1, 0) : spliceMarks(sh, c, 0, 1);
+  if (whole) for (const k of MARKS) marks[k].length = Math.min(marks[k].length, ncols);
   const c2 = Math.min(ncols - 1, rect.c1 + dir);
-  reworkSheet(sh, dir < 0 ? 'sola kaydırma' : 'sağa kaydırma', rows, ncols, textCols,
+  reworkSheet(sh, dir < 0 ? 'sola kaydırma' : 'sağa kaydırma', rows, ncols, marks,
     { r: rect.r0, c: c + dir, r2: rect.r1, c2 });
 }
 // "Metin olarak sakla": the workbook writes these columns' cells as typed, so "00123" and
@@ -101,9 +106,9 @@ function toggleText() {
   const cols = [];
   for (let c = rect.c0; c <= rect.c1; c++) cols.push(c);
   const on = !cols.every((c) => isTextCol(sh, c));
-  const textCols = (sh.textCols || []).slice();
-  for (const c of cols) textCols[c] = on;
-  reworkSheet(sh, on ? 'metin olarak saklama' : 'metin olarak saklamayı kaldırma', sh.rows, sh.ncols, textCols);
+  const marks = marksOf(sh);
+  for (const c of cols) { marks.textCols[c] = on; if (on) marks.dateCols[c] = false; }
+  reworkSheet(sh, on ? 'metin olarak saklama' : 'metin olarak saklamayı kaldırma', sh.rows, sh.ncols, marks);
   const names = cols.map(colName);
   const list = names.length > 1 ? names.slice(0, -1).join(', ') + ' ve ' + names[names.length - 1] : names[0];
   const many = names.length > 1;
@@ -111,39 +116,76 @@ function toggleText() {
     ? list + (many ? ' sütunları metin olarak kaydedilecek: Excel’de yazıldıkları gibi' : ' sütunu metin olarak kaydedilecek: Excel’de yazıldığı gibi') + ', baştaki sıfırlarla görünür.'
     : list + (many ? ' sütunlarındaki' : ' sütunundaki') + ' sayılar yine sayı olarak kaydedilecek.', true);
 }
-// "Sayıya çevir": every cell of the selected columns below the header that is a price or rate.
+// "Sayıya çevir": below the header, a price becomes its bare number and a rate is saved as
+// its fraction with the percent format, each cell as what it reads as; texts stay texts.
+// The rates keep their text ("%20"), so the percent format stays with exactly those cells.
 function toNumbers() {
   const sh = toolSheet();
   if (!sh) return;
   const rect = selRect(sh);
   const first = hasBand(sh) ? 1 : 0;
-  let n = 0;
-  const pcts = [];
+  let numbers = 0, rates = 0, left = 0;
+  const rateCols = new Set();
   const rows = sh.rows.map((row, r) => {
     if (r < first) return row;
     let out = row;
     for (let c = rect.c0; c <= rect.c1; c++) {
+      if (trimmed(row[c]) === '') continue;
       const t = toNumberText(row[c]);
-      if (t === null || t === row[c]) continue;
-      if (isRate(row[c])) pcts[c] = true;
+      if (t === null) { left++; continue; }
+      if (isRate(row[c])) { rates++; rateCols.add(c); continue; }
+      numbers++;
+      if (t === row[c]) continue;
       if (out === row) out = row.slice();
       out[c] = t;
-      n++;
     }
     return out;
   });
-  const textCols = (sh.textCols || []).slice();
-  const pctCols = (sh.pctCols || []).slice();
-  let wasText = false;
+  const marks = marksOf(sh);
+  let wasMarked = false;
   for (let c = rect.c0; c <= rect.c1; c++) {
-    wasText = wasText || !!textCols[c];
-    textCols[c] = false;
-    // A column of rates shows and saves its fractions as percents, as Excel does with "%20".
-    if (pcts[c]) pctCols[c] = true;
+    wasMarked = wasMarked || isTextCol(sh, c) || marked(sh, 'dateCols', c);
+    marks.textCols[c] = false;
+    marks.dateCols[c] = false;
+    if (rateCols.has(c)) marks.pctCols[c] = true;
   }
-  if (!n && !wasText) { showToast('Seçili sütunlarda sayıya çevrilecek hücre yok.'); return; }
-  reworkSheet(sh, 'sayıya çevirme', rows, sh.ncols, textCols, undefined, pctCols);
-  showToast(fmtInt(n) + ' hücre sayıya çevrildi.', true);
+  const changed = rows.some((row, r) => row !== sh.rows[r]);
+  if (!changed && !rateCols.size && !wasMarked) { showToast('Seçili sütunlarda sayıya çevrilecek hücre yok.'); return; }
+  reworkSheet(sh, 'sayıya çevirme', rows, sh.ncols, marks);
+  const all = numbers + rates + left;
+  let text = fmtInt(numbers + rates) + ' hücre sayıya çevrildi.';
+  if (rates) text = fmtInt(all) + ' hücreden ' + countOf(rates) + ' oran olarak çevrildi, ' + countOf(numbers) + ' sayı';
+  if (rates && left) text += '; ' + countOf(left) + ' metin olarak kaldı.';
+  else if (rates) text += '.';
+  else if (left) text = fmtInt(all) + ' hücreden ' + countOf(numbers) + ' sayıya çevrildi; ' + countOf(left) + ' metin olarak kaldı.';
+  showToast(text, true);
+}
+// "Tarihe çevir": a column whose cells are all dates is saved as Excel dates shown
+// "31.12.2024", whichever of the written forms they came in.
+function dateColumns(sh) {
+  const rect = selRect(sh);
+  const first = hasBand(sh) ? 1 : 0;
+  const cols = [];
+  for (let c = rect.c0; c <= rect.c1; c++) {
+    let dates = 0, other = 0;
+    for (let r = first; r < sh.rows.length && !other; r++) {
+      if (trimmed(sh.rows[r][c]) === '') continue;
+      if (parseDate(sh.rows[r][c])) dates++; else other++;
+    }
+    if (dates && !other) cols.push(c);
+  }
+  return cols;
+}
+function toDates() {
+  const sh = toolSheet();
+  if (!sh) return;
+  const cols = dateColumns(sh);
+  if (!cols.length) { showToast('Seçili sütunlardaki hücrelerin hepsi tarih değil; tarihe çevrilecek sütun yok.'); return; }
+  const marks = marksOf(sh);
+  for (const c of cols) { marks.dateCols[c] = true; marks.textCols[c] = false; marks.pctCols[c] = false; }
+  reworkSheet(sh, 'tarihe çevirme', sh.rows, sh.ncols, marks);
+  const names = cols.map(colName).join(', ');
+  showToast(names + (cols.length > 1 ? ' sütunları' : ' sütunu') + ' Excel’e tarih olarak kaydedilecek.', true);
 }
 
 const COLUMN_MENU = [
@@ -158,6 +200,7 @@ const COLUMN_MENU = [
   null,
   ['Metin olarak sakla', '', () => toggleText()],
   ['Sayıya çevir', '', () => toNumbers()],
+  ['Tarihe çevir', '', () => toDates(), (sh) => dateColumns(sh).length > 0],
 ];
 function askSplitText() {
   const sh = toolSheet();

@@ -34,6 +34,8 @@ function openMenu(x, y, items = MENU, label = 'Hücre işlemleri') {
   menu.setAttribute('aria-label', label);
   for (const m of items) {
     if (!m) { menu.appendChild(el('hr')); continue; }
+    // A tool that does not fit the selection is not offered.
+    if (m[3] && !(cur() && m[3](cur()))) continue;
     const b = el('button');
     b.type = 'button';
     b.setAttribute('role', 'menuitem');

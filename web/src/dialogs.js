@@ -21,8 +21,14 @@ function ask(title, text, okLabel, altLabel) {
     $('dlgAlt').onclick = () => finish('alt');
     $('dlgCancel').onclick = () => finish(false);
     d.oncancel = (e) => { e.preventDefault(); finish(false); };
+    // The offered button takes the keyboard however the question comes up: WebKit's own
+    // focusing of a dialog shown over another one can run after ours, so the dialog is told
+    // which button to focus, and it is checked once more after the frame.
+    const offered = altLabel ? $('dlgAlt') : $('dlgCancel');
+    for (const x of [$('dlgOk'), $('dlgAlt'), $('dlgCancel')]) x.autofocus = x === offered;
     d.showModal();
-    (altLabel ? $('dlgAlt') : $('dlgCancel')).focus();
+    offered.focus();
+    requestAnimationFrame(() => { if (d.open && document.activeElement !== offered) offered.focus(); });
   });
 }
 $('btnHelp').addEventListener('click', () => { $('keys').showModal(); $('keysClose').focus(); });

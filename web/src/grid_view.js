@@ -27,6 +27,7 @@ function setOn(node, key, cls, on) {
   node[key] = on;
   node.classList.toggle(cls, on);
 }
+const markKey = (sh, c) => (marked(sh, 'textCols', c) ? 1 : 0) | (marked(sh, 'pctCols', c) ? 2 : 0) | (marked(sh, 'dateCols', c) ? 4 : 0);
 function fillRow(rowEl, sh, r, rect) {
   const row = sh.rows[r];
   const n = sh.ncols;
@@ -53,14 +54,15 @@ function fillRow(rowEl, sh, r, rect) {
   for (let c = 0; c < n; c++) {
     const cell = kids[c + 1];
     const raw = row[c];
-    const tx = isTextCol(sh, c);
-    if (cell._raw !== raw || cell._csv !== csvShown || cell._tx !== tx) {
+    // A cell is drawn again when its text, the format or its column's marks change.
+    const mk = markKey(sh, c);
+    if (cell._raw !== raw || cell._csv !== csvShown || cell._mk !== mk) {
       const v = shownIn(sh, c, raw);
       cell._raw = raw;
       cell._csv = csvShown;
-      cell._tx = tx;
+      cell._mk = mk;
       if (cell.textContent !== v.t) cell.textContent = v.t;
-      setOn(cell, '_num', 'num', v.k === 2);
+      setOn(cell, '_num', 'num', v.k === 2 || v.k === 3);
     }
     const w = sh.widths[c];
     if (cell._w !== w) { cell._w = w; cell.style.width = w + 'px'; }

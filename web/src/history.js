@@ -10,7 +10,8 @@ function runOp(op, fwd) {
   if (RESHAPING.has(op.t)) sh.reshaped = (sh.reshaped || 0) + (fwd ? 1 : -1);
   switch (op.t) {
     case 'set':
-      for (const [r, c, a, b] of op.cells) { sh.rows[r][c] = fwd ? b : a; if (fwd) widen(sh, c, b); }
+      for (const [r, c, a, b] of op.cells) sh.rows[r][c] = fwd ? b : a;
+      if (fwd) widenFor(sh, op.cells);
       break;
     case 'insR': case 'delR': {
       const ins = (op.t === 'insR') === fwd;
@@ -24,14 +25,18 @@ function runOp(op, fwd) {
       if (ins) {
         sh.rows.forEach((row, r) => row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')));
         sh.widths.splice(op.at, 0, ...op.widths);
-        if (sh.textCols) sh.textCols.splice(op.at, 0, ...(op.textCols || new Array(n).fill(false)));
-        if (sh.pctCols) sh.pctCols.splice(op.at, 0, ...(op.pctCols || new Array(n).fill(false)));
+        // The marks of deleted columns come back with them.
+        for (const k of MARKS) if (sh[k]) sh[k] = spliceCols(sh[k], op.at, 0, (op.marks && op.marks[k]) || n);
         sh.ncols += n;
       } else {
         for (const row of sh.rows) row.splice(op.at, n);
         sh.widths.splice(op.at, n);
-        if (sh.textCols) op.textCols = sh.textCols.splice(op.at, n);
-        if (sh.pctCols) op.pctCols = sh.pctCols.splice(op.at, n);
+        op.marks = {};
+        for (const k of MARKS) {
+          if (!sh[k]) continue;
+          op.marks[k] = spliceCols(sh[k], op.at + n, 0, 0).slice(op.at, op.at + n).map(Boolean);
+          sh[k] = spliceCols(sh[k], op.at, n, 0);
+        }
         sh.ncols -= n;
       }
       break;
@@ -42,7 +47,8 @@ function runOp(op, fwd) {
     case 'grid': {
       // Tools that rework a whole sheet (join, sort, column tools) swap its grid as one step.
       const g = fwd ? op.to : op.from;
-      sh.rows = g.rows; sh.ncols = g.ncols; sh.widths = g.widths; sh.textCols = g.textCols || []; sh.pctCols = g.pctCols || [];
+      sh.rows = g.rows; sh.ncols = g.ncols; sh.widths = g.widths;
+      for (const k of MARKS) sh[k] = g[k] || [];
       break;
     }
     case 'sheets':
@@ -53,6 +59,20 @@ function runOp(op, fwd) {
       else S.sheets.splice(op.at, 0, sh);
       break;
   }
+}
+// The column marks with `del` columns at `at` taken out and `put` put in: a count of plain
+// columns, or the marks of the columns put back.
+function spliceCols(flags, at, del, put) {
+  const out = (flags || []).slice();
+  while (out.length < at + del) out.push(false);
+  out.splice(at, del, ...(Array.isArray(put) ? put : new Array(put).fill(false)));
+  return out;
+}
+// Every mark of the sheet's columns, copied.
+function marksOf(sh) {
+  const m = {};
+  for (const k of MARKS) m[k] = (sh[k] || []).slice();
+  return m;
 }
 function commit(entry) {
   entry.id = ++H.seq;

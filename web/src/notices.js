@@ -5,6 +5,8 @@ function notice(kind, parts, opts = {}) {
   const n = el('div', 'notice notice-' + kind);
   n.setAttribute('role', kind === 'error' ? 'alert' : 'status');
   if (opts.group) n.dataset.group = opts.group;
+  // A notice about the open document goes when another document takes its place.
+  if (opts.doc) n.dataset.doc = '1';
   n.appendChild(icon(kind));
   const t = el('div', 'ntext');
   for (const p of parts) t.append(typeof p === 'string' ? document.createTextNode(p) : p);
@@ -21,6 +23,10 @@ function notice(kind, parts, opts = {}) {
 }
 function clearNotices(group) {
   for (const n of [...$('notices').children]) if (!group || n.dataset.group === group) n.remove();
+  schedule();
+}
+function clearDocNotices() {
+  for (const n of [...$('notices').querySelectorAll('[data-doc]')]) n.remove();
   schedule();
 }
 const b = (s) => el('b', null, s);

@@ -95,7 +95,8 @@ function extract(file) {
   fd.append('pdf', file, file.name);
   const xhr = new XMLHttpRequest();
   reading = { job, xhr, poll: 0 };
-  xhr.open('POST', '/api/read?job=' + job);
+  // The service keeps the PDF of the document in use for its previews, whichever stays.
+  xhr.open('POST', '/api/read?job=' + job + (PV.token ? '&held=' + encodeURIComponent(PV.token) : ''));
   xhr.upload.addEventListener('progress', (e) => {
     if (!e.lengthComputable) return;
     const p = Math.round((e.loaded / e.total) * 100);
@@ -177,6 +178,7 @@ function loadResult(data, file) {
   PV.shownKey = '';
   showFile(file);
   clearNotices('open');
+  clearDocNotices();
   H.undo = []; H.redo = []; H.savedId = 0;
   $('saveName').value = S.meta.filename || 'cikti';
   setSaveMsg('', '');

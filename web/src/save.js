@@ -27,6 +27,40 @@ function updateSaveState() {
   if (S.sheets.length && dirty()) { if (!m.classList.contains('dirty')) setSaveMsg('dirty', 'Kaydedilmemiş değişiklikler var.'); }
   else if (!m.classList.contains('ok')) setSaveMsg('', '');
 }
+// Columns kept as text, of rates or of dates go along by number; plain sheets send nothing more.
+const COLUMN_KEYS = { textCols: 'text_columns', pctCols: 'percent_columns', dateCols: 'date_columns' };
+function savedSheet(s) {
+  const one = { name: s.name, rows: savedRows(s) };
+  for (const k of MARKS) {
+    const cols = (s[k] || []).map((on, c) => (on && c < s.ncols ? c : -1)).filter((c) => c >= 0);
+    if (cols.length) one[COLUMN_KEYS[k]] = cols;
+  }
+  // Only the rates of a column of rates take the percent format.
+  const pct = one.percent_columns;
+  if (pct) {
+    const cells = [];
+    s.rows.forEach((row, r) => { for (const c of pct) if (rateFraction(s, c, row[c]) !== null) cells.push([r, c]); });
+    one.percent_cells = cells;
+    delete one.percent_columns;
+  }
+  return one;
+}
+// Rates of a column of rates go as their fractions; the rows themselves are not copied
+// unless such a cell is in them.
+function savedRows(s) {
+  const pct = (s.pctCols || []).map((on, c) => (on ? c : -1)).filter((c) => c >= 0);
+  if (!pct.length) return s.rows;
+  return s.rows.map((row) => {
+    let out = row;
+    for (const c of pct) {
+      const f = rateFraction(s, c, row[c]);
+      if (f === null) continue;
+      if (out === row) out = row.slice();
+      out[c] = f;
+    }
+    return out;
+  });
+}
 async function save() {
   if (S.saving || !S.sheets.length) return false;
   if (ed) commitEdit(true);
@@ -37,16 +71,7 @@ async function save() {
   let filename = $('saveName').value.trim();
   if (filename.toLowerCase().endsWith('.' + format)) filename = filename.slice(0, -format.length - 1).trim();
   filename = filename || S.meta.filename || 'cikti';
-  // Columns kept as text go along by number; plain sheets send nothing more.
-  const flagged = (flags, s) => (flags || []).map((on, c) => (on && c < s.ncols ? c : -1)).filter((c) => c >= 0);
-  const record = (s) => {
-    const one = { name: s.name, rows: s.rows };
-    const text = flagged(s.textCols, s), pct = flagged(s.pctCols, s);
-    if (text.length) one.text_columns = text;
-    if (pct.length) one.percent_columns = pct;
-    return one;
-  };
-  const sheets = format === 'csv' ? [{ name: sh.name, rows: sh.rows }] : S.sheets.map(record);
+  const sheets = format === 'csv' ? [{ name: sh.name, rows: savedRows(sh) }] : S.sheets.map(savedSheet);
   S.saving = true;
   $('btnSave').disabled = true;
   setSaveMsg('busy', 'Kaydediliyor…');
@@ -54,7 +79,9 @@ async function save() {
   const ans = await call('/api/build', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ format, filename, sheets }),
+    // Bytes go to the network as they are; a string body of megabytes is converted and copied
+    // again on the way, which made a large save through the page twice the service's own time.
+    body: new TextEncoder().encode(JSON.stringify({ format, filename, sheets })),
   });
   S.saving = false;
   $('btnSave').disabled = !S.sheets.length;

@@ -36,8 +36,9 @@ function updateFx() {
   const v = shownIn(sh, s.c, raw);
   if (csvShown && v.k) { store.className = 'store store-text'; store.textContent = 'CSV’de: “' + raw + '”'; }
   else if (v.k === 2) { store.className = 'store store-num'; store.textContent = 'Excel’de sayı: ' + v.t; }
+  else if (v.k === 3) { store.className = 'store store-num'; store.textContent = 'Excel’de tarih: ' + v.t; }
   else if (v.k === 1) { store.className = 'store store-text'; store.textContent = 'Excel’de metin'; }
   else { store.className = 'store store-empty'; store.textContent = 'Boş hücre'; }
-  store.title = csvShown && v.k ? 'Bu hücre CSV dosyasına olduğu gibi yazılır.' : v.k === 2 ? 'Bu hücre Excel’e sayı olarak yazılır: ' + v.t : '';
+  store.title = csvShown && v.k ? 'Bu hücre CSV dosyasına olduğu gibi yazılır.' : v.k === 2 ? 'Bu hücre Excel’e sayı olarak yazılır: ' + v.t : v.k === 3 ? 'Bu hücre Excel’e tarih olarak yazılır: ' + v.t : '';
 }
 

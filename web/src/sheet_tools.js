@@ -7,9 +7,9 @@ function sameRow(a, b) {
   for (let i = 0; i < n; i++) if (trimmed(a[i]) !== trimmed(b[i])) return false;
   return true;
 }
-function blankSheet(name, kind, page, rows, ncols) {
+function blankSheet(name, kind, page, rows, ncols, marks) {
   for (const r of rows) while (r.length < ncols) r.push('');
-  const sh = { name, kind, page, rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0 };
+  const sh = { name, kind, page, rows, ncols, widths: [], sel: { r: 0, c: 0, r2: 0, c2: 0 }, top: 0, left: 0, ...marks };
   measureAll(sh);
   return sh;
 }
@@ -28,7 +28,13 @@ function joinedSheet(list) {
     });
   }
   const ncols = Math.max(...list.map((s) => s.ncols));
-  return { sh: blankSheet(first.name, first.kind, first.page, rows, ncols), dropped };
+  // A column marked on any of the pages stays marked: its cells keep what the user chose.
+  const marks = {};
+  for (const k of MARKS) {
+    marks[k] = new Array(ncols).fill(false);
+    for (const s of list) for (let c = 0; c < ncols; c++) if (marked(s, k, c)) marks[k][c] = true;
+  }
+  return { sh: blankSheet(first.name, first.kind, first.page, rows, ncols, marks), dropped };
 }
 // groups: lists of sheet indices, each in tab order, not overlapping. One undoable step.
 function joinGroups(groups) {
@@ -199,7 +205,9 @@ function showSheetCount() {
 // Find and replace: searches the rows themselves, so rows that are not drawn are reached too
 // ===================================================================
 const findDlg = $('findDlg');
-const foldTr = (s) => s.toLocaleLowerCase('tr-TR');
+// Turkish lower case: I is ı and İ is i; every other letter as everywhere. The locale-aware
+// call costs many times the plain one, which made a replace over a large sheet take seconds.
+const foldTr = (s) => (/[Iİ]/.test(s) ? s.replace(/İ/g, 'i').replace(/I/g, 'ı') : s).toLowerCase();
 function hasText(v, what, exact) { return exact ? v.includes(what) : foldTr(v).includes(foldTr(what)); }
 function replaceText(v, what, by, exact) {
   const lv = exact ? v : foldTr(v), lw = exact ? what : foldTr(what);
@@ -226,7 +234,9 @@ function findNext() {
     const to = k === scope.length ? sel.r * sh.ncols + sel.c + 1 : sh.rows.length * sh.ncols;
     for (let p = from; p < to; p++) {
       const r = Math.floor(p / sh.ncols), c = p % sh.ncols;
-      if (!hasText(sh.rows[r][c], what, exact)) continue;
+      // A cell is found by its text as the PDF printed it or as the grid shows it ("76829,23").
+      const raw = sh.rows[r][c];
+      if (!hasText(raw, what, exact) && (raw === '' || !hasText(shownIn(sh, c, raw).t, what, exact))) continue;
       if (si !== S.active) { saveView(); S.active = si; restoreView(); }
       sh.sel = { r, c, r2: r, c2: c };
       refresh();
@@ -290,7 +300,12 @@ function sortRows(desc) {
   const c = sh.sel.c;
   const keep = hasBand(sh) ? 1 : 0;
   // Numbers before texts, as Excel sorts; empty cells stay last either way.
-  const key = (v) => { const x = view(v); return x.k === 2 ? { n: Number(x.f) } : x.k === 1 ? { s: x.t } : null; };
+  // Under the column's marks: rates by their fractions, dates by their days.
+  const key = (v) => {
+    const x = markedView(sh, c, v, false);
+    if (x.k === 3) return { n: Date.UTC(x.d.y, x.d.m - 1, x.d.d) };
+    return x.k === 2 ? { n: Number(x.f) } : x.k === 1 ? { s: x.t } : null;
+  };
   const rows = sh.rows.slice(keep).map((row, i) => ({ row, i, k: key(row[c]) }));
   rows.sort((a, b) => {
     if (!a.k || !b.k) return (!a.k) - (!b.k) || a.i - b.i;

@@ -73,7 +73,7 @@ function measureAll(sh) {
     for (let c = 0; c < row.length; c++) {
       const v = row[c];
       if (v === '' || (r > 0 && v.length + 2 <= lens[c])) continue;
-      const t = sh.textCols && sh.textCols[c] ? v : view(v).t;
+      const t = markedView(sh, c, v, false).t;
       if (r === 0) continue;
       if (t.length > lens[c]) { lens[c] = t.length; best[c] = t; }
     }
@@ -81,9 +81,25 @@ function measureAll(sh) {
   const head = sh.rows[0] || [];
   sh.widths = best.map((t, c) => Math.max(widthFor(t, false), widthFor(view(head[c]).t, true)));
 }
-function widen(sh, c, raw) {
-  const w = widthFor(view(raw).t, true);
-  if (w > sh.widths[c]) sh.widths[c] = w;
+// Widens columns to fit changed cells, measuring only the longest new text of each column:
+// a paste or a replace over a whole sheet then measures ten texts, not every cell. A cell is
+// shown at most SHOWN_GROWTH characters longer than typed ("1.2.24" as "01.02.2024"), so
+// texts shorter than that below the longest typed one are not read at all.
+const SHOWN_GROWTH = 4;
+function widenFor(sh, cells) {
+  const longest = new Map();
+  for (const [, c, , b] of cells) if (b && b.length > (longest.get(c) || 0)) longest.set(c, b.length);
+  const best = new Map();
+  for (const [, c, , b] of cells) {
+    if (b === '' || b == null || b.length + SHOWN_GROWTH < longest.get(c)) continue;
+    const t = markedView(sh, c, b, false).t;
+    const was = best.get(c);
+    if (!was || t.length > was.length) best.set(c, t);
+  }
+  for (const [c, t] of best) {
+    const w = widthFor(t, true);
+    if (w > sh.widths[c]) sh.widths[c] = w;
+  }
 }
 const cur = () => S.sheets[S.active];
 function hasBand(sh) {

@@ -75,18 +75,79 @@ function shown(raw) {
   const s = String(raw);
   return { k: 1, t: s, len: [...s].length, f: s };
 }
-// A column kept as text shows, and is saved, as typed; a column of rates shows its numbers
-// as the workbook's percent format does ("%20" for 0,2).
-function shownIn(sh, c, raw) {
-  if (raw == null || raw === '') return shown(raw);
-  if (sh.textCols && sh.textCols[c]) {
+// The marks a column can carry; every tool that moves columns moves these with them.
+const MARKS = ['textCols', 'pctCols', 'dateCols'];
+const marked = (sh, key, c) => !!(sh[key] && sh[key][c]);
+// A column kept as text shows, and is saved, as typed. In a column of rates a cell that reads
+// as a rate ("%20") keeps its text and is saved as its fraction with the percent format; its
+// other numbers stay General, so the mark goes wherever such a cell goes. In a date column a
+// date ("31/12/24") is saved as an Excel date shown "31.12.2024".
+function shownIn(sh, c, raw) { return markedView(sh, c, raw, csvShown); }
+function markedView(sh, c, raw, csv) {
+  if (raw == null || raw === '') return EMPTY;
+  if (marked(sh, 'textCols', c)) {
     const s = String(raw);
     return { k: 1, t: s, len: [...s].length, f: s };
   }
-  const v = shown(raw);
-  if (v.k !== 2 || !(sh.pctCols && sh.pctCols[c])) return v;
-  const t = percentText(v.f);
-  return { ...v, t, len: [...t].length };
+  const frac = rateFraction(sh, c, raw);
+  if (frac !== null) {
+    if (csv) return shownCsv(frac);
+    const v = view(frac);
+    const t = percentText(v.f);
+    return { ...v, t, len: [...t].length };
+  }
+  if (csv) return shownCsv(raw);
+  const d = marked(sh, 'dateCols', c) ? parseDate(raw) : null;
+  if (d) { const t = dateText(d); return { k: 3, t, len: t.length, f: t, d }; }
+  return view(raw);
+}
+function shownCsv(raw) {
+  const s = String(raw);
+  return { k: 1, t: s, len: [...s].length, f: s };
+}
+// The fraction text a rate cell of a column of rates is saved as; null for any other cell.
+function rateFraction(sh, c, raw) {
+  if (!marked(sh, 'pctCols', c) || !isRate(raw)) return null;
+  return toNumberText(raw);
+}
+// The text sent for a cell: a rate goes as its fraction, everything else as typed.
+function savedText(sh, c, raw) {
+  const f = rateFraction(sh, c, raw);
+  return f === null ? raw : f;
+}
+
+// "Tarihe çevir": a day, month and year with "." or "/" between them; a two-digit year is
+// read as Excel reads it (00–29 in the 2000s, 30–99 in the 1900s). Null: no real date.
+const DATE_RE = /^(\d{1,2})([./])(\d{1,2})\2(\d{4}|\d{2})$/;
+const TWO_DIGIT_PIVOT = 30;
+function parseDate(raw) {
+  const m = DATE_RE.exec(String(raw ?? '').replace(/\n/g, ' ').replace(TRIM_RE, ''));
+  if (!m) return null;
+  const d = +m[1], mo = +m[3];
+  let y = +m[4];
+  if (m[4].length === 2) y += y < TWO_DIGIT_PIVOT ? 2000 : 1900;
+  // Excel's dates begin in 1900; its calendar has no 29 February 1900 that we would write.
+  if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1) return null;
+  const days = [31, y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  if (d > days[mo - 1]) return null;
+  return { y, m: mo, d };
+}
+const two = (n) => (n < 10 ? '0' : '') + n;
+function dateText(x) { return two(x.d) + '.' + two(x.m) + '.' + x.y; }
+
+// The Turkish possessive after a count, by the sound of its last word: "2'si", "10'u", "40'ı".
+function countOf(n) {
+  const UNITS = ['', "'i", "'si", "'ü", "'ü", "'i", "'sı", "'si", "'i", "'u"];
+  const TENS = ['', "'u", "'si", "'u", "'ı", "'si", "'ı", "'i", "'i", "'ı"];
+  let end;
+  if (n === 0) end = "'ı";
+  else if (n % 10) end = UNITS[n % 10];
+  else if (n % 100) end = TENS[(n % 100) / 10];
+  else if (n % 1000) end = "'ü";
+  else if (n % 1e6) end = "'i";
+  else if (n % 1e9) end = "'u";
+  else end = "'ı";
+  return n.toLocaleString('tr-TR') + end;
 }
 // "%20", "%7,5", "%-3": the workbook's "0%" / "0.0%" / "0.00%" formats as a Turkish Excel shows them.
 function percentText(f) {

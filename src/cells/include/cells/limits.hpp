@@ -51,5 +51,7 @@ inline constexpr int SERVICE_MMAP_THRESHOLD = 1 << 20;
 
 // Workbook: columns of a worksheet (Excel's own limit, A to XFD); a text column beyond it is refused.
 inline constexpr std::size_t MAX_SHEET_COLUMNS = 16'384;
+// Workbook: rows of a worksheet (Excel's own limit); a marked cell beyond it is refused.
+inline constexpr std::size_t MAX_SHEET_ROWS = 1'048'576;
 
 }  // namespace engine::limits

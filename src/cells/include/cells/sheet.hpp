@@ -66,6 +66,9 @@ struct sheet_values {
     value_grid rows;
     std::vector<std::size_t> text_columns{};     // zero-based columns written as texts, never as numbers
     std::vector<std::size_t> percent_columns{};  // zero-based columns whose numbers are percents
+    // Single cells whose numbers are percents: {row, column}, zero-based.
+    std::vector<std::array<std::size_t, 2>> percent_cells{};
+    std::vector<std::size_t> date_columns{};  // zero-based columns whose dates become Excel dates
 };
 
 }  // namespace engine

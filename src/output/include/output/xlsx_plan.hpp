@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cells/cells.hpp"
@@ -66,6 +67,9 @@ struct sheet_plan {
     bool clean_on_write = false;             // pass every value through clean() while writing it
     std::set<std::size_t> text_cols{};       // columns whose texts are written as typed, even digits
     std::set<std::size_t> percent_cols{};    // columns whose numbers show as percents (0.2: "%20")
+    std::set<std::pair<std::size_t, std::size_t>> percent_cells{};  // {row, col}: as percent_cols
+    std::set<std::size_t>
+        date_cols{};  // columns whose dates ("31/12/24") become dates "31.12.2024"
     std::map<std::size_t, double> widths{};  // column index -> width in character units
     std::size_t header_cols = 0;       // row 1, columns [0, header_cols) take the header style
     std::optional<cell_pos> freeze{};  // top-left cell of the scrolling pane ({1, 0} is A2)
