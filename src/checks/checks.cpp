@@ -50,7 +50,10 @@ std::vector<check> find_checks(const engine::grid& rows) {
     std::vector<trial> found;
     if (auto b = best_balance(numbers, cols)) found.push_back(std::move(*b));
     for (auto& t : row_relations(numbers, summary, cols)) found.push_back(std::move(t));
-    for (auto& t : totals(rows, numbers, cols)) found.push_back(std::move(t));
+    // A balance column is no column of amounts: its closing line repeats the last balance.
+    std::vector<std::size_t> additive = cols;
+    if (!found.empty() && found.front().found.kind == "balance") std::erase(additive, found.front().found.columns.back());
+    for (auto& t : totals(rows, numbers, additive)) found.push_back(std::move(t));
     for (std::size_t c : cols)
         if (auto p = percent_shares(rows, numbers, c, summary)) found.push_back(std::move(*p));
     explain_totals(found);

@@ -13,7 +13,7 @@ namespace checks {
 namespace {
 
 // Words that name a row summing up others; only the first group may fail as a total.
-constexpr const char* TOTAL_WORDS[] = {"toplam", "total", "yekün", "yekun", "sum"};
+constexpr const char* TOTAL_WORDS[] = {"toplam", "total", "yekün", "yekun"};
 constexpr const char* SUMMARY_WORDS[] = {"kdv", "matrah", "devir", "devreden", "nakli", "vat", "iskonto"};
 // Shares sum to 100 within the rounding of each.
 constexpr double WHOLE = 100;
@@ -55,54 +55,87 @@ std::size_t filled(const std::vector<std::string>& row) {
     return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& s) { return !engine::trim(s).empty(); }));
 }
 
-struct running {
-    double sum = 0, tol = 0;
-    int terms = 0;
-    std::size_t from = 0;
-    void add(const number& n, std::size_t row) {
-        if (terms == 0) from = row;
-        sum += n.value;
-        tol += operand_half(n);
-        ++terms;
-    }
+struct term {
+    double value = 0, tol = 0;
+    std::size_t row = 0;
 };
+
+// How a value stands against the sums of the last rows of a run (the rows a total may add up:
+// numbers in a header or a title above them are not among them).
+struct against {
+    bool held = false;
+    double delta = 0;      // value minus the nearest such sum
+    std::size_t from = 0;  // the first row of that sum
+};
+
+bool near(const number& v, double want, double tol) {
+    return std::abs(v.value - want) <= tol + half_unit(v) + 1e-9 * std::abs(v.value);
+}
+
+against sum_of_last(const std::vector<term>& terms, const number& v, std::size_t min_terms, double extra = 0,
+                    double base_tol = 0) {
+    against best{false, 0, 0};
+    double sum = extra, tol = base_tol;
+    bool any = false;
+    for (std::size_t n = 1; n <= terms.size(); ++n) {
+        const term& t = terms[terms.size() - n];
+        sum += t.value;
+        tol += t.tol;
+        if (n < min_terms) continue;
+        const double delta = v.value - sum;
+        if (near(v, sum, tol)) return {true, delta, t.row};
+        if (!any || std::abs(delta) < std::abs(best.delta)) best = {false, delta, t.row};
+        any = true;
+    }
+    return best;
+}
 
 struct column_totals {
     std::vector<row_test> tests;
     std::vector<bool> labelled;  // per test: the row was labelled as a total
 };
 
+// One column from the top: a labelled or sparse row that adds up the run above it is a total
+// (and ends the run); a labelled one that does not fails; a VAT line is the last total times
+// its rate.
 column_totals walk_column(const engine::grid& rows, const number_grid& g, std::size_t j) {
     column_totals out;
-    running block, all;
+    std::vector<term> block, all;
     std::optional<number> last_total;
     const std::size_t width = rows.empty() ? 0 : rows.front().size();
     for (std::size_t r = 0; r < g.size(); ++r) {
         if (j >= g[r].size() || !g[r][j]) continue;
         const number& v = *g[r][j];
         const bool labelled = total_label(rows[r]);
-        const bool sparse = 2 * filled(rows[r]) <= width;
-        const auto close = [&](double want, double tol) { return std::abs(v.value - want) <= tol + half_unit(v) + 1e-9 * std::abs(v.value); };
-        if (labelled || sparse) {
-            bool held = (block.terms >= 2 && close(block.sum, block.tol)) ||
-                        (all.terms >= 2 && all.terms != block.terms && close(all.sum, all.tol)) ||
-                        (last_total && block.terms >= 1 && close(last_total->value + block.sum, operand_half(*last_total) + block.tol));
-            if (held || (labelled && block.terms >= 2)) {
-                out.tests.push_back({r, held, true, row_evidence(block.tol + half_unit(v), std::abs(v.value)),
-                                     v.value - block.sum, block.from});
-                out.labelled.push_back(labelled);
+        if (labelled || 2 * filled(rows[r]) <= width) {
+            // A labelled total may add up a single row; an unlabelled one needs two.
+            against by = sum_of_last(block, v, labelled ? 1 : 2);
+            if (!by.held && all.size() > block.size()) {
+                const against whole = sum_of_last(all, v, 2);
+                if (whole.held) by = whole;
+            }
+            if (!by.held && last_total && !block.empty()) {
+                const against after = sum_of_last(block, v, block.size(), last_total->value, operand_half(*last_total));
+                if (after.held) by = after;
+            }
+            if (by.held || (labelled && !block.empty())) {
+                if (by.held || block.size() >= 2) {
+                    out.tests.push_back({r, by.held, true, row_evidence(half_unit(v), std::abs(v.value)), by.delta, by.from});
+                    out.labelled.push_back(labelled);
+                }
                 last_total = v;
-                block = {};
+                block.clear();
                 continue;
             }
             const auto rate = last_total ? label_rate(rows[r]) : std::nullopt;
-            if (rate && close(last_total->value * rate->value / 100, std::abs(last_total->value) * operand_half(*rate) / 100 + operand_half(*last_total))) {
+            if (rate && near(v, last_total->value * rate->value / 100,
+                             std::abs(last_total->value) * operand_half(*rate) / 100 + operand_half(*last_total))) {
                 out.tests.push_back({r, true, true, row_evidence(half_unit(v), std::abs(v.value)), 0, r});
                 out.labelled.push_back(true);
             }
         }
-        block.add(v, r);
-        all.add(v, r);
+        block.push_back({v.value, operand_half(v), r});
+        all.push_back(block.back());
     }
     return out;
 }
