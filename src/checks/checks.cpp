@@ -69,6 +69,19 @@ std::vector<std::size_t> failed_rows(const std::vector<check>& found) {
     return {rows.begin(), rows.end()};
 }
 
+std::string failure_summary(const std::vector<check>& found) {
+    std::string kinds;
+    for (const auto& c : found) {
+        if (c.failed_rows.empty()) continue;
+        if (!kinds.empty()) kinds += ", ";
+        kinds += kind_name(c.kind) + " " + std::to_string(c.failed_rows.size()) + " satırda";
+    }
+    if (kinds.empty()) return {};
+    std::string rows;
+    for (std::size_t r : failed_rows(found)) rows += (rows.empty() ? "" : ", ") + std::to_string(r + 1);
+    return kinds + " tutmuyor (" + rows + ")";
+}
+
 std::string kind_name(const std::string& kind) {
     if (kind == "balance") return "bakiye";
     if (kind == "product") return "çarpım";

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "checks/checks.hpp"
 #include "platform/files.hpp"
 #include "cells/names.hpp"
 #include "reader/pdf.hpp"
@@ -63,6 +64,18 @@ std::string tag(const conversion& c) {
 
 void say(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
+// Checks the sheet's arithmetic on its cell texts as printed (the decimals they show set the
+// rounding allowed) and keeps what fails.
+void check_sheet(conversion& c, const std::string& title, const engine::table_cells& table) {
+    engine::grid texts;
+    for (const auto& r : table) {
+        auto& row = texts.emplace_back();
+        for (const auto& cell : r) row.push_back(cell ? engine::trim(*cell) : std::string());
+    }
+    const std::string failed = checks::failure_summary(checks::find_checks(texts));
+    if (!failed.empty()) c.failed_checks.emplace_back(title, failed);
+}
+
 }  // namespace
 
 std::string VERI_KOK() {
@@ -104,6 +117,7 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
                     }
                     std::string title = "S" + std::to_string(pi);
                     if (tables.size() > 1) title += "-T" + std::to_string(ti + 1);
+                    check_sheet(result, cut_title(title), table);
                     engine::sheet_plan ws{.title = cut_title(title), .rows = rows};
                     _style_sheet(ws, rows.front().size(), engine::header_row(rows.front()));
                     plan.sheets.push_back(std::move(ws));
@@ -177,11 +191,13 @@ int main(const std::vector<std::string>& args) {
     say("");
     say("  " + std::to_string(inputs.size()) + " PDF bulundu. Başlıyorum...");
     say("");
-    size_t ok = 0;
+    size_t ok = 0, failing = 0;
     for (const auto& input : inputs) {
         try {
             const conversion c = convert_one(input, out_dir);
             say("  ✅ " + file_name(input) + "  →  " + file_name(c.path) + "   (" + tag(c) + ")");
+            for (const auto& [title, failed] : c.failed_checks) say("    ⚠ " + title + ": " + failed);
+            failing += c.failed_checks.empty() ? 0 : 1;
             ++ok;
         } catch (const std::exception& e) {
             say("  ❌ " + file_name(input) + "  —  HATA: " + e.what());
@@ -189,6 +205,8 @@ int main(const std::vector<std::string>& args) {
     }
     say("");
     say("  Bitti: " + std::to_string(ok) + "/" + std::to_string(inputs.size()) + " başarılı.");
+    // Only when there is something to say: a clean run's report stays as it was.
+    if (failing > 0) say("  Hesabı tutmayan: " + std::to_string(failing) + " dosya.");
     say("  Excel dosyaları:  " + out_dir);
     say("");
     return 0;

@@ -35,7 +35,7 @@ struct tally {
         }
     }
     void print(const char* what) const {
-        std::printf("      %s: %zu sheets, %zu relations, %zu false alarms (", what, sheets, relations, false_alarms);
+        std::printf("      %s: %zu sheets, %zu relations, %zu rows flagged (", what, sheets, relations, false_alarms);
         for (const auto& [k, n] : kinds) std::printf(" %s %zu", k.c_str(), n);
         std::printf(" )\n");
     }

@@ -32,6 +32,10 @@ std::vector<check> find_checks(const engine::grid& rows);
 // The rows (zero-based, ascending, each once) where any of `found` fails.
 std::vector<std::size_t> failed_rows(const std::vector<check>& found);
 
+// What fails, for a report line: "bakiye 2 satırda tutmuyor (17, 41)", kinds joined by ", " and
+// rows counted from 1 as a workbook shows them; empty when nothing fails.
+std::string failure_summary(const std::vector<check>& found);
+
 // The Turkish name of a relation's kind, as users read it: "bakiye", "çarpım", ...
 std::string kind_name(const std::string& kind);
 
