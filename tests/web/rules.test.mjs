@@ -47,3 +47,13 @@ test('"Sayıya çevir" gives the texts the writer stores as the numbers the page
   }
   assert.deepEqual(wrong, []);
 });
+
+test('the page finds the same checks as the service on the shared cases', () => {
+  const checks = vm.createContext({});
+  vm.runInContext(readFileSync(src('../../web/src/values.js'), 'utf8') + readFileSync(src('../../web/src/checks.js'), 'utf8') +
+                  '\nthis.findChecks = findChecks;', checks);
+  const order = (list) => Array.from(list, (c) => JSON.stringify([c.kind, c.columns, c.held, c.failed_rows])).sort();
+  const cases = rules('checks.json');
+  assert.ok(cases.length >= 10);
+  for (const c of cases) assert.deepEqual(order(checks.findChecks(c.rows)), order(c.checks), c.name);
+});
