@@ -69,6 +69,7 @@ std::vector<row_test> test_layout(const number_grid& g, const layout& l, double 
             continue;
         }
         tests.push_back({r, std::abs(delta) <= tol, own.amount != 0, row_evidence(tol, range), delta});
+        if (hopeless(tests)) return {};
         prev = bal;
         pending = {};
     }

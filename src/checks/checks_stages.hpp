@@ -45,6 +45,11 @@ struct row_test {
 };
 // How unlikely a chance match is on one row: a window of +-tol in a range `range` wide.
 double row_evidence(double tol, double range);
+// A relation that holds on none of the first rows it can be tried on is tried no further: the
+// document's own arithmetic holds on most rows, and a sheet of thousands of rows stays quick to
+// check again as the user types (each of a thousand column choices costs a few rows).
+inline constexpr std::size_t PROBE_ROWS = 20;
+bool hopeless(const std::vector<row_test>& tests);
 // The chance rule: does this set of row tests establish the relation?
 bool established(const std::vector<row_test>& tests);
 // The number of rows where it holds.

@@ -22,6 +22,11 @@ constexpr int HELD_PER_FAILED = 2;
 
 }  // namespace
 
+bool hopeless(const std::vector<row_test>& tests) {
+    return tests.size() == PROBE_ROWS &&
+           std::none_of(tests.begin(), tests.end(), [](const row_test& t) { return t.holds; });
+}
+
 double row_evidence(double tol, double range) {
     if (tol <= 0 || range <= 2 * tol) return 0;
     return std::min(MAX_ROW_EVIDENCE, std::log10(range / (2 * tol)));

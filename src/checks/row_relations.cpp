@@ -36,6 +36,7 @@ std::vector<row_test> test_rows(const number_grid& g, const std::vector<bool>& s
         const double delta = z->value - e.value;
         tests.push_back({r, std::abs(delta) <= tol, e.informative && z->value != 0,
                          row_evidence(tol, range), delta});
+        if (hopeless(tests)) return {};
     }
     return tests;
 }

@@ -20,8 +20,18 @@ function ckDecimals(s) {
   for (let i = from + 1; i < s.length && s[i] >= '0' && s[i] <= '9'; i++) n++;
   return n;
 }
-// A cell as a number {value, decimals, percent}, with "₺", "TL" or "%" beside it set aside.
+// A cell as a number {value, decimals, percent}, with "₺", "TL" or "%" beside it set aside;
+// remembered by text, since the whole sheet is read again after every edit.
+const ckSeen = new Map();
 function ckNumber(text) {
+  const key = text == null ? '' : String(text);
+  if (ckSeen.has(key)) return ckSeen.get(key);
+  if (ckSeen.size > 200000) ckSeen.clear();
+  const n = ckRead(key);
+  ckSeen.set(key, n);
+  return n;
+}
+function ckRead(text) {
   let s = ckTrim(text == null ? '' : text);
   if (!s) return null;
   let percent = false;
@@ -35,14 +45,19 @@ function ckNumber(text) {
   if (v.k !== 2) return null;
   const value = Number(v.f);
   if (!Number.isFinite(value)) return null;
-  return { value, decimals: /[.e]/.test(v.f) ? ckDecimals(s) : 0, percent };
+  const decimals = /[.e]/.test(v.f) ? ckDecimals(s) : 0;
+  const half = 0.5 * Math.pow(10, -decimals);
+  return { value, decimals, percent, half, operand: decimals === 0 ? 0 : half };
 }
-const ckHalf = (n) => 0.5 * Math.pow(10, -n.decimals);
-const ckOperand = (n) => (n.decimals === 0 ? 0 : ckHalf(n));
+const ckHalf = (n) => n.half;
+const ckOperand = (n) => n.operand;
 function ckEvidence(tol, range) {
   if (tol <= 0 || range <= 2 * tol) return 0;
   return Math.min(CK.MAX_ROW_EVIDENCE, Math.log10(range / (2 * tol)));
 }
+// As the service: a relation holding on none of its first PROBE rows is tried no further.
+const CK_PROBE = 20;
+const ckHopeless = (tests) => tests.length === CK_PROBE && !tests.some((t) => t.holds);
 const ckHeld = (tests) => tests.filter((t) => t.holds).length;
 function ckEstablished(tests) {
   let evidence = 0, informative = 0;
@@ -93,6 +108,7 @@ function ckBalanceTests(g, l, range) {
     const repeated = Math.abs(bal.value - prev.value) <= tol;
     if (Math.abs(delta) > tol && repeated) { pending = { any: false, amount: 0, tol: 0 }; continue; }
     tests.push({ row: r, holds: Math.abs(delta) <= tol, informative: own.amount !== 0, evidence: ckEvidence(tol, range), delta, from: 0 });
+    if (ckHopeless(tests)) return [];
     prev = bal;
     pending = { any: false, amount: 0, tol: 0 };
   }
@@ -104,12 +120,13 @@ function ckBalanceTests(g, l, range) {
 }
 function ckBalance(g, cols) {
   let best = null;
+  const spreads = new Map(cols.map((c) => [c, ckSpread(g, c)]));
   const better = (a, b) => {
     const ha = ckHeld(a), hb = ckHeld(b);
     return ha !== hb ? ha > hb : a.length - ha < b.length - hb;
   };
   const consider = (l, columns) => {
-    const tests = ckBalanceTests(g, l, ckSpread(g, l.balance));
+    const tests = ckBalanceTests(g, l, spreads.get(l.balance));
     if (!ckEstablished(tests) || (best && !better(tests, best.tests))) return;
     best = { found: ckCheck('balance', columns, tests), tests };
   };
@@ -136,6 +153,7 @@ function ckRowTests(g, skip, a, b, c, f, range) {
     const tol = e.tol + ckHalf(z) + 1e-9 * Math.abs(z.value);
     const delta = z.value - e.value;
     tests.push({ row: r, holds: Math.abs(delta) <= tol, informative: e.informative && z.value !== 0, evidence: ckEvidence(tol, range), delta, from: 0 });
+    if (ckHopeless(tests)) return [];
   }
   return tests;
 }
@@ -165,6 +183,7 @@ function ckRateColumn(g, c) {
 }
 function ckRowRelations(g, skip, cols) {
   const found = [];
+  const rates = new Set(cols.filter((c) => ckRateColumn(g, c)));
   const keep = (kind, columns, tests) => { if (ckEstablished(tests)) found.push({ found: ckCheck(kind, columns, tests), tests }); };
   for (const c of cols) {
     const range = ckSpread(g, c);
@@ -178,7 +197,7 @@ function ckRowRelations(g, skip, cols) {
         keep('sum', [a, b, c], ckRowTests(g, skip, a, b, c, ckSum, range));
       }
       for (const r of cols) {
-        if (r === c || r === a || !ckRateColumn(g, r)) continue;
+        if (r === c || r === a || !rates.has(r)) continue;
         let best = null;
         for (const form of CK_RATE_FORMS) {
           const tests = ckRowTests(g, skip, a, r, c, ckApplied(form), range);
@@ -228,15 +247,15 @@ function ckSumOfLast(terms, v, minTerms, extra = 0, baseTol = 0) {
   }
   return best;
 }
-function ckWalkColumn(rows, g, j) {
+function ckWalkColumn(rows, g, j, labels, fills) {
   const out = { tests: [], labelled: [] };
   let block = [], all = [], lastTotal = null;
   const width = rows.length ? rows[0].length : 0;
   for (let r = 0; r < g.length; r++) {
     const v = ckAt(g, r, j);
     if (!v) continue;
-    const labelled = ckHasWord(rows[r], CK.TOTAL_WORDS);
-    if (labelled || 2 * ckFilled(rows[r]) <= width) {
+    const labelled = labels[r];
+    if (labelled || 2 * fills[r] <= width) {
       let by = ckSumOfLast(block, v, labelled ? 1 : 2);
       if (!by.held && all.length > block.length) { const whole = ckSumOfLast(all, v, 2); if (whole.held) by = whole; }
       if (!by.held && lastTotal && block.length) {
@@ -263,11 +282,12 @@ function ckWalkColumn(rows, g, j) {
   }
   return out;
 }
-function ckTotals(rows, g, cols) {
+function ckTotals(rows, g, cols, facts) {
   const per = [], rowHeld = new Array(rows.length).fill(false);
   let labelledHeld = false, unlabelled = 0;
+  const labels = facts.map((f) => f.label), fills = facts.map((f) => f.filled);
   for (const j of cols) {
-    const t = ckWalkColumn(rows, g, j);
+    const t = ckWalkColumn(rows, g, j, labels, fills);
     per.push(t);
     t.tests.forEach((x, i) => {
       if (!x.holds) return;
@@ -319,21 +339,38 @@ function ckExplainTotals(found) {
   return found.filter((t) => t.tests.length);
 }
 
+// Each row's numbers and labels, kept with the row and read again only where a cell changed.
+const ckRows = new WeakMap();
+function ckRowFacts(row) {
+  let f = ckRows.get(row);
+  if (!f) { f = { texts: [], nums: [], label: false, summary: false, filled: 0 }; ckRows.set(row, f); }
+  let changed = f.texts.length !== row.length;
+  for (let i = 0; i < row.length; i++) if (f.texts[i] !== row[i]) { f.texts[i] = row[i]; f.nums[i] = ckNumber(row[i]); changed = true; }
+  if (changed) {
+    f.texts.length = f.nums.length = row.length;
+    f.label = ckHasWord(row, CK.TOTAL_WORDS);
+    f.summary = f.label || ckHasWord(row, CK.SUMMARY_WORDS);
+    f.filled = ckFilled(row);
+  }
+  return f;
+}
+
 // Every relation of a sheet's rows (cell texts), as the service's answer gives them.
 function findChecks(rows) {
-  const g = rows.map((r) => r.map(ckNumber));
+  const facts = rows.map(ckRowFacts);
+  const g = facts.map((f) => f.nums);
   const count = [];
-  for (const r of g) r.forEach((n, c) => { count[c] = (count[c] || 0) + (n ? 1 : 0); });
+  for (const r of g) for (let c = 0; c < r.length; c++) count[c] = (count[c] || 0) + (r[c] ? 1 : 0);
   let cols = [];
   for (let c = 0; c < count.length; c++) if ((count[c] || 0) >= CK.MIN_NUMBERS) cols.push(c);
   cols = cols.slice(0, CK.MAX_COLUMNS);
-  const summary = rows.map((r) => ckHasWord(r, CK.TOTAL_WORDS) || ckHasWord(r, CK.SUMMARY_WORDS));
+  const summary = facts.map((f) => f.summary);
   let found = [];
   const b = ckBalance(g, cols);
   if (b) found.push(b);
   found.push(...ckRowRelations(g, summary, cols));
   const additive = b ? cols.filter((c) => c !== b.found.columns[b.found.columns.length - 1]) : cols;
-  found.push(...ckTotals(rows, g, additive));
+  found.push(...ckTotals(rows, g, additive, facts));
   for (const c of cols) { const p = ckShares(rows, g, c, summary); if (p) found.push(p); }
   found = ckExplainTotals(found);
   return found.map((t) => t.found);
