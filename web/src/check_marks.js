@@ -2,10 +2,25 @@
 // The checks on screen: a badge per sheet, suspect cells marked in the grid and listed; all
 // worked out again from the cells after every edit, never saved into the workbook
 // ===================================================================
-// The relations of a sheet and its suspect cells, kept until the next edit.
+// The relations of a sheet and its suspect cells, kept until the next edit. A big sheet is
+// checked a moment after the edits stop, so that typing and scrolling never wait for it.
+const CK_AT_ONCE_CELLS = 50000, CK_LATER_MS = 400;
+const NO_MARKS = { at: -1, n: -1, found: [], cells: new Map(), rows: new Set() };
 function sheetMarks(sh) {
   const at = curId();
   if (sh._marks && sh._marks.at === at && sh._marks.n === sh.rows.length) return sh._marks;
+  if (sh.rows.length * sh.ncols <= CK_AT_ONCE_CELLS) return markSheet(sh, at);
+  if (sh._marksDue !== at + ':' + sh.rows.length) {
+    sh._marksDue = at + ':' + sh.rows.length;
+    clearTimeout(sh._marksTimer);
+    sh._marksTimer = setTimeout(() => {
+      markSheet(sh, curId());
+      if (cur() === sh) { schedule(); renderChecks(); }
+    }, CK_LATER_MS);
+  }
+  return sh._marks || NO_MARKS;
+}
+function markSheet(sh, at) {
   const found = findChecks(sh.rows);
   const cells = new Map();  // "r:c" -> kinds failing there
   const rows = new Set();
@@ -58,7 +73,6 @@ function fillCheckList(sh, m) {
     const b = el('button', 'checkitem', 'Satır ' + fmtInt(r + 1) + ', ' + colName(c) + ': ' + (view(sh.rows[r][c]).t || '(boş)') +
       ' — ' + m.cells.get(r + ':' + c).map(kindName).join(', '));
     b.type = 'button';
-    b.setAttribute('role', 'listitem');
     b.addEventListener('click', () => goToSuspect(r, c));
     list.appendChild(b);
   }
