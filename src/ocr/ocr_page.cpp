@@ -156,6 +156,28 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
     }
 }
 
+// Where the arithmetic of the rows fails, the cells of a ruled table are read again (their
+// images are still on disk); text outside tables may have had its columns merged since, so
+// its cells keep their reading.
+void reread_suspects(pieces_on_disk& on, const ink_map& ink, grid& rows, const std::vector<size_t>& first_row,
+                     size_t table_groups) {
+    std::map<std::pair<size_t, size_t>, size_t> piece_at;
+    for (size_t i = 0; i < on.pieces.size(); ++i) {
+        const piece& p = on.pieces[i];
+        if (p.group >= 0 && static_cast<size_t>(p.group) < table_groups)
+            piece_at[{first_row[static_cast<size_t>(p.group)] + static_cast<size_t>(p.row), static_cast<size_t>(p.col)}] = i;
+    }
+    _reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed) -> std::optional<std::string> {
+        const auto at = piece_at.find({r, c});
+        if (at == piece_at.end()) return std::nullopt;
+        auto again = _recognise_images(on.dir, {on.files[at->second]}, "7", "suspect", allowed);
+        if (!again || again->empty()) return std::nullopt;
+        const piece& p = on.pieces[at->second];
+        for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;
+        return _cell_text((*again)[0], &ink);
+    });
+}
+
 pixel_box words_box(const std::vector<ocr_word>& words) {
     pixel_box b{words.front().left, words.front().top, words.front().left, words.front().top};
     for (const auto& w : words) {
@@ -279,12 +301,16 @@ grid _ocr_image_rows(gray_image img, int dpi) {
                      [&](size_t a, size_t b) { return stretches[a].top < stretches[b].top; });
     grid rows;
     size_t width = 0;
-    for (size_t g : order)
+    std::vector<size_t> first_row(grids.size());
+    for (size_t g : order) {
+        first_row[g] = rows.size();
         for (auto& r : grids[g]) {
             width = std::max(width, r.size());
             rows.push_back(std::move(r));
         }
+    }
     for (auto& r : rows) r.resize(width);
+    reread_suspects(on, ink, rows, first_row, tables.size());
     return rows;
 }
 
