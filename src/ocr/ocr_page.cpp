@@ -170,7 +170,7 @@ void reread_suspects(pieces_on_disk& on, const ink_map& ink, grid& rows, const s
     _reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed) -> std::optional<std::string> {
         const auto at = piece_at.find({r, c});
         if (at == piece_at.end()) return std::nullopt;
-        auto again = _recognise_images(on.dir, {on.files[at->second]}, "7", "suspect", allowed);
+        auto again = _recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
         if (!again || again->empty()) return std::nullopt;
         const piece& p = on.pieces[at->second];
         for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;

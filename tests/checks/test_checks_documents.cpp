@@ -19,13 +19,13 @@ struct read_pages {
     std::vector<engine::sheet> per_page;  // the first sheet of each page
 };
 
-read_pages read(const fixture::arithmetic_document& d, bool scanned) {
+read_pages read(const fixture::arithmetic_document& d, bool scanned, int dpi = 200) {
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "a.pdf", d.pages);
     std::string path = dir / "a.pdf";
     if (scanned) {
         std::vector<fixture::page> scans;
-        for (std::size_t i = 0; i < d.pages.size(); ++i) scans.push_back(fixture::scanned_page(path, static_cast<int>(i), 200));
+        for (std::size_t i = 0; i < d.pages.size(); ++i) scans.push_back(fixture::scanned_page(path, static_cast<int>(i), dpi));
         fixture::write_pdf(dir / "scan.pdf", scans);
         path = dir / "scan.pdf";
     }
@@ -78,6 +78,18 @@ TEST(ChecksOnDocuments, ScannedInvoiceAndPriceList) {
     auto clean = fixture::arithmetic_documents(3, false);
     expect_checks(changed[2], read(changed[2], true), "scanned invoice, changed");
     expect_checks(clean[3], read(clean[3], true), "scanned price list, clean");
+}
+
+TEST(ChecksOnDocuments, AMisreadThatBreaksTheBalanceIsReadAgain) {
+    // At 130 dpi Tesseract reads the card statement's last credit "1.649,88" as "1.549,88" on
+    // its first reading; the balance fails there, and the second reading puts it right.
+    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    auto d = fixture::arithmetic_documents(1, false)[1];
+    d.pages.resize(1);
+    d.tables.resize(1);
+    const auto r = read(d, true, 130);
+    EXPECT_TRUE(checks::failed_rows(checks::find_checks(r.per_page[0].rows)).empty());
+    EXPECT_EQ(r.per_page[0].rows.back(), (std::vector<std::string>{"14.11.2026", "HAVALE", "", "1.649,88", "80.344,89"}));
 }
 
 }  // namespace
