@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cells/names.hpp"
+#include "checks/checks.hpp"
 #include "output/writers.hpp"
 #include "platform/files.hpp"
 #include "platform/platform.hpp"
@@ -84,6 +85,18 @@ std::string one_book_reason(const std::vector<reading>& kept) {
     return "Hiçbir PDF dönüştürülemedi: yukarıdaki HATA satırlarına bakın.";
 }
 
+// The sheets whose own arithmetic fails, with what fails, checked on the texts as printed (the
+// decimals they show set the rounding allowed).
+std::vector<std::pair<std::string, std::string>> failed_checks(const reading& r) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& s : r.sheets) {
+        if (s.kind == "text") continue;
+        const std::string failed = checks::failure_summary(checks::find_checks(s.rows));
+        if (!failed.empty()) out.emplace_back(s.name, failed);
+    }
+    return out;
+}
+
 struct outcome {
     bool ready = false;
     std::optional<reading> read;
@@ -117,6 +130,7 @@ class batch_run {
     }
 
     std::size_t successes() const { return ok_; }
+    std::size_t failing() const { return failing_; }  // files whose arithmetic fails somewhere
     // The readings of the successful inputs with their file names, for the one workbook.
     std::vector<reading>& kept() { return kept_; }
     std::vector<std::string>& kept_names() { return kept_names_; }
@@ -181,6 +195,9 @@ class batch_run {
             }
             const std::string t = tag(one_book_ ? kept_.back() : *o.read);
             out_.line("  ✅ " + input + "  →  " + file_name(path) + "   (" + t + ")");
+            const auto failed = failed_checks(one_book_ ? kept_.back() : *o.read);
+            for (const auto& [title, why] : failed) out_.line("    ⚠ " + title + ": " + why);
+            failing_ += failed.empty() ? 0 : 1;
             ++ok_;
         } catch (const std::exception& e) {
             out_.line("  ❌ " + input + "  —  HATA: " + e.what());
@@ -194,7 +211,7 @@ class batch_run {
     std::mutex lock_;
     std::condition_variable moved_;
     std::vector<outcome> outcomes_;
-    std::size_t next_ = 0, head_ = 0, ok_ = 0;
+    std::size_t next_ = 0, head_ = 0, ok_ = 0, failing_ = 0;
     std::vector<reading> kept_;
     std::vector<std::string> kept_names_;
 };
@@ -215,6 +232,7 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
     result.total_text_rows = r.total_text_rows;
     result.path = write_free(out_dir, engine::base_name(pdf_path),
                              detail::workbook(r.sheets, r.unread_reason));
+    result.failed_checks = failed_checks(r);
     return result;
 }
 
@@ -272,6 +290,8 @@ int main(const std::vector<std::string>& args) {
     out.line("");
     out.line("  Bitti: " + std::to_string(run.successes()) + "/" + std::to_string(inputs.size()) +
              " başarılı.");
+    // Only when there is something to say: a clean run's report stays as it was.
+    if (run.failing() > 0) out.line("  Hesabı tutmayan: " + std::to_string(run.failing()) + " dosya.");
     out.line("  Excel dosyaları:  " + out_dir);
     out.line("");
     return 0;

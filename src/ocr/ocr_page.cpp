@@ -163,6 +163,44 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
     }
 }
 
+// Where the arithmetic of the rows fails, the cells of a ruled table are read again (their
+// images are still on disk); text outside tables may have had its columns merged since, so
+// its cells keep their reading.
+// Cells where their table's own arithmetic fails, read again table by table (see
+// _reread_suspects); a new reading is kept only when it makes the table add up.
+void reread_suspects(pieces_on_disk& on, const ink_map& ink, std::vector<table>& tables,
+                     size_t cells_from) {
+    for (size_t g = 0; g < tables.size(); ++g) {
+        std::map<std::pair<size_t, size_t>, size_t> piece_at;
+        for (size_t i = cells_from; i < on.pieces.size(); ++i) {
+            const piece& p = on.pieces[i];
+            if (p.group == static_cast<int>(g))
+                piece_at[{static_cast<size_t>(p.row), static_cast<size_t>(p.col)}] = i;
+        }
+        if (piece_at.empty()) continue;
+        table_cells& cells = tables[g].cells;
+        grid rows;
+        for (const auto& r : cells) {
+            auto& row = rows.emplace_back();
+            for (const auto& c : r) row.push_back(c.value_or(""));
+        }
+        const grid before = rows;
+        _reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed)
+                                   -> std::optional<std::string> {
+            const auto at = piece_at.find({r, c});
+            if (at == piece_at.end()) return std::nullopt;
+            auto again = _recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
+            if (!again || again->empty()) return std::nullopt;
+            const piece& p = on.pieces[at->second];
+            for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;
+            return _cell_text((*again)[0], &ink);
+        });
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                if (rows[r][c] != before[r][c]) cells[r][c] = rows[r][c];
+    }
+}
+
 pixel_box words_box(const std::vector<ocr_word>& words) {
     pixel_box b{words.front().left, words.front().top, words.front().left, words.front().top};
     for (const auto& w : words) {
@@ -362,6 +400,7 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
         out.tables[static_cast<size_t>(p.group)]
             .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
+    reread_suspects(on, prep.ink, out.tables, cells_from);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,17 @@ void _write_file(const std::filesystem::path& p, const std::string& bytes);
 std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
     const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
     const std::string& tag, const std::string& allowed = {});
+
+// ---- Reading again where the arithmetic fails ----
+
+// Reads the cell at (row, col) of the rows again allowing only `allowed` characters; nullopt
+// when it cannot.
+using reread_fn = std::function<std::optional<std::string>(std::size_t row, std::size_t col,
+                                                           const std::string& allowed)>;
+// For each cell of a row where the sheet's checks fail, a new reading restricted to its
+// column's characters replaces the old one only when the row's relation then holds (and
+// nothing else fails more). Returns how many cells changed.
+int _reread_suspects(grid& rows, const reread_fn& read_again);
 
 // ---- The pass ----
 

@@ -1,6 +1,9 @@
 #include "json_io.hpp"
 
 #include <array>
+#include "cells/limits.hpp"
+#include "checks/checks.hpp"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +13,13 @@
 namespace server {
 
 using nlohmann::json;
+
+json checks_json(const std::vector<checks::check>& found) {
+    json out = json::array();
+    for (const auto& c : found)
+        out.push_back({{"kind", c.kind}, {"columns", c.columns}, {"held", c.held}, {"failed_rows", c.failed_rows}});
+    return out;
+}
 
 json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
     json sheets = json::array();
@@ -32,6 +42,7 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
             }
             one["cell_boxes"] = std::move(rows);
         }
+        one["checks"] = checks_json(checks::find_checks(s.rows));
         sheets.push_back(std::move(one));
     }
     // Per page with tables, its text that no table holds when amounts are in it, as rows.

@@ -8,9 +8,13 @@
 
 #include "extraction/images.hpp"
 #include "cells/sheet.hpp"
+#include "checks/checks.hpp"
 
 namespace server {
 
+// The arithmetic each sheet carries, as the answers give it per sheet under "checks": kind,
+// zero-based columns, rows held, zero-based failed rows.
+nlohmann::json checks_json(const std::vector<checks::check>& found);
 // with_cell_boxes: each table cell's box on its page as well, for the page's preview; the
 // answers of the older extraction route stay without them.
 nlohmann::json to_json(const engine::extraction_result& r, bool with_cell_boxes = false);

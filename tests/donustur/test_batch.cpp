@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "fixture_arithmetic.hpp"
 #include "fixture_documents.hpp"
 #include "fixture_pdf.hpp"
 #include "platform/platform.hpp"
@@ -76,6 +77,23 @@ TEST(Batch, NamedInputsOrTheFolderInCharacterCodeOrder) {
                           "  ✅ B.PDF  →  B.xlsx   (2 metin satırı)\n"
                           "  ✅ a.pdf  →  a.xlsx   (2 metin satırı)\n"
                           "\n  Bitti: 2/2 başarılı.\n  Excel dosyaları:  " + b.out() + "\n\n");
+}
+
+TEST(Batch, SheetsWhoseArithmeticFailsAreReported) {
+    // A statement with one amount changed on its first page, beside the clean original: one
+    // line under the changed file, rows counted as the workbook shows them, and a count in
+    // the summary; the clean file's line stays as it always was.
+    batch_folder b;
+    fs::create_directories(b.in());
+    const auto changed = fixture::arithmetic_documents(1, true)[0];
+    fixture::write_pdf(b.in() + "/degisik.pdf", changed.pages);
+    fixture::write_pdf(b.in() + "/temiz.pdf", fixture::arithmetic_documents(1, false)[0].pages);
+    const auto r = b.run({});
+    EXPECT_EQ(r.out, "\n  2 PDF bulundu. Başlıyorum...\n\n"
+                     "  ✅ degisik.pdf  →  degisik.xlsx   (2 tablo)\n"
+                     "    ⚠ S1: bakiye 1 satırda tutmuyor (" + std::to_string((*changed.changed)[1] + 1) + ")\n"
+                     "  ✅ temiz.pdf  →  temiz.xlsx   (2 tablo)\n"
+                     "\n  Bitti: 2/2 başarılı.\n  Hesabı tutmayan: 1 dosya.\n  Excel dosyaları:  " + b.out() + "\n\n");
 }
 
 TEST(Batch, FailuresAreReportedAndTheRunGoesOn) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 
+#include "fixture_arithmetic.hpp"
 #include "fixture_pdf.hpp"
 #include "json_io.hpp"
 #include "platform/platform.hpp"
@@ -51,7 +52,7 @@ TEST(ExtractRoute, AnswersSheetsAndTheUploadsBaseName) {
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
         const auto j = json::parse(r->body);
         EXPECT_EQ(j["filename"], t.base);
-        EXPECT_EQ(j["sheets"], json::parse(R"([{"box":[60.0,100.0,260.0,140.0],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
+        EXPECT_EQ(j["sheets"], json::parse(R"([{"box":[60.0,100.0,260.0,140.0],"checks":[],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
         EXPECT_EQ(j["scanned"], false);
         EXPECT_EQ(j["ocr_used"], false);
         EXPECT_TRUE(j["ocr_available"].is_boolean());
@@ -94,6 +95,22 @@ TEST(ExtractRoute, TellsOfAmountsThatNoTableHolds) {
     auto plain = upload(c, "/api/extract", "pdf", "a.pdf", table_pdf(svc.dir, "Akü"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(json::parse(plain->body)["outside"], json::array());
+}
+
+TEST(ExtractRoute, BothReadingRoutesCarryEachSheetsChecks) {
+    // A price list with one net price changed: the rate relation, and the row where it fails.
+    servicetest::running_service svc;
+    auto c = servicetest::client();
+    const auto d = fixture::arithmetic_documents(1, true)[3];
+    fixture::write_pdf(svc.dir / "liste.pdf", d.pages);
+    const std::string pdf = testsupport::read_file(svc.dir / "liste.pdf");
+    const json want = json::parse(R"([{"kind":"rate","columns":[2,3,4],"held":8,"failed_rows":[4]}])");
+    for (const char* route : {"/api/extract", "/api/read?job=kontrol-1"}) {
+        auto r = upload(c, route, "pdf", "liste.pdf", pdf);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << route;
+        EXPECT_EQ(json::parse(r->body)["sheets"][0]["checks"], want) << route;
+    }
 }
 
 TEST(ExtractRoute, RefusesUnusableRequests) {

@@ -757,6 +757,43 @@ test('reading shows its page, keeps the open document in use, and İptal stops t
 });
 
 // Last: it ends the service.
+test('a sheet that checks itself: the badge, the suspect cells marked and listed, fixed by an edit, nothing saved', async () => {
+  const page = await openPage(W);
+  await upload(page, pdf('fatura.pdf'));
+  await tabs(page).first().waitFor();
+  const badge = page.locator('#checkBadge');
+  assert.equal(await badge.textContent(), '⚠ 1 satır tutmuyor');
+  // Quantity, price and amount of the changed row; the totals below it add up.
+  assert.equal(await page.locator('#grid .c.suspect').count(), 3);
+  await badge.click();
+  const items = page.locator('#checkList .checkitem');
+  assert.equal(await items.count(), 3);
+  assert.match(await items.last().textContent(), /^Satır 5, E: .* — çarpım$/);
+  await items.last().click();
+  assert.equal(await page.locator('#cellRef').textContent(), 'E5');
+  await page.locator('#pvCell:not([hidden])').waitFor();
+  await shot(page, '30-checks-suspect');
+  await axe(page, 'checks');
+  // Typing the amount that quantity × price makes clears every mark.
+  const num = (t) => Number(t.replace(/\./g, '').replace(',', '.'));
+  const raw = async (c) => { await cell(page, 4, c).click(); return num(await page.locator('#fx').inputValue()); };
+  const qty = await raw(2), price = await raw(3);
+  const right = (Math.round(qty * price * 100) / 100).toLocaleString('tr-TR', { minimumFractionDigits: 2 });
+  await cell(page, 4, 4).click();
+  await page.keyboard.type(right);
+  await page.keyboard.press('Enter');
+  assert.equal(await badge.textContent(), '✓ çarpım 6/6 satır tutuyor');
+  assert.equal(await page.locator('#grid .c.suspect').count(), 0);
+  assert.ok(await page.locator('#checkList').isHidden());
+  await page.locator('#btnSave').click();
+  await page.locator('#saveMsg.ok').waitFor({ timeout: 60000 });
+  const sheet = readXlsx(path.join(W.downloads, 'fatura.xlsx')).sheets.S1;
+  assert.equal(sheet[4][4], num(right));
+  assert.equal(sheet.length, 10);
+  noProblems(page);
+  await page.close();
+});
+
 test('quitting asks first when there are unsaved edits, then ends the service', async () => {
   const page = await openPage(W);
   await loadPrices(page);

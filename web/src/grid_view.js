@@ -69,6 +69,7 @@ function fillRow(rowEl, sh, r, rect) {
     const sel = inRows && c >= rect.c0 && c <= rect.c1;
     const act = r === s.r && c === s.c;
     setOn(cell, '_sel', 'sel', sel && !act);
+    setOn(cell, '_bad', 'suspect', isSuspect(sh, r, c));
     if (cell._act !== act) {
       setOn(cell, '_act', 'act', act);
       if (act) cell.id = 'cell-active'; else cell.removeAttribute('id');

@@ -29,6 +29,7 @@ function refresh() {
     render();
     updateFx();
   }
+  renderChecks();
   updateSaveState();
   $('btnImages').disabled = !S.file || S.imaging;
   $('btnOpen').disabled = S.extracting;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace donustur {
@@ -14,6 +15,8 @@ struct conversion {
     std::string path;  // the workbook written
     int total_tables = 0;
     int total_text_rows = 0;
+    // Per table sheet whose arithmetic fails somewhere: its title and what fails.
+    std::vector<std::pair<std::string, std::string>> failed_checks{};
 };
 
 // The data folder: "Documents/Varneko" in the home folder for a packaged install, else the
