@@ -12,6 +12,7 @@
 
 #include "platform/files.hpp"
 #include "cells/names.hpp"
+#include "cells/sheet.hpp"
 #include "reader/pdf.hpp"
 #include "platform/platform.hpp"
 #include "cells/utf8.hpp"
@@ -85,6 +86,8 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
     {
         const engine::pdf_document doc = engine::pdf_open(pdf_path);
         const int pages = engine::pdf_page_count(doc);
+        if (const int claimed = engine::pdf_claimed_page_count(doc); claimed > pages)
+            result.missing_pages = std::pair(pages + 1, claimed);
         for (int i = 0; i < pages; ++i) {
             const int pi = i + 1;
             const engine::page_content content = engine::pdf_read_page(doc, i);
@@ -182,6 +185,7 @@ int main(const std::vector<std::string>& args) {
         try {
             const conversion c = convert_one(input, out_dir);
             say("  ✅ " + file_name(input) + "  →  " + file_name(c.path) + "   (" + tag(c) + ")");
+            if (const auto& m = c.missing_pages) say("     ⚠️  " + engine::missing_pages_text(m->first, m->second));
             ++ok;
         } catch (const std::exception& e) {
             say("  ❌ " + file_name(input) + "  —  HATA: " + e.what());

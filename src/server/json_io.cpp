@@ -33,11 +33,16 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
         }
         sheets.push_back(std::move(one));
     }
-    return {{"sheets", std::move(sheets)},
-            {"scanned", r.scanned},
-            {"ocr_used", r.ocr_used},
-            {"ocr_available", r.ocr_available},
-            {"profile", r.profile ? json(*r.profile) : json(nullptr)}};
+    json out = {{"sheets", std::move(sheets)},
+                {"scanned", r.scanned},
+                {"ocr_used", r.ocr_used},
+                {"ocr_available", r.ocr_available},
+                {"profile", r.profile ? json(*r.profile) : json(nullptr)}};
+    // Only for a damaged page tree: the pages it claims but does not hold, and the sentence.
+    if (const auto& m = r.missing_pages)
+        out["missing_pages"] = {{"first", m->first}, {"last", m->second},
+                                {"message", engine::missing_pages_text(m->first, m->second)}};
+    return out;
 }
 
 json to_json(const engine::image_extraction& r) {

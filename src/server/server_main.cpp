@@ -21,6 +21,9 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    // The service's own use of this program: reading one document in a child process.
+    if (args.size() > 1 && args[1] == server::READER_OPTION)
+        return server::read_one_document({args.begin() + 2, args.end()});
     if (auto code = platform::standard_options(args, "varneko-server", USAGE)) return *code;
     server::remove_uploads_on_signals();
     const auto settings = server::settings_from_environment();

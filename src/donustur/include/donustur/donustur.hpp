@@ -1,7 +1,9 @@
 // Batch mode: converts a folder of PDFs (or the PDFs named) into one workbook each.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cells/cells.hpp"
@@ -13,6 +15,8 @@ struct conversion {
     std::string path;  // the workbook written
     int total_tables = 0;
     int total_text_rows = 0;
+    // First and last page that a damaged page tree claims but does not hold.
+    std::optional<std::pair<int, int>> missing_pages;
 };
 
 // The data folder: "Documents/Varneko" in the home folder for a packaged install, else the
