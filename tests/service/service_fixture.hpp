@@ -41,6 +41,8 @@ struct running_service {
         settings = {.base = dir / "res",
                     .downloads = dir / "home/Downloads",
                     .update_url = update_url,
+                    .uploads = {},
+                    .max_upload = 0,
                     .reader = std::string(VARNEKO_BIN_DIR) + "/varneko-server"};
         svr = server::make_server(settings);
         thread = std::thread([this] {

@@ -236,13 +236,19 @@ TEST_P(ClientGone, TheReadingStopsAndKeepsNothing) {
     EXPECT_TRUE(tesseract_children(::getpid()).empty());
     // Eight pages would take eight recognitions (or more); it stopped at the first or second.
     EXPECT_LE(seen.size(), 2u);
-    auto progress = servicetest::client().Get("/api/progress?job=weg");
-    ASSERT_TRUE(progress);
-    EXPECT_FALSE(json::parse(progress->body)["running"].get<bool>());
+    // Its name is free again once the route has returned.
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) {
+        auto progress = servicetest::client().Get("/api/progress?job=weg");
+        ASSERT_TRUE(progress);
+        running = json::parse(progress->body)["running"].get<bool>();
+        if (running) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(running);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileClients, ClientGone,
                          testing::Values("/api/extract", "/api/read?job=weg"),
-                         [](const auto& info) { return std::string(info.index ? "Read" : "Extract"); });
+                         [](const auto& param) { return std::string(param.index ? "Read" : "Extract"); });
 
 }  // namespace

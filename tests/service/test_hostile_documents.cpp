@@ -30,7 +30,8 @@ std::pair<long, long> png_size(const std::string& png) {
 TEST(PageRoute, AHugePageIsPreviewedInAFewMillionPixels) {
     servicetest::running_service svc;
     // 10,900 points a side: at the usual 108 dpi that would be 16,350 pixels a side.
-    fixture::page p{.width = 10900, .height = 10900};
+    fixture::page p;
+    p.width = p.height = 10900;
     fixture::add_ruled_table(p, 60, 60, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay", "185,50"}});
     fixture::write_pdf(svc.dir / "afis.pdf", {p});
     auto c = servicetest::client();

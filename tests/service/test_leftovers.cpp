@@ -49,10 +49,11 @@ bool process_ended(int pid) {
     return stat.substr(stat.rfind(')') + 2, 1) == "Z";
 }
 
+// Entries named "<prefix>..." anywhere under `dir`.
 std::size_t entries_starting(const std::string& dir, const std::string& prefix) {
     std::size_t n = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
         if (e.path().filename().string().rfind(prefix, 0) == 0) ++n;
     return n;
 }
@@ -177,6 +178,6 @@ TEST_P(EndedDuringOcr, LeavesNothingOfTheDocument) { end_during_ocr(GetParam());
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, EndedDuringOcr,
                          testing::Values("quit", "SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& p) { return std::string(p.param); });
 
 }  // namespace

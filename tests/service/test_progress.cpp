@@ -136,7 +136,7 @@ TEST(ReadRoute, ACancelOnlyStopsAReadThatIsRunning) {
     hostile::raw_socket s;
     ASSERT_TRUE(s.send(hostile::request_head("/api/read?job=yarim", body.size()) + body.substr(0, 200)));
     // Meanwhile a second read cannot take its name.
-    nlohmann::json progress;
+    nlohmann::json progress = json::object();
     for (int i = 0; i < 100 && !progress.value("running", false); ++i) {
         progress = json::parse(c.Get("/api/progress?job=yarim")->body);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
