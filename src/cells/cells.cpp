@@ -1,4 +1,5 @@
 #include "cells/cells.hpp"
+#include "cells/sheet.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -320,6 +321,25 @@ std::string trim(const std::string& s) {
 std::string rtrim(const std::string& s) {
     const bounds b = trimmed(s);
     return b.begin == b.end ? std::string{} : s.substr(0, b.end);
+}
+
+namespace {
+
+// Digits in groups of three with "." between them, as Turkish writes counts.
+std::string grouped(int n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string missing_pages_text(int first, int last) {
+    if (first == last) return "Sayfa " + grouped(first) + " okunamadı";
+    return "Sayfa " + grouped(first) + "–" + grouped(last) + " okunamadı";
 }
 
 }  // namespace engine

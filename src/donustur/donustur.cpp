@@ -195,7 +195,10 @@ class batch_run {
             }
             const std::string t = tag(one_book_ ? kept_.back() : *o.read);
             out_.line("  ✅ " + input + "  →  " + file_name(path) + "   (" + t + ")");
-            const auto failed = failed_checks(one_book_ ? kept_.back() : *o.read);
+            const reading& done = one_book_ ? kept_.back() : *o.read;
+            if (const auto& m = done.missing_pages)
+                out_.line("     ⚠️  " + engine::missing_pages_text(m->first, m->second));
+            const auto failed = failed_checks(done);
             for (const auto& [title, why] : failed) out_.line("    ⚠ " + title + ": " + why);
             failing_ += failed.empty() ? 0 : 1;
             ++ok_;

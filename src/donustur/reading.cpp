@@ -45,6 +45,7 @@ reading read_pdf(const std::string& pdf_path, const ocr_progress& progress) {
         }
     }
     if (result.sheets.empty()) out.unread_reason = unread_reason(result);
+    out.missing_pages = result.missing_pages;
     out.sheets = std::move(result.sheets);
     return out;
 }

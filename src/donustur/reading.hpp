@@ -18,6 +18,8 @@ struct reading {
     std::string unread_reason;  // when nothing could be read: what the user can do about it
     int total_tables = 0;       // sheets of a table (ruled, aligned, OCR or a supplier's)
     int total_text_rows = 0;    // rows of the text sheets
+    // First and last page that a damaged page tree claims but does not hold.
+    std::optional<std::pair<int, int>> missing_pages;
 };
 
 // Told before each page that goes to OCR (page counted from 1 of `pages`).

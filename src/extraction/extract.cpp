@@ -51,6 +51,9 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
     {
         const pdf_document doc = pdf_open(path);
         pages = pdf_page_count(doc);
+        // The pages a damaged tree only claims are named, and the others read.
+        if (const int claimed = pdf_claimed_page_count(doc); claimed > pages)
+            result.missing_pages = std::pair(pages + 1, claimed);
         for (int i = 0; i < pages; ++i) {
             const int pi = i + 1;
             if (watch.on_page && watch.on_page(pi, pages, false)) throw work_stopped();

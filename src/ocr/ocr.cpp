@@ -22,6 +22,7 @@
 #include "ocr/page_sheets.hpp"
 #include "ocr_stages.hpp"
 #include "platform/platform.hpp"
+#include "platform/working_files.hpp"
 
 namespace engine {
 
@@ -147,20 +148,11 @@ std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char*
 
 }  // namespace
 
-scratch_dir::scratch_dir() {
-    std::random_device rd;
-    for (int i = 0; i < 100 && path.empty(); ++i) {
-        fs::path p = fs::temp_directory_path() / ("varneko-ocr-" + std::to_string(rd()));
-        if (fs::create_directory(p)) path = p;
-    }
-    if (path.empty()) throw std::runtime_error("tesseract: no scratch folder");
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
-}
+// Page images are the user's document: they go into the app's private folder, under a name
+// that lets the next start remove what a killed process left.
+scratch_dir::scratch_dir() : path(platform::make_working_dir("ocr")) {}
 
-scratch_dir::~scratch_dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
+scratch_dir::~scratch_dir() { platform::remove_working_dir(path.string()); }
 
 void _write_file(const std::filesystem::path& p, const std::string& bytes) {
     FILE* f = std::fopen(p.c_str(), "wb");

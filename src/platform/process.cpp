@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -73,6 +75,14 @@ pid_t start(const std::vector<std::string>& argv, spawn_setup& setup) {
     if (posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ) != 0)
         return -1;
     return pid;
+}
+
+// Children we wait for, so that they can end with us: a pid leaves the set before it is
+// reaped, so it is never one that the system has handed on to another process.
+std::mutex g_children_mutex;
+std::set<pid_t>& children() {
+    static std::set<pid_t> pids;
+    return pids;
 }
 
 int wait_for(pid_t pid) {
@@ -208,12 +218,89 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
         close(out_pipe[0]);
         return {};
     }
+    {
+        std::lock_guard lock(g_children_mutex);
+        children().insert(pid);
+    }
     run_result result;
     result.out = exchange(in_pipe[1], out_pipe[0], input, stop, result.stopped);
     if (result.stopped) kill(pid, SIGKILL);
+    {
+        // Ended or not, it is no longer ours to kill: waiting reaps it.
+        std::lock_guard lock(g_children_mutex);
+        children().erase(pid);
+    }
     result.exit_code = wait_for(pid);
     if (result.stopped) result.exit_code = -1;
     result.err = error_output(err.fd);
+    return result;
+}
+
+void end_children() {
+    std::lock_guard lock(g_children_mutex);
+    for (pid_t pid : children()) {
+        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);  // and what it started, when it leads a group of its own
+    }
+}
+
+stream_result run_streaming(const std::vector<std::string>& argv,
+                            const std::function<void(const std::string&)>& on_line,
+                            const std::function<bool()>& stop) {
+    stream_result result;
+    int out_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+    pid_t pid = -1;
+    {
+        spawn_setup setup;
+        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&setup.actions, out_pipe[1], 1);
+        // A group of its own, so that a stop ends the child and whatever it started.
+        posix_spawnattr_setpgroup(&setup.attr, 0);
+        posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETPGROUP);
+        pid = start(argv, setup);
+    }
+    close(out_pipe[1]);
+    fd_guard out{out_pipe[0]};
+    if (pid < 0) return result;
+    {
+        std::lock_guard lock(g_children_mutex);
+        children().insert(pid);
+    }
+    std::string pending;
+    char buffer[65536];
+    while (out.fd >= 0) {
+        if (stop && stop()) {
+            result.stopped = true;
+            break;
+        }
+        pollfd fd{out.fd, POLLIN, 0};
+        const int ready = poll(&fd, 1, 100);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t r = read(out.fd, buffer, sizeof buffer);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r <= 0) break;
+        pending.append(buffer, static_cast<size_t>(r));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+            on_line(pending.substr(0, nl));
+    }
+    if (result.stopped) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+    }
+    {
+        std::lock_guard lock(g_children_mutex);
+        children().erase(pid);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!result.stopped) kill(-pid, SIGKILL);  // nothing it started outlives it
+    result.started = true;
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -87,10 +88,17 @@ struct pdf_document_impl {
     fz_context* ctx = nullptr;  // cloned from the base context; owned
     ::pdf_document* doc = nullptr;
     int pages = 0;
+    int claimed = 0;           // the page count the document states
+    bool tree_loaded = false;  // MuPDF's map of the page tree is held
+    // The page loaded last, kept: its content, images and box are asked for one after another.
+    ::pdf_page* last_page = nullptr;
+    int last_index = -1;
 };
 
 void pdf_document_deleter::operator()(pdf_document_impl* d) const noexcept {
     if (!d) return;
+    fz_drop_page(d->ctx, d->last_page ? &d->last_page->super : nullptr);
+    if (d->tree_loaded) pdf_drop_page_tree(d->ctx, d->doc);
     pdf_drop_document(d->ctx, d->doc);
     // What MuPDF cached for this document (decoded scans, fonts) is of no use once it is
     // closed; left in the shared store it would keep a long-running service large.
@@ -120,10 +128,38 @@ page_ptr load_page(const pdf_document& d, int index) {
     if (!d) throw pdf_error("PDF açık değil.");
     if (index < 0 || index >= d->pages) throw pdf_error(page_label(index) + " yok.");
     fz_context* ctx = d->ctx;
+    if (d->last_page && d->last_index == index) {
+        fz_keep_page(ctx, &d->last_page->super);
+        return page_ptr(d->last_page, {ctx});
+    }
     pdf_page* page = nullptr;
     guarded(ctx, page_label(index) + " okunamadı.",
             [&] { page = pdf_load_page(ctx, d->doc, index); });
+    fz_drop_page(ctx, d->last_page ? &d->last_page->super : nullptr);
+    fz_keep_page(ctx, &page->super);
+    d->last_page = page;
+    d->last_index = index;
     return page_ptr(page, {ctx});
+}
+
+// A page tree nested deeper than this is hostile, not a document: its deeper pages are not counted.
+constexpr int MAX_TREE_DEPTH = 64;
+
+// The leaves under a page tree node (C calls only: it runs inside fz_try). A node met again on
+// the way down (a cycle) counts nothing; counting stops at `cap`.
+int count_leaves(fz_context* ctx, pdf_obj* node, int depth, int cap) {
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids)) return pdf_is_dict(ctx, node) ? 1 : 0;
+    if (depth >= MAX_TREE_DEPTH || pdf_mark_obj(ctx, node)) return 0;
+    int n = 0;
+    fz_try(ctx) {
+        const int len = pdf_array_len(ctx, kids);
+        for (int i = 0; i < len && n < cap; ++i)
+            n += count_leaves(ctx, pdf_array_get(ctx, kids, i), depth + 1, cap - n);
+    }
+    fz_always(ctx) { pdf_unmark_obj(ctx, node); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return n;
 }
 
 // Page bounds in displayed orientation; glyphs and segments are shifted so that its top-left
@@ -158,8 +194,31 @@ pdf_document pdf_open(const std::string& path) {
     });
     // A file that had to be rebuilt from its pieces and still shows no page is damaged, not empty.
     if (pages <= 0 && repaired) throw pdf_error("PDF dosyası bozuk; sayfaları okunamadı.");
-    d->pages = pages < 0 ? 0 : pages;
+    d->claimed = d->pages = pages < 0 ? 0 : pages;
+    // A tree that states more pages than it holds: the pages it holds are read, the rest are
+    // named as missing. With none found, MuPDF's own reason shows at the first page.
+    int found = 0;
+    guarded(ctx, "PDF dosyası bozuk; sayfaları okunamadı.", [&] {
+        found = count_leaves(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, d->doc), "Root/Pages"), 0, d->claimed);
+    });
+    if (found > 0 && found < d->claimed) d->pages = found;
+    // Else every page is looked up in MuPDF's map of the tree, not by a walk from its root each
+    // time (quadratic in the page count). The map is made only for a tree that holds all it
+    // states, so that no entry of it is left unset.
+    if (found == d->claimed && d->claimed > 0) {
+        try {
+            guarded(ctx, "", [&] { pdf_load_page_tree(ctx, d->doc); });
+            d->tree_loaded = true;
+        } catch (const pdf_error& e) {
+            std::fprintf(stderr, "varneko: page tree not mapped; pages are looked up one by one (%s)\n", e.detail.c_str());
+        }
+    }
     return d;
+}
+
+int pdf_claimed_page_count(const pdf_document& doc) {
+    if (!doc) throw pdf_error("PDF açık değil.");
+    return doc->claimed;
 }
 
 int pdf_page_count(const pdf_document& doc) {

@@ -55,14 +55,19 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
         failed_pages.push_back(f.page);
         failures.push_back({{"page", f.page}, {"reason", f.reason}});
     }
-    return {{"sheets", std::move(sheets)},
-            {"outside", std::move(outside)},
-            {"scanned", r.scanned},
-            {"ocr_used", r.ocr_used},
-            {"ocr_available", r.ocr_available},
-            {"profile", r.profile ? json(*r.profile) : json(nullptr)},
-            {"ocr_failed", failed_pages},
-            {"ocr_failures", failures}};
+    json out = {{"sheets", std::move(sheets)},
+                {"outside", std::move(outside)},
+                {"scanned", r.scanned},
+                {"ocr_used", r.ocr_used},
+                {"ocr_available", r.ocr_available},
+                {"profile", r.profile ? json(*r.profile) : json(nullptr)},
+                {"ocr_failed", failed_pages},
+                {"ocr_failures", failures}};
+    // Only for a damaged page tree: the pages it claims but does not hold, and the sentence.
+    if (const auto& m = r.missing_pages)
+        out["missing_pages"] = {{"first", m->first}, {"last", m->second},
+                                {"message", engine::missing_pages_text(m->first, m->second)}};
+    return out;
 }
 
 json to_json(const engine::image_extraction& r) {

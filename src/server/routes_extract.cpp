@@ -13,6 +13,7 @@
 
 #include "extraction/extract.hpp"
 #include "json_io.hpp"
+#include "read_child.hpp"
 #include "cells/names.hpp"
 #include "cells/stop.hpp"
 #include "platform/platform.hpp"
@@ -144,26 +145,17 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     if (_refuse_partial_upload(up, res)) return;
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
-    engine::extraction_result result;
     // Nobody waits for the answer once the page has gone away: stop between pages (and end a
     // running Tesseract) rather than read on for minutes.
     const auto gone = [&] { return platform::tcp_peer_gone(req.local_port, req.remote_port); };
     const engine::extract_watch watch{.on_page = [&](int, int, bool) { return gone(); }, .stop = gone};
-    bool stopped = false;
-    const auto failure = _guarded([&] {
-        try {
-            result = engine::extract_pdf(up.temp_path, profiles::profile_pass, watch);
-        } catch (const engine::work_stopped&) {
-            stopped = true;
-        }
-    });
+    reading r = _read_document(s, up.temp_path, false, watch);
     _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
-    if (stopped) return answer_error(res, 409, "Okuma iptal edildi.");
-    if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
-    auto j = to_json(result);
-    j["filename"] = engine::base_name(up.filename);
-    answer_json(res, 200, dump(j));
+    if (r.stopped) return answer_error(res, 409, "Okuma iptal edildi.");
+    if (r.failure) return answer_error(res, 500, *r.failure);
+    r.answer["filename"] = engine::base_name(up.filename);
+    answer_json(res, 200, dump(r.answer));
 }
 
 void api_quit(const httplib::Request&, httplib::Response&) {

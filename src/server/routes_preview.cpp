@@ -3,14 +3,19 @@
 // one (it names it as "held"); any other goes at the next read, and all go when the service
 // ends (they are tracked uploads, so every way out removes them). Only the page, which got
 // the tokens, can ask for their pages.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <random>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "reader/pdf.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
@@ -42,6 +47,23 @@ std::string random_token() {
 
 // Pages are shown at 108 dpi: a scan's digits stay legible, an A4 page stays under 1.3 MP.
 constexpr double PREVIEW_ZOOM = 1.5;
+// A preview fills a pane beside the sheet: a larger page is shown at the zoom that fits this
+// many pixels (an A3 page at 108 dpi is 2.6 million), never at hundreds of millions.
+constexpr double PREVIEW_MAX_PIXELS = 4'000'000;
+
+// Renders at once, whatever the number of requests: one per core. Each holds one page image
+// of at most PREVIEW_MAX_PIXELS and its PNG.
+std::counting_semaphore<256>& render_slots() {
+    static std::counting_semaphore<256> slots(
+        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 256u)));
+    return slots;
+}
+
+double preview_zoom(const engine::rect& box) {
+    const double area = (box.x1 - box.x0) * (box.y1 - box.y0);
+    if (!(area > 0)) return PREVIEW_ZOOM;
+    return std::min(PREVIEW_ZOOM, std::sqrt(PREVIEW_MAX_PIXELS / area));
+}
 
 }  // namespace
 
@@ -75,15 +97,25 @@ void api_page(const httplib::Request& req, httplib::Response& res) {
     }
     if (path.empty()) return answer_error(res, 410, "Bu PDF artık açık değil; önizleme için yeniden açın.");
     std::string png;
+    double zoom = PREVIEW_ZOOM;
     try {
+        render_slots().acquire();
+        struct release {
+            ~release() { render_slots().release(); }
+        } on_exit;
+        // The page may have moved on while this request waited for its turn.
+        if (platform::tcp_peer_gone(req.local_port, req.remote_port)) return;
         const engine::pdf_document doc = engine::pdf_open(path);
         if (page > engine::pdf_page_count(doc)) return answer_error(res, 400, "Sayfa numarası geçersiz.");
-        png = engine::pdf_render_png(doc, page - 1, PREVIEW_ZOOM);
+        zoom = preview_zoom(engine::pdf_page_box(doc, page - 1));
+        png = engine::pdf_render_png(doc, page - 1, zoom);
     } catch (const std::exception& e) {
         return answer_error(res, 500, std::string("Sayfa görüntülenemedi: ") + e.what());
     }
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
+    // The page places table and cell boxes (in points) over the image with it.
+    res.set_header("X-Preview-Zoom", std::to_string(zoom));
     res.set_content(png, "image/png");
 }
 

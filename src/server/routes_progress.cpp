@@ -13,7 +13,10 @@
 #include "cells/names.hpp"
 #include "cells/stop.hpp"
 #include "extraction/extract.hpp"
+#include "cells/limits.hpp"
 #include "json_io.hpp"
+#include "read_child.hpp"
+#include "platform/platform.hpp"
 #include "profiles/profiles.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
@@ -28,16 +31,18 @@ struct job {
     std::atomic<bool> cancelled{false};
 };
 
-// The jobs in progress, by the page's name for them. A cancel can arrive before its job has
-// started (the page gave up during the upload): it leaves the job already cancelled.
+// The reads in progress, by the page's name for them. A name belongs to one read at a time,
+// from the moment its request arrives (so a cancel during the upload finds it) until it is
+// answered; a cancel for any other name changes nothing. A read holds a request worker, so
+// there are never more jobs than workers.
 std::mutex jobs_lock;
 std::map<std::string, std::shared_ptr<job>> jobs;
 
-std::shared_ptr<job> job_named(const std::string& name) {
+// The new job under `name`; nullptr when a read of that name is running already.
+std::shared_ptr<job> start_job(const std::string& name) {
     std::lock_guard<std::mutex> hold(jobs_lock);
-    auto& j = jobs[name];
-    if (!j) j = std::make_shared<job>();
-    return j;
+    if (jobs.count(name) || jobs.size() >= engine::limits::SERVICE_WORKERS) return nullptr;
+    return jobs[name] = std::make_shared<job>();
 }
 
 std::shared_ptr<job> find_job(const std::string& name) {
@@ -74,6 +79,7 @@ void drain(const httplib::Request& req, const httplib::ContentReader& body) {
 
 constexpr const char* BAD_JOB = "İş adı eksik ya da geçersiz.";
 constexpr const char* STOPPED = "Okuma iptal edildi.";
+constexpr const char* NAME_TAKEN = "Bu adla bir okuma zaten sürüyor.";
 
 }  // namespace
 
@@ -84,7 +90,11 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
         drain(req, body);
         return answer_error(res, 400, BAD_JOB);
     }
-    const auto j = job_named(name);
+    const auto j = start_job(name);
+    if (!j) {
+        drain(req, body);
+        return answer_error(res, 409, NAME_TAKEN);
+    }
     struct forget {
         std::string name;
         ~forget() { forget_job(name); }
@@ -94,40 +104,36 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     if (_refuse_partial_upload(up, res)) return;
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
-    engine::extraction_result result;
-    bool stopped = j->cancelled;
+    // A cancel, or the page gone (a closed tab): nobody waits for the answer any more.
+    const auto unwanted = [&] {
+        return j->cancelled.load() || platform::tcp_peer_gone(req.local_port, req.remote_port);
+    };
     const engine::extract_watch watch{.on_page =
                                           [&](int page, int pages, bool ocr) {
                                               j->pages = pages;
                                               j->page = page;
                                               j->ocr = ocr;
-                                              return j->cancelled.load();
+                                              return unwanted();
                                           },
-                                      .stop = [&] { return j->cancelled.load(); }};
-    std::optional<std::string> failure;
-    if (!stopped) {
-        failure = _guarded([&] {
-            try {
-                result = engine::extract_pdf(up.temp_path, profiles::profile_pass, watch);
-            } catch (const engine::work_stopped&) {
-                stopped = true;
-            }
-        });
-    }
-    // A PDF read whole stays for the page's previews; any other is removed now.
+                                      .stop = unwanted};
+    reading r;
+    r.stopped = unwanted();
+    if (!r.stopped) r = _read_document(s, up.temp_path, true, watch);
+    // A PDF read whole stays for the page's previews; any other, or one whose page has gone
+    // meanwhile, is removed now.
+    if (!r.stopped && !r.failure && unwanted()) r.stopped = true;
     std::string preview;
-    if (!stopped && !failure) {
+    if (!r.stopped && !r.failure) {
         const std::string held = req.has_param("held") ? req.get_param_value("held") : "";
         preview = _keep_for_preview(std::exchange(up.temp_path, {}), held);
     } else
         _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
-    if (stopped) return answer_error(res, 409, STOPPED);
-    if (failure) return answer_error(res, 500, "PDF okunamadı: " + *failure);
-    auto out = to_json(result, true);
-    out["preview"] = preview;
-    out["filename"] = engine::base_name(up.filename);
-    answer_json(res, 200, dump(out));
+    if (r.stopped) return answer_error(res, 409, STOPPED);
+    if (r.failure) return answer_error(res, 500, *r.failure);
+    r.answer["preview"] = preview;
+    r.answer["filename"] = engine::base_name(up.filename);
+    answer_json(res, 200, dump(r.answer));
 }
 
 void api_progress(const httplib::Request& req, httplib::Response& res) {
@@ -144,8 +150,9 @@ void api_progress(const httplib::Request& req, httplib::Response& res) {
 void api_cancel(const httplib::Request& req, httplib::Response& res) {
     const std::string name = job_param(req);
     if (!usable_name(name)) return answer_error(res, 400, BAD_JOB);
-    job_named(name)->cancelled = true;
-    answer_json(res, 200, dump({{"cancelled", true}}));
+    const auto j = find_job(name);
+    if (j) j->cancelled = true;
+    answer_json(res, 200, dump({{"cancelled", j != nullptr}}));
 }
 
 }  // namespace server

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <variant>
 
 #include "platform/platform.hpp"
 #include "cells/errors.hpp"
+#include "platform/working_files.hpp"
 #include "cells/limits.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
@@ -23,20 +25,33 @@ settings settings_from_environment() {
                .downloads = platform::home_dir() + "/Downloads",
                .update_url = update_url_from_environment(),
                .port = port_from_environment()};
-    // Uploads are the user's own documents: they wait in a folder only this user can read,
-    // where those of a process that died are cleared away now.
+    // A document that crashes the reader ends a child, not the service and its window.
+    if (const std::string reader = platform::program_dir() + "/varneko-server"; ::access(reader.c_str(), X_OK) == 0)
+        s.reader = reader;
+    else
+        std::fprintf(stderr, "varneko: %s missing; documents are read in the service\n", reader.c_str());
+    // Uploads and page images are the user's own documents: they wait in a folder only this
+    // user can read, where those of a process that died are cleared away now.
+    _remove_stale_fallbacks();
     try {
         s.uploads = _private_upload_dir();
-        _remove_stale_uploads(s.uploads);
-    } catch (...) {
-        // Without one, the resource folder when we may write there, else the temporary folder.
-        if (::access(s.base.c_str(), W_OK) != 0) {
-            std::error_code ec;
-            s.uploads = std::filesystem::temp_directory_path(ec).string();
+    } catch (const std::exception& e) {
+        // Someone else may have taken the usual place first: a fresh folder then.
+        std::fprintf(stderr, "varneko: %s\n", e.what());
+        try {
+            s.uploads = _fallback_upload_dir();
+        } catch (const std::exception& again) {
+            std::fprintf(stderr, "varneko: %s\n", again.what());
         }
         engine::log_failure("Yüklemeler için özel klasör kurulamadı, " +
                                 (s.uploads.empty() ? s.base : s.uploads) + " kullanılıyor",
                             engine::current_reason());
+    }
+    // Where older versions or a failed start may have left uploads beside the programs.
+    if (s.uploads.empty() || ::access(s.base.c_str(), W_OK) == 0) _remove_stale_uploads(s.base);
+    if (!s.uploads.empty()) {
+        _remove_stale_uploads(s.uploads);
+        platform::set_working_root(s.uploads);
     }
     return s;
 }
@@ -112,6 +127,14 @@ bool from_our_origin(const httplib::Request& req) {
            origin == "http://localhost:" + port;
 }
 
+// Any local account can reach the loopback port; the connection table names the owner of
+// the client's socket, and only the account that started the service may use it.
+bool from_our_user(const httplib::Request& req) {
+    const auto uid = platform::tcp_client_uid(req.local_port, req.remote_port);
+    if (!uid) std::fprintf(stderr, "varneko: connection from port %d not listed; refused\n", req.remote_port);
+    return uid && *uid == ::geteuid();
+}
+
 void generic_error_page(httplib::Response& res) {
     static const std::map<int, std::string> titles = {
         {404, "Not Found"}, {405, "Method Not Allowed"}, {500, "Internal Server Error"}};
@@ -140,6 +163,10 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     svr->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!from_our_user(req)) {
+            answer_error(res, 403, "Bu istek kabul edilmedi: servisi yalnızca onu başlatan kullanıcı kullanabilir.");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (from_our_origin(req)) return httplib::Server::HandlerResponse::Unhandled;
         answer_error(res, 403, "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");
         return httplib::Server::HandlerResponse::Handled;

@@ -21,6 +21,9 @@ const platform::usage USAGE{
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // The service's own use of this program: reading one document in a child process.
+    if (args.size() > 1 && args[1] == server::READER_OPTION)
+        return server::read_one_document({args.begin() + 2, args.end()});
     if (auto code = platform::standard_options(args, "varneko-server", USAGE, {"--port"}))
         return *code;
     server::remove_uploads_on_signals();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/platform.hpp"
+#include "platform/working_files.hpp"
 #include "server/server.hpp"
 
 namespace server {
@@ -33,6 +36,14 @@ bool private_folder(const std::string& dir) {
     return true;
 }
 
+std::string temp_folder() {
+    std::error_code ec;
+    std::string tmp = std::filesystem::temp_directory_path(ec).string();
+    return ec || tmp.empty() ? "/tmp" : tmp;
+}
+
+std::string fallback_prefix() { return "varneko-" + std::to_string(::geteuid()) + "-"; }
+
 }  // namespace
 
 std::string _private_upload_dir() {
@@ -40,10 +51,7 @@ std::string _private_upload_dir() {
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && private_folder(run)) {
         dir = std::string(run) + "/varneko";
     } else {
-        std::error_code ec;
-        std::string tmp = std::filesystem::temp_directory_path(ec).string();
-        if (ec || tmp.empty()) tmp = "/tmp";
-        dir = tmp + "/varneko-" + std::to_string(::geteuid());
+        dir = temp_folder() + "/varneko-" + std::to_string(::geteuid());
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         throw std::runtime_error("Geçici klasör oluşturulamadı: " + dir);
@@ -52,26 +60,32 @@ std::string _private_upload_dir() {
     return dir;
 }
 
-void _remove_stale_uploads(const std::string& dir) {
+std::string _fallback_upload_dir() {
+    std::string dir = temp_folder() + "/" + fallback_prefix() + platform::owner_tag() + "-XXXXXX";
+    if (!::mkdtemp(dir.data())) throw std::runtime_error("Geçici klasör oluşturulamadı: " + dir);
+    return dir;
+}
+
+void _remove_stale_fallbacks() {
+    const std::string prefix = fallback_prefix();
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(temp_folder(), ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("_tmp_", 0) != 0) continue;
-        // "_tmp_upload_<pid>_XXXXXX.pdf": the digits after the prefix's last "_" name the owner.
-        const std::size_t end = name.rfind('_');
-        const std::size_t start = name.rfind('_', end == std::string::npos || end == 0 ? 0 : end - 1);
-        if (end == std::string::npos || start == std::string::npos || end <= start + 1) continue;
-        const std::string digits = name.substr(start + 1, end - start - 1);
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
-            std::filesystem::remove(e.path(), ec);
-        }
+        const std::size_t last = name.rfind('-');
+        if (name.rfind(prefix, 0) != 0 || last == std::string::npos || last <= prefix.size()) continue;
+        // Only a real folder of ours: never one reached through a link or made by someone else.
+        if (!private_folder(e.path().string())) continue;
+        if (!platform::owner_gone(name.substr(prefix.size(), last - prefix.size()))) continue;
+        std::error_code rm;
+        std::filesystem::remove_all(e.path(), rm);
+        if (rm) std::fprintf(stderr, "varneko: %s not removed: %s\n", e.path().c_str(), rm.message().c_str());
     }
 }
 
+void _remove_stale_uploads(const std::string& dir) { platform::remove_stale_working_files(dir); }
+
 std::string _upload_pattern(const std::string& dir, const std::string& prefix) {
-    return dir + "/" + prefix + std::to_string(::getpid()) + "_XXXXXX.pdf";
+    return dir + "/" + prefix + platform::owner_tag() + "_XXXXXX.pdf";
 }
 
 void _track_upload(const std::string& path) {
@@ -87,6 +101,9 @@ void _remove_upload(const std::string& path) {
 }
 
 void remove_uploads() {
+    // Tesseract first, so that nothing writes into the working folders while they go.
+    platform::end_children();
+    platform::remove_working_dirs();
     std::lock_guard lock(g_mutex);
     for (const auto& p : live()) ::unlink(p.c_str());
     live().clear();

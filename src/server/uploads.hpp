@@ -10,10 +10,17 @@ namespace server {
 // used only when it is a real folder of ours that nobody else can read. Throws otherwise.
 std::string _private_upload_dir();
 
-// Removes upload files ("_tmp_..._<pid>_...") left in `dir` by a process that is gone.
+// When that folder is refused: a fresh one of ours alone (0700), made in one step,
+// "<temporary folder>/varneko-<uid>-<owner tag>-XXXXXX". Throws when none can be made.
+std::string _fallback_upload_dir();
+// Removes such folders, with all they hold, of processes that have ended.
+void _remove_stale_fallbacks();
+
+// Removes upload files and working folders ("_tmp_<kind>_<owner>_...") left in `dir` by a
+// process that is gone.
 void _remove_stale_uploads(const std::string& dir);
 
-// The name pattern of a new upload file for mkostemps: "{dir}/{prefix}{pid}_XXXXXX.pdf".
+// The name pattern of a new upload file for mkostemps: "{dir}/{prefix}{owner tag}_XXXXXX.pdf".
 std::string _upload_pattern(const std::string& dir, const std::string& prefix);
 
 // Remembers a file until it is removed with _remove_upload (or remove_uploads).

@@ -50,7 +50,13 @@ struct running_service {
         fs::permissions(dir.path / "bin/xdg-open", fs::perms::owner_all);
         setenv("PATH", (dir.path.string() + "/bin:/usr/bin:/bin").c_str(), 1);
         std::signal(SIGPIPE, SIG_IGN);
-        settings = {.base = dir / "res", .downloads = dir / "home/Downloads", .update_url = update_url};
+        // Documents are read in a child, as the programs do.
+        settings = {.base = dir / "res",
+                    .downloads = dir / "home/Downloads",
+                    .update_url = update_url,
+                    .uploads = {},
+                    .max_upload = 0,
+                    .reader = std::string(VARNEKO_BIN_DIR) + "/varneko-server"};
         svr = server::make_server(settings);
         port() = svr->bind_to_any_port(server::HOST);
         if (port() < 0) throw std::runtime_error("no free port on 127.0.0.1");

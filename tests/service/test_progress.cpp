@@ -1,10 +1,13 @@
 // Reading under a job name: the same answer as the extraction route, its progress, its cancel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "fixture_pdf.hpp"
+#include "hostile_client.hpp"
 #include "service_fixture.hpp"
 
 using nlohmann::json;
@@ -99,10 +102,8 @@ TEST(PageRoute, RendersPagesOfThePdfReadLastOnlyAndKeepsThatOneAlone) {
     ASSERT_TRUE(guessed);
     EXPECT_EQ(guessed->status, 410);
 
-    // The next PDF read replaces it; one cancelled or failed keeps it.
-    auto cancel = c.Post("/api/cancel?job=iki", "", "text/plain");
-    ASSERT_TRUE(cancel);
-    ASSERT_EQ(read_pdf(c, "/api/read?job=iki", pdf)->status, 409);
+    // The next PDF read replaces it; one that failed keeps it.
+    ASSERT_EQ(read_pdf(c, "/api/read?job=iki", "%PDF-1.4 kırık")->status, 500);
     EXPECT_EQ(c.Get("/api/page?token=" + token + "&page=1")->status, 200);
     auto second = read_pdf(c, "/api/read?job=uc", pdf);
     ASSERT_TRUE(second);
@@ -130,17 +131,42 @@ TEST(PageRoute, RendersPagesOfThePdfReadLastOnlyAndKeepsThatOneAlone) {
     EXPECT_EQ(uploads_count(svc.base()), 1u);
 }
 
-TEST(ReadRoute, CancelledBeforeItStartsReadsNothingAndLeavesNoUpload) {
+TEST(ReadRoute, ACancelOnlyStopsAReadThatIsRunning) {
     servicetest::running_service svc;
     auto c = servicetest::client();
-    auto cancel = c.Post("/api/cancel?job=erken", "", "text/plain");
-    ASSERT_TRUE(cancel);
-    EXPECT_EQ(cancel->status, 200);
-    auto r = read_pdf(c, "/api/read?job=erken", two_page_pdf(svc.dir));
+    const std::string pdf = two_page_pdf(svc.dir);
+    // For a name with no read, nothing is cancelled and nothing is remembered.
+    auto early = c.Post("/api/cancel?job=erken", "", "text/plain");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 200);
+    EXPECT_EQ(json::parse(early->body), json::parse(R"({"cancelled":false})"));
+    auto r = read_pdf(c, "/api/read?job=erken", pdf);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 409);
-    EXPECT_EQ(json::parse(r->body), json::parse(R"({"error":"Okuma iptal edildi."})"));
-    EXPECT_FALSE(uploads_left(svc.base()));
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(json::parse(c.Get("/api/progress?job=erken")->body)["running"].get<bool>());
+
+    // During the upload the read is running: the cancel stops it and nothing is kept.
+    const std::string body = hostile::form_start("a.pdf") + pdf + "\r\n--" + hostile::BOUNDARY + "--\r\n";
+    hostile::raw_socket s;
+    ASSERT_TRUE(s.send(hostile::request_head("/api/read?job=yarim", body.size()) + body.substr(0, 200)));
+    // Meanwhile a second read cannot take its name.
+    nlohmann::json progress = json::object();
+    for (int i = 0; i < 100 && !progress.value("running", false); ++i) {
+        progress = json::parse(c.Get("/api/progress?job=yarim")->body);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(progress["running"].get<bool>());
+    auto twin = read_pdf(c, "/api/read?job=yarim", pdf);
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->status, 409);
+    EXPECT_EQ(json::parse(twin->body), json::parse(R"({"error":"Bu adla bir okuma zaten sürüyor."})"));
+    auto cancel = c.Post("/api/cancel?job=yarim", "", "text/plain");
+    EXPECT_EQ(json::parse(cancel->body), json::parse(R"({"cancelled":true})"));
+    ASSERT_TRUE(s.send(body.substr(200)));
+    const std::string answer = s.answer();
+    EXPECT_EQ(hostile::status_of(answer), 409);
+    EXPECT_EQ(hostile::error_of(answer), "Okuma iptal edildi.");
+    EXPECT_EQ(uploads_count(svc.base()), 1u);  // only the first read's, kept for its previews
 }
 
 TEST(ReadRoute, RefusesMissingOrStrangeJobNamesAndOtherMethods) {

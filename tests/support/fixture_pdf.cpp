@@ -6,6 +6,8 @@
 #include <mupdf/pdf.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -404,6 +406,16 @@ std::string raw_pdf(const std::vector<std::string>& objects) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+void claim_page_count(const std::string& path, int count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = pdf.find("/Count ");
+    if (at == std::string::npos) throw std::runtime_error("no page count in " + path);
+    const std::size_t digits = at + 7, end = pdf.find_first_not_of("0123456789", digits);
+    pdf.replace(digits, end - digits, std::to_string(count));
+    std::ofstream(path, std::ios::binary) << pdf;
 }
 
 }  // namespace fixture

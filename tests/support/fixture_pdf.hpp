@@ -67,5 +67,8 @@ page scanned_page(const std::string& source_pdf, int index, int dpi = 200);
 // catalog): for files the document writer would never make, such as odd fonts or huge images.
 // A body may end in "stream\n...\nendstream".
 std::string raw_pdf(const std::vector<std::string>& objects);
+// Makes the PDF at `path` state `count` pages in its page tree, whatever the tree holds (its
+// cross-reference table no longer fits then: readers rebuild it). Throws when there is no count.
+void claim_page_count(const std::string& path, int count);
 
 }  // namespace fixture

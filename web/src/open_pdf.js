@@ -194,6 +194,9 @@ function loadResult(data, file) {
   }
   if (m.ocr_used) notice('info', [b('OCR kullanıldı. '), 'Taranmış sayfalar görüntüden okundu; OCR hata yapabilir, özellikle rakamları PDF ile karşılaştırın.'], { group: 'extract' });
   if (m.profile) notice('ok', [b('Tanınan tedarikçi: ' + m.profile + '. '), 'Tüm sayfalar bu tedarikçinin sütunlarıyla tek bir sayfada toplandı.'], { group: 'extract' });
+  // A damaged page tree: the pages it holds were read; the service names the others.
+  const missing = data.missing_pages;
+  if (missing && typeof missing.message === 'string') notice('warn', [b(missing.message + '. '), 'Belgenin sayfa listesi bozuk; bulunan sayfalar okundu.'], { group: 'extract' });
   offerJoins();
   offerOutside(data);
   refresh();

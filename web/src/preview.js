@@ -1,13 +1,14 @@
 // ===================================================================
 // The PDF page beside the sheet, with the table's area outlined when the reader knows it
 // ===================================================================
-// The service renders pages at 1.5 × 72 dpi; a table's box comes in PDF points.
+// The service renders pages at 1.5 × 72 dpi, a very large page smaller, and says which zoom
+// it used; a table's box comes in PDF points.
 const PREVIEW_ZOOM = 1.5;
-const PV = { token: '', shownKey: '', url: '', want: true, seq: 0 };
+const PV = { token: '', shownKey: '', url: '', want: true, seq: 0, zoom: PREVIEW_ZOOM, request: null };
 function placeBox(mark, box) {
   const img = $('pvImg');
   if (!box || img.hidden || !img.naturalWidth) { mark.hidden = true; return false; }
-  const k = img.clientWidth / img.naturalWidth * PREVIEW_ZOOM;
+  const k = img.clientWidth / img.naturalWidth * PV.zoom;
   mark.style.left = img.offsetLeft + box[0] * k + 'px';
   mark.style.top = img.offsetTop + box[1] * k + 'px';
   mark.style.width = (box[2] - box[0]) * k + 'px';
@@ -40,7 +41,10 @@ async function updatePreview() {
   if (aside.hidden === on) aside.hidden = !on;
   $('btnPreview').disabled = !can;
   $('btnPreview').setAttribute('aria-pressed', on ? 'true' : 'false');
-  if (!on) return;
+  if (!on) {
+    if (PV.request) { PV.request.abort(); PV.request = null; PV.shownKey = ''; ++PV.seq; }
+    return;
+  }
   const key = PV.token + ':' + sh.page;
   if (PV.shownKey === key) { placeMark(); return; }
   PV.shownKey = key;
@@ -49,18 +53,28 @@ async function updatePreview() {
   $('pvMark').hidden = true;
   $('pvCell').hidden = true;
   const seq = ++PV.seq;
-  let blob = null, err = '';
+  // A page asked for before this one is no longer wanted: the service need not render it.
+  if (PV.request) PV.request.abort();
+  const request = PV.request = new AbortController();
+  let blob = null, err = '', zoom = PREVIEW_ZOOM;
   try {
-    const res = await fetch('/api/page?token=' + encodeURIComponent(PV.token) + '&page=' + sh.page);
-    if (res.ok) blob = await res.blob();
-    else err = answerOf(res.status, await res.text()).error;
+    const res = await fetch('/api/page?token=' + encodeURIComponent(PV.token) + '&page=' + sh.page, { signal: request.signal });
+    if (res.ok) {
+      blob = await res.blob();
+      zoom = Number(res.headers.get('X-Preview-Zoom')) || PREVIEW_ZOOM;
+    } else err = answerOf(res.status, await res.text()).error;
   } catch (_) { err = NET_ERROR; }
   if (seq !== PV.seq) return;
+  PV.request = null;
   const img = $('pvImg');
   if (!blob) { $('pvMsg').textContent = err; img.hidden = true; PV.shownKey = ''; return; }
   if (PV.url) URL.revokeObjectURL(PV.url);
   PV.url = URL.createObjectURL(blob);
-  img.onload = () => { if (seq === PV.seq) placeMark(); };
+  img.onload = () => {
+    if (seq !== PV.seq) return;
+    PV.zoom = zoom;
+    placeMark();
+  };
   img.src = PV.url;
   img.hidden = false;
   img.alt = 'PDF’nin ' + sh.page + '. sayfası';

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,12 @@ struct extraction_result {
     bool ocr_available = false;
     std::optional<std::string> profile;
     std::vector<page_failure> ocr_failed{};  // pages the OCR pass could not read, in page order
+    // First and last page (from 1) that the document states but its page tree does not hold.
+    std::optional<std::pair<int, int>> missing_pages;
 };
+
+// "Sayfa 6 okunamadı", or "Sayfa 6–1.000.000 okunamadı" for a run of pages.
+std::string missing_pages_text(int first, int last);
 
 // A sheet as it comes back from the page for saving: cells may be numbers or nulls,
 // rows may differ in length, the name may be missing.

@@ -2,6 +2,7 @@
 // the window reads them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ struct conversion {
     int total_text_rows = 0;
     // Per table sheet whose arithmetic fails somewhere: its title and what fails.
     std::vector<std::pair<std::string, std::string>> failed_checks{};
+    // First and last page that a damaged page tree claims but does not hold.
+    std::optional<std::pair<int, int>> missing_pages;
 };
 
 // The data folder: "Documents/Varneko" in the home folder for a packaged install, else the

@@ -37,12 +37,33 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
 run_result run_capture(const std::vector<std::string>& argv, const std::string& input,
                        const std::function<bool()>& stop);
 
+// How a child run by run_streaming ended.
+struct stream_result {
+    bool started = false;
+    int exit_code = -1;    // when it exited
+    int signal = 0;        // the signal that ended it, when one did
+    bool stopped = false;  // `stop` answered true: it was killed with all it had started
+};
+// Runs `argv` without a shell in a process group of its own, its input empty, its error output
+// shared with ours, and hands each line of its output (without the "\n") to `on_line` as it
+// comes. `stop` is asked about every 100 ms. Reaps the child; anything it started is killed.
+stream_result run_streaming(const std::vector<std::string>& argv,
+                            const std::function<void(const std::string&)>& on_line,
+                            const std::function<bool()>& stop);
+
+// Kills (SIGKILL) every child that a run_capture is waiting for: for the ways out of the
+// process, so that none runs on without us. Any thread.
+void end_children();
+
 // Starts `argv` without a shell and without waiting; leaves no zombie. Failures are ignored.
 void spawn_detached(const std::vector<std::string>& argv);
 
 // True when the client of our TCP connection from its `remote_port` to our `local_port` has
 // closed its side or the connection is gone; false when it is open or that cannot be told.
 bool tcp_peer_gone(int local_port, int remote_port);
+// The uid owning the client's end of a loopback connection from `client_port` to our
+// `server_port`; nullopt when no such connection is listed.
+std::optional<unsigned> tcp_client_uid(int server_port, int client_port);
 
 // Shows a file selected in the desktop's file manager. Failures are ignored.
 void reveal_file(const std::string& path);

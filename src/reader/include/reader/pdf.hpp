@@ -75,7 +75,11 @@ using pdf_document = std::unique_ptr<pdf_document_impl, pdf_document_deleter>;
 // Opens a PDF. Throws pdf_error with a Turkish message for a missing file, a file that is no
 // PDF, a damaged one, or one that needs a password.
 pdf_document pdf_open(const std::string& path);
+// The pages that can be read: the document's own count, or fewer when its page tree holds
+// fewer pages than it states.
 int pdf_page_count(const pdf_document& doc);
+// The page count the document states; pages beyond pdf_page_count are missing.
+int pdf_claimed_page_count(const pdf_document& doc);
 // Glyphs and segments of page `index` (0-based), in displayed orientation.
 page_content pdf_read_page(const pdf_document& doc, int index);
 // Object numbers of the image XObjects page `index` uses (form XObjects included), each once,

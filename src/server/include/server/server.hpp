@@ -27,6 +27,9 @@ struct settings {
     std::string uploads;    // where uploads wait while they are read (empty: `base`)
     std::size_t max_upload = 0;  // bytes of one request body (0: the built-in limit)
     int port = PORT;             // 0: a free port that the system picks
+    // The program that reads each document in a child process (varneko-server); empty: the
+    // service reads documents itself.
+    std::string reader;
 };
 // The settings of this user's service; the port from VARNEKO_PORT when it names one (a line
 // on stderr when it names none, and PORT).
@@ -53,5 +56,13 @@ void remove_uploads();
 // after it) and leaves them to a thread that removes the uploads, then ends the process as
 // the signal would have. Call first in main, before any other thread starts.
 void remove_uploads_on_signals();
+
+// The service reads each document in a child: this program run with READER_OPTION, the PDF, a
+// working folder and optionally "--kutular" (cell boxes). The child writes a line
+// "sayfa <page> <pages> <0|1>" before each page, then "tamam <answer JSON>" or
+// "hata <message>"; read_one_document is its body (`args` follow READER_OPTION) and gives its
+// exit status.
+inline constexpr const char* READER_OPTION = "--belge-oku";
+int read_one_document(const std::vector<std::string>& args);
 
 }  // namespace server
