@@ -19,7 +19,7 @@ tests=(
   libgtest-dev googletest mupdf-tools
   python3-openpyxl fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   xvfb xdotool x11-utils imagemagick
-  chromium wkhtmltopdf
+  chromium wkhtmltopdf clang-format
 )
 
 wanted=("${app[@]}")

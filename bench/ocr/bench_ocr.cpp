@@ -47,9 +47,9 @@ static int blank_page() {
     giant.width = giant.height = 3000;
     fixture::write_pdf(dir / "giant.pdf", {giant});
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<engine::sheet> sheets;
+    std::vector<cells::sheet> sheets;
     bool used = false;
-    engine::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
+    ocr::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
     std::printf("blank 3000 pt page: %.2f s, %zu sheets, peak memory %.0f MB\n", seconds_since(t0),
                 sheets.size(), peak_mb());
     return 0;
@@ -81,17 +81,17 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpu_seconds();
         {
-            const auto doc = engine::pdf_open(dir / "scan.pdf");
+            const auto doc = reader::pdf_open(dir / "scan.pdf");
             for (int i = 0; i < 10; ++i)
-                for (const auto& t : engine::_ocr_page(doc, i).tables) rows_one += t.cells.size();
+                for (const auto& t : ocr::_ocr_page(doc, i).tables) rows_one += t.cells.size();
         }
         one_at_a_time += seconds_since(t0);
         cpu_one += cpu_seconds() - c0;
         t0 = std::chrono::steady_clock::now();
         c0 = cpu_seconds();
-        std::vector<engine::sheet> sheets;
+        std::vector<cells::sheet> sheets;
         bool used = false;
-        engine::ocr_pass(dir / "scan.pdf", numbers, sheets, used);
+        ocr::ocr_pass(dir / "scan.pdf", numbers, sheets, used);
         side_by_side += seconds_since(t0);
         cpu_side += cpu_seconds() - c0;
         for (const auto& s : sheets) rows_side += s.rows.size();

@@ -22,7 +22,7 @@
 #include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
-using engine::grid;
+using cells::grid;
 
 namespace {
 
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
         fixture::write_pdf(pdf, {p});
         if (keep)
             fixture::write_pdf(std::string(keep) + "/scan" + std::to_string(seed) + ".pdf", {p});
-        const auto result = engine::extract_pdf(pdf);
+        const auto result = extraction::extract_pdf(pdf);
         // The sheet of the table: the largest the page gave.
         grid got;
         for (const auto& sh : result.sheets)
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
                 got.size() * (got.empty() ? 0 : got[0].size()))
                 got = sh.rows;
         if (result.sheets.size() != 1) ++extra_sheets;
-        expected = engine::_clean_grid(expected);
+        expected = cells::_clean_grid(expected);
         // A title set at the rows' own pitch over their first column may come back as a row of
         // the table (it lines up as one): such a row is counted apart, not as every row shifted.
         score s = compare(expected, got);
@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
                 for (size_t c = 0; c < expected[i].size(); ++c) {
                     const std::string have = i < got.size() && c < got[i].size() ? got[i][c] : "";
                     if (have != expected[i][c])
-                        std::printf("    %zu,%zu: want \"%s\" got \"%s\"\n", i, c, expected[i][c].c_str(), have.c_str());
+                        std::printf("    %zu,%zu: want \"%s\" got \"%s\"\n", i, c,
+                                    expected[i][c].c_str(), have.c_str());
                 }
             }
         }

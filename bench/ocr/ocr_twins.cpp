@@ -57,7 +57,7 @@ fixture::page scan(const std::string& source, int index, int dpi, int seed) {
     return p;
 }
 
-std::string shape(const engine::sheet& s) {
+std::string shape(const cells::sheet& s) {
     return s.name + " " + std::to_string(s.rows.size()) + "x" +
            std::to_string(s.rows.empty() ? 0 : s.rows[0].size());
 }
@@ -88,14 +88,14 @@ int main(int argc, char** argv) {
                     std::string(keep) + "/" + docs[d].name + "-p" + std::to_string(p + 1) + ".pdf",
                     {scan(src, static_cast<int>(p), dpi, static_cast<int>(seed + d + p))});
             }
-            const auto twin = engine::extract_pdf(one), got = engine::extract_pdf(scanned);
+            const auto twin = extraction::extract_pdf(one), got = extraction::extract_pdf(scanned);
             std::string want_shapes, got_shapes;
             for (const auto& s : twin.sheets) want_shapes += shape(s) + "; ";
             for (const auto& s : got.sheets) got_shapes += shape(s) + "; ";
             size_t c = 0, e = 0;
             for (size_t k = 0; k < twin.sheets.size(); ++k) {
                 const auto& want = twin.sheets[k].rows;
-                const engine::grid none;
+                const cells::grid none;
                 const auto& have = k < got.sheets.size() ? got.sheets[k].rows : none;
                 for (size_t r = 0; r < want.size(); ++r)
                     for (size_t q = 0; q < want[r].size(); ++q) {

@@ -38,10 +38,14 @@ std::string many_pages_pdf(int pages) {
     for (int i = 0; i < pages; ++i) {
         const int page = static_cast<int>(objects.size()) + 1;
         kids += std::to_string(page) + " 0 R ";
-        const std::string text = "BT /F1 11 Tf 72 760 Td (Satir " + std::to_string(i + 1) + " toplam 1.234,50) Tj ET";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                          std::to_string(page + 1) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        const std::string text =
+            "BT /F1 11 Tf 72 760 Td (Satir " + std::to_string(i + 1) + " toplam 1.234,50) Tj ET";
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R "
+            ">> >> /Contents " +
+            std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
+                          "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     std::string pdf = "%PDF-1.7\n";
@@ -57,13 +61,14 @@ std::string many_pages_pdf(int pages) {
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
 bool run_floor(const std::string& file) {
-    std::vector<std::string> args = {"mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null", file};
+    std::vector<std::string> args = {"mutool", "draw", "-q",        "-F",
+                                     "stext",  "-o",   "/dev/null", file};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,7 +103,7 @@ int main(int argc, char** argv) {
     std::size_t sheets = 0;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = clock_type::now();
-        sheets = engine::extract_pdf(file).sheets.size();
+        sheets = extraction::extract_pdf(file).sheets.size();
         reader.push_back(seconds_since(t0));
         auto t1 = clock_type::now();
         if (!run_floor(file)) {

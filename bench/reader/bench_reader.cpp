@@ -33,12 +33,12 @@ long read_all(const std::vector<std::string>& files) {
     long pages = 0;
     size_t sink = 0;
     for (const auto& f : files) {
-        engine::pdf_document doc = engine::pdf_open(f);
-        for (int i = 0; i < engine::pdf_page_count(doc); ++i, ++pages) {
-            engine::page_content c = engine::pdf_read_page(doc, i);
-            auto lines = engine::glyphs_to_lines(c.glyphs);
-            sink += engine::plain_text(lines).size() + engine::layout_text(lines).size();
-            sink += engine::page_tables(c, lines).size();
+        reader::pdf_document doc = reader::pdf_open(f);
+        for (int i = 0; i < reader::pdf_page_count(doc); ++i, ++pages) {
+            reader::page_content c = reader::pdf_read_page(doc, i);
+            auto lines = reader::glyphs_to_lines(c.glyphs);
+            sink += reader::plain_text(lines).size() + reader::layout_text(lines).size();
+            sink += reader::page_tables(c, lines).size();
         }
     }
     if (sink == 0) std::fprintf(stderr, "(no text at all)\n");
@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
         try {
-            engine::pdf_open(e.path().string());
+            reader::pdf_open(e.path().string());
             files.push_back(e.path().string());
-        } catch (const engine::pdf_error&) {
+        } catch (const reader::pdf_error&) {
             // Refused files (empty, locked) would stop the floor's run: both leave them out.
         }
     }

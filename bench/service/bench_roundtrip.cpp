@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
 
     const fs::path base = fs::temp_directory_path() / "varneko-bench-roundtrip";
     fs::create_directories(base / "web");
-    server::settings s{.base = base.string(), .downloads = (base / "Downloads").string(), .update_url = ""};
+    server::settings s{
+        .base = base.string(), .downloads = (base / "Downloads").string(), .update_url = ""};
     auto svr = server::make_server(s);
     std::thread t([&] { svr->listen(server::HOST, server::PORT); });
     while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -48,13 +49,15 @@ int main(int argc, char** argv) {
 
     // Alternate the two so that drift on a shared machine hits both alike.
     std::vector<double> direct, route;
-    engine::extract_pdf(path, profiles::profile_pass);  // warm caches
+    extraction::extract_pdf(path, profiles::profile_pass);  // warm caches
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        engine::extract_pdf(path, profiles::profile_pass);
+        extraction::extract_pdf(path, profiles::profile_pass);
         direct.push_back(seconds_since(t0));
         t0 = std::chrono::steady_clock::now();
-        auto r = c.Post("/api/extract", httplib::MultipartFormDataItems{{"pdf", bytes, "bench.pdf", "application/pdf"}});
+        auto r =
+            c.Post("/api/extract",
+                   httplib::MultipartFormDataItems{{"pdf", bytes, "bench.pdf", "application/pdf"}});
         route.push_back(seconds_since(t0));
         if (!r || r->status != 200) {
             std::fprintf(stderr, "route failed\n");
@@ -67,8 +70,9 @@ int main(int argc, char** argv) {
     std::sort(route.begin(), route.end());
     const double d = direct[direct.size() / 2], r = route[route.size() / 2];
     std::printf("file %s (%zu bytes), %d runs, medians\n", path.c_str(), bytes.size(), runs);
-    std::printf("extract_pdf in process: %.3f s\n/api/extract round trip: %.3f s\noverhead: %.1f%%\n", d, r,
-                100.0 * (r - d) / d);
+    std::printf(
+        "extract_pdf in process: %.3f s\n/api/extract round trip: %.3f s\noverhead: %.1f%%\n", d, r,
+        100.0 * (r - d) / d);
     fs::remove_all(base);
     return 0;
 }

@@ -21,8 +21,8 @@
 
 namespace {
 
-using engine::cell_value;
-using engine::value_grid;
+using cells::cell_value;
+using cells::value_grid;
 
 // The raw cell text of (r, c): a mix of Turkish numbers, plain numbers and texts.
 std::string raw_cell(std::size_t r, std::size_t c) {
@@ -89,11 +89,11 @@ struct stopwatch {
 };
 
 timing run_varneko(std::size_t nrows, const std::string& path) {
-    std::vector<engine::sheet_values> records(1);
+    std::vector<cells::sheet_values> records(1);
     records[0].name = "Fiyat";
     records[0].rows = raw_rows(nrows);
     const stopwatch clock;
-    engine::build_xlsx(records, path);
+    output::build_xlsx(records, path);
     return clock.elapsed();
 }
 
@@ -102,9 +102,9 @@ timing run_direct(std::size_t nrows, const std::string& path) {
     value_grid rows(nrows);
     for (std::size_t r = 0; r < nrows; ++r) {
         rows[r].reserve(10);
-        for (std::size_t c = 0; c < 10; ++c) rows[r].push_back(engine::clean(raw_cell(r, c)));
+        for (std::size_t c = 0; c < 10; ++c) rows[r].push_back(cells::clean(raw_cell(r, c)));
     }
-    const auto widths = engine::column_widths(rows, 10, false);
+    const auto widths = output::column_widths(rows, 10, false);
 
     const stopwatch clock;
     lxw_workbook_options options{};

@@ -1,5 +1,6 @@
 // varneko: the entry point. "--toplu" runs batch mode; otherwise the service runs on a
 // background thread and its page is shown in the app's own window.
+#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,13 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-
 #include "donustur/donustur.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
-#include "server/server.hpp"
 #include "platform/window.hpp"
+#include "server/server.hpp"
 
 namespace app {
 
@@ -85,7 +84,8 @@ void main(const server::settings& settings) {
     if (port.wait_for(std::chrono::duration<double>(SERVICE_WAIT_S)) == std::future_status::ready) {
         if (const int got = port.get(); got > 0) serving = got;
     }
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     _wait_up(serving, SERVICE_WAIT_S - waited);
     _brand_dock();
     platform::run_window({.title = APP_NAME,
@@ -105,16 +105,16 @@ namespace {
 const platform::usage USAGE{
     .synopsis = "[--toplu [--tek-kitap] [PDF...]]",
     .description = "PDF dosyalarındaki tabloları Excel çalışma kitaplarına dönüştürür.\n",
-    .options = {{"(seçeneksiz)", "Uygulamayı kendi penceresinde açar."},
-                {"--toplu [PDF...]",
-                 "Pencere açmadan toplu dönüştürme: adı verilen PDF'leri, hiçbiri\n"
-                 "verilmezse \"PDF buraya at\" klasöründekileri \"Excel ciktilar\"\n"
-                 "klasörüne birer .xlsx dosyası olarak yazar."},
-                {"--tek-kitap",
-                 "--toplu ile: hepsini tek bir çalışma kitabına yazar (donustur --help)."},
-                {"--port PORT",
-                 "Servisi bu portta başlatır (öntanımlı 8799; 0: boş bir port seçilir).\n"
-                 "VARNEKO_PORT ortam değişkeni de aynı işi görür."}}};
+    .options = {
+        {"(seçeneksiz)", "Uygulamayı kendi penceresinde açar."},
+        {"--toplu [PDF...]",
+         "Pencere açmadan toplu dönüştürme: adı verilen PDF'leri, hiçbiri\n"
+         "verilmezse \"PDF buraya at\" klasöründekileri \"Excel ciktilar\"\n"
+         "klasörüne birer .xlsx dosyası olarak yazar."},
+        {"--tek-kitap", "--toplu ile: hepsini tek bir çalışma kitabına yazar (donustur --help)."},
+        {"--port PORT",
+         "Servisi bu portta başlatır (öntanımlı 8799; 0: boş bir port seçilir).\n"
+         "VARNEKO_PORT ortam değişkeni de aynı işi görür."}}};
 
 }  // namespace
 
@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> batch_args;
     bool batch = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0 && args[i] == "--toplu") batch = true;
-        else batch_args.push_back(args[i]);
+        if (i > 0 && args[i] == "--toplu")
+            batch = true;
+        else
+            batch_args.push_back(args[i]);
     }
     if (batch) return donustur::main(batch_args);
 

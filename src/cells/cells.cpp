@@ -1,5 +1,4 @@
 #include "cells/cells.hpp"
-#include "cells/sheet.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +7,10 @@
 #include <string_view>
 
 #include "cells/cell_view.hpp"
+#include "cells/sheet.hpp"
 #include "cells/utf8.hpp"
 
-namespace engine {
+namespace cells {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::string missing_pages_text(int first, int last) {
     return "Sayfa " + grouped(first) + "–" + grouped(last) + " okunamadı";
 }
 
-}  // namespace engine
+}  // namespace cells

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace engine {
+namespace cells {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::optional<calendar_date> parse_date(std::string_view s) {
     return calendar_date{year, month, day};
 }
 
-}  // namespace engine
+}  // namespace cells

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace engine {
+namespace cells {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace cells

@@ -5,7 +5,7 @@
 
 #include "cells/cells.hpp"
 
-namespace engine {
+namespace cells {
 
 namespace {
 
@@ -15,7 +15,8 @@ bool blank(const std::string& s) { return trim(s).empty(); }
 std::string cut_chars(const std::string& s, size_t n) {
     size_t chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n)
+            return s.substr(0, i);
     }
     return s;
 }
@@ -78,4 +79,4 @@ double _fill_ratio(const grid& rows) {
     return all == 0 ? 0.0 : static_cast<double>(filled) / static_cast<double>(all);
 }
 
-}  // namespace engine
+}  // namespace cells

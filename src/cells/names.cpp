@@ -2,7 +2,7 @@
 
 #include "cells/cells.hpp"
 
-namespace engine {
+namespace cells {
 
 std::string safe_name(const std::string& name, const std::string& fallback) {
     std::string kept;
@@ -21,4 +21,4 @@ std::string base_name(const std::string& path) {
     return name.substr(0, dot);
 }
 
-}  // namespace engine
+}  // namespace cells

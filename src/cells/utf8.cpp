@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace engine::utf8 {
+namespace cells::utf8 {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string fold_case(std::string_view s) {
     return out;
 }
 
-}  // namespace engine::utf8
+}  // namespace cells::utf8

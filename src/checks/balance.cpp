@@ -50,7 +50,8 @@ std::vector<row_test> test_layout(const number_grid& g, const layout& l, double 
         const movement own = row_movement(g, r, l);
         const auto& bal = cell(g, r, l.balance);
         if (!bal) {
-            if (own.any && prev) pending = {true, pending.amount + own.amount, pending.tol + own.tol};
+            if (own.any && prev)
+                pending = {true, pending.amount + own.amount, pending.tol + own.tol};
             continue;
         }
         if (!own.any || !prev) {
@@ -58,17 +59,20 @@ std::vector<row_test> test_layout(const number_grid& g, const layout& l, double 
             pending = {};
             continue;
         }
-        const double tol = own.tol + pending.tol + half_unit(*bal) + operand_half(*prev) + 1e-9 * std::abs(bal->value);
+        const double tol = own.tol + pending.tol + half_unit(*bal) + operand_half(*prev) +
+                           1e-9 * std::abs(bal->value);
         double delta = bal->value - (prev->value + pending.amount + own.amount);
         // Amounts without a balance just above may be a subtotal line rather than movements.
-        if (std::abs(delta) > tol && pending.any && std::abs(bal->value - prev->value - own.amount) <= tol)
+        if (std::abs(delta) > tol && pending.any &&
+            std::abs(bal->value - prev->value - own.amount) <= tol)
             delta = 0;
         const bool repeated = std::abs(bal->value - prev->value) <= tol;
         if (std::abs(delta) > tol && repeated) {
             pending = {};
             continue;
         }
-        tests.push_back({r, std::abs(delta) <= tol, own.amount != 0, row_evidence(tol, range), delta});
+        tests.push_back(
+            {r, std::abs(delta) <= tol, own.amount != 0, row_evidence(tol, range), delta});
         if (hopeless(tests)) return {};
         prev = bal;
         pending = {};
@@ -78,7 +82,8 @@ std::vector<row_test> test_layout(const number_grid& g, const layout& l, double 
     for (std::size_t i = 0; i + 1 < tests.size(); ++i) {
         auto& a = tests[i];
         auto& b = tests[i + 1];
-        if (!a.holds && !b.holds && std::abs(a.delta + b.delta) <= 1e-6 * std::max(1.0, std::abs(a.delta))) {
+        if (!a.holds && !b.holds &&
+            std::abs(a.delta + b.delta) <= 1e-6 * std::max(1.0, std::abs(a.delta))) {
             b.holds = true;
         }
     }
@@ -93,7 +98,8 @@ bool better(const std::vector<row_test>& a, const std::vector<row_test>& b) {
 
 }  // namespace
 
-std::optional<trial> best_balance(const number_grid& numbers, const std::vector<std::size_t>& cols) {
+std::optional<trial> best_balance(const number_grid& numbers,
+                                  const std::vector<std::size_t>& cols) {
     std::optional<trial> best;
     auto consider = [&](const layout& l, std::vector<std::size_t> columns) {
         auto tests = test_layout(numbers, l, spread(numbers, l.balance));

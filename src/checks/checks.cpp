@@ -26,14 +26,17 @@ void explain_totals(std::vector<trial>& found) {
             double inner = 0;
             bool any = false;
             for (const auto& r : found) {
-                if (r.found.kind == "total" || r.found.kind == "balance" || r.found.columns.back() != j) continue;
+                if (r.found.kind == "total" || r.found.kind == "balance" ||
+                    r.found.columns.back() != j)
+                    continue;
                 for (const auto& row : r.tests)
                     if (!row.holds && row.row >= total.from && row.row < total.row) {
                         inner += row.delta;
                         any = true;
                     }
             }
-            return any && std::abs(total.delta + inner) <= 1e-6 * std::max(1.0, std::abs(total.delta));
+            return any &&
+                   std::abs(total.delta + inner) <= 1e-6 * std::max(1.0, std::abs(total.delta));
         });
         t.found = as_check(t.found.kind, t.found.columns, t.tests);
     }
@@ -42,7 +45,7 @@ void explain_totals(std::vector<trial>& found) {
 
 }  // namespace
 
-std::vector<check> find_checks(const engine::grid& rows) {
+std::vector<check> find_checks(const cells::grid& rows) {
     const number_grid numbers = read_numbers(rows);
     std::vector<std::size_t> cols = numeric_columns(numbers);
     if (cols.size() > MAX_NUMERIC_COLUMNS) cols.resize(MAX_NUMERIC_COLUMNS);
@@ -52,7 +55,8 @@ std::vector<check> find_checks(const engine::grid& rows) {
     for (auto& t : row_relations(numbers, summary, cols)) found.push_back(std::move(t));
     // A balance column is no column of amounts: its closing line repeats the last balance.
     std::vector<std::size_t> additive = cols;
-    if (!found.empty() && found.front().found.kind == "balance") std::erase(additive, found.front().found.columns.back());
+    if (!found.empty() && found.front().found.kind == "balance")
+        std::erase(additive, found.front().found.columns.back());
     for (auto& t : totals(rows, numbers, additive)) found.push_back(std::move(t));
     for (std::size_t c : cols)
         if (auto p = percent_shares(rows, numbers, c, summary)) found.push_back(std::move(*p));
@@ -78,7 +82,8 @@ std::string failure_summary(const std::vector<check>& found) {
     }
     if (kinds.empty()) return {};
     std::string rows;
-    for (std::size_t r : failed_rows(found)) rows += (rows.empty() ? "" : ", ") + std::to_string(r + 1);
+    for (std::size_t r : failed_rows(found))
+        rows += (rows.empty() ? "" : ", ") + std::to_string(r + 1);
     return kinds + " tutmuyor (" + rows + ")";
 }
 

@@ -28,7 +28,7 @@ double half_unit(const number& n);
 double operand_half(const number& n);
 
 using number_grid = std::vector<std::vector<std::optional<number>>>;
-number_grid read_numbers(const engine::grid& rows);
+number_grid read_numbers(const cells::grid& rows);
 // Columns with enough numbers to take part in a relation.
 std::vector<std::size_t> numeric_columns(const number_grid& numbers);
 // Largest minus smallest value of a column: the range a chance value would fall in.
@@ -68,11 +68,11 @@ std::optional<trial> best_balance(const number_grid& numbers, const std::vector<
 std::vector<trial> row_relations(const number_grid& numbers, const std::vector<bool>& skip,
                                  const std::vector<std::size_t>& cols);
 // Rows labelled as summing up the others: "Toplam", "Genel toplam", "KDV", "Yekün", "Total".
-std::vector<bool> summary_rows(const engine::grid& rows);
-std::vector<trial> totals(const engine::grid& rows, const number_grid& numbers,
+std::vector<bool> summary_rows(const cells::grid& rows);
+std::vector<trial> totals(const cells::grid& rows, const number_grid& numbers,
                           const std::vector<std::size_t>& cols);
 // A column of percentages (marked with "%" in its cells or header) whose rows sum to 100.
-std::optional<trial> percent_shares(const engine::grid& rows, const number_grid& numbers,
+std::optional<trial> percent_shares(const cells::grid& rows, const number_grid& numbers,
                                     std::size_t column, const std::vector<bool>& summary);
 
 }  // namespace checks

@@ -33,7 +33,8 @@ double row_evidence(double tol, double range) {
 }
 
 int held_count(const std::vector<row_test>& tests) {
-    return static_cast<int>(std::count_if(tests.begin(), tests.end(), [](const row_test& t) { return t.holds; }));
+    return static_cast<int>(
+        std::count_if(tests.begin(), tests.end(), [](const row_test& t) { return t.holds; }));
 }
 
 bool established(const std::vector<row_test>& tests) {

@@ -16,13 +16,13 @@ constexpr std::size_t MIN_NUMBERS_IN_COLUMN = 3;
 
 bool strip_prefix(std::string& s, std::string_view p) {
     if (s.size() < p.size() || s.compare(0, p.size(), p) != 0) return false;
-    s = engine::trim(s.substr(p.size()));
+    s = cells::trim(s.substr(p.size()));
     return true;
 }
 
 bool strip_suffix(std::string& s, std::string_view p) {
     if (s.size() < p.size() || s.compare(s.size() - p.size(), p.size(), p) != 0) return false;
-    s = engine::trim(s.substr(0, s.size() - p.size()));
+    s = cells::trim(s.substr(0, s.size() - p.size()));
     return true;
 }
 
@@ -31,8 +31,10 @@ int shown_decimals(const std::string& s) {
     const auto comma = s.rfind(',');
     const auto point = s.rfind('.');
     std::size_t from = std::string::npos;
-    if (comma != std::string::npos) from = comma;
-    else if (point != std::string::npos && s.size() - point - 1 != 3) from = point;
+    if (comma != std::string::npos)
+        from = comma;
+    else if (point != std::string::npos && s.size() - point - 1 != 3)
+        from = point;
     if (from == std::string::npos) return 0;
     int n = 0;
     for (std::size_t i = from + 1; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++n;
@@ -42,7 +44,7 @@ int shown_decimals(const std::string& s) {
 }  // namespace
 
 std::optional<number> read_number(const std::string& text) {
-    std::string s = engine::trim(text);
+    std::string s = cells::trim(text);
     if (s.empty()) return std::nullopt;
     number n;
     for (bool again = true; again;) {
@@ -50,10 +52,13 @@ std::optional<number> read_number(const std::string& text) {
                 strip_suffix(s, "TL");
         if (strip_prefix(s, "%") || strip_suffix(s, "%")) n.percent = again = true;
     }
-    const engine::cell_value v = engine::clean(s);
-    if (const auto* i = std::get_if<long long>(&v)) n.value = static_cast<double>(*i);
-    else if (const auto* d = std::get_if<double>(&v)) n.value = *d;
-    else return std::nullopt;
+    const cells::cell_value v = cells::clean(s);
+    if (const auto* i = std::get_if<long long>(&v))
+        n.value = static_cast<double>(*i);
+    else if (const auto* d = std::get_if<double>(&v))
+        n.value = *d;
+    else
+        return std::nullopt;
     if (!std::isfinite(n.value)) return std::nullopt;
     n.decimals = std::holds_alternative<double>(v) ? shown_decimals(s) : 0;
     return n;
@@ -63,7 +68,7 @@ double half_unit(const number& n) { return 0.5 * std::pow(10.0, -n.decimals); }
 
 double operand_half(const number& n) { return n.decimals == 0 ? 0 : half_unit(n); }
 
-number_grid read_numbers(const engine::grid& rows) {
+number_grid read_numbers(const cells::grid& rows) {
     number_grid out;
     out.reserve(rows.size());
     for (const auto& r : rows) {

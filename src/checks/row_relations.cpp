@@ -55,8 +55,10 @@ computed sum(const number& a, const number& b) {
 formula applied_rate(double (*factor)(double)) {
     return [factor](const number& base, const number& rate) {
         const double r = rate.value / 100, f = factor(r);
-        return computed{base.value * f, std::abs(f) * operand_half(base) + std::abs(base.value) * operand_half(rate) / 100,
-                        base.value != 0 && rate.value != 0};
+        return computed{
+            base.value * f,
+            std::abs(f) * operand_half(base) + std::abs(base.value) * operand_half(rate) / 100,
+            base.value != 0 && rate.value != 0};
     };
 }
 
@@ -75,8 +77,10 @@ bool rate_column(const number_grid& g, std::size_t c) {
 std::vector<trial> row_relations(const number_grid& g, const std::vector<bool>& skip,
                                  const std::vector<std::size_t>& cols) {
     std::vector<trial> found;
-    auto keep = [&](const char* kind, std::vector<std::size_t> columns, std::vector<row_test> tests) {
-        if (established(tests)) found.push_back({as_check(kind, std::move(columns), tests), std::move(tests)});
+    auto keep = [&](const char* kind, std::vector<std::size_t> columns,
+                    std::vector<row_test> tests) {
+        if (established(tests))
+            found.push_back({as_check(kind, std::move(columns), tests), std::move(tests)});
     };
     static const std::array<double (*)(double), 3> rate_forms = {
         [](double r) { return r; }, [](double r) { return 1 - r; }, [](double r) { return 1 + r; }};

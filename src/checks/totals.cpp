@@ -14,7 +14,8 @@ namespace {
 
 // Words that name a row summing up others; only the first group may fail as a total.
 constexpr const char* TOTAL_WORDS[] = {"toplam", "total", "yekün", "yekun"};
-constexpr const char* SUMMARY_WORDS[] = {"kdv", "matrah", "devir", "devreden", "nakli", "vat", "iskonto"};
+constexpr const char* SUMMARY_WORDS[] = {"kdv",   "matrah", "devir",  "devreden",
+                                         "nakli", "vat",    "iskonto"};
 // Shares sum to 100 within the rounding of each.
 constexpr double WHOLE = 100;
 
@@ -45,14 +46,17 @@ std::optional<number> label_rate(const std::vector<std::string>& row) {
         const auto at = cell.find('%');
         if (at == std::string::npos || read_number(cell)) continue;
         std::size_t end = at + 1;
-        while (end < cell.size() && (std::isdigit(static_cast<unsigned char>(cell[end])) || cell[end] == ',' || cell[end] == '.')) ++end;
+        while (end < cell.size() && (std::isdigit(static_cast<unsigned char>(cell[end])) ||
+                                     cell[end] == ',' || cell[end] == '.'))
+            ++end;
         if (auto n = read_number(cell.substr(at + 1, end - at - 1))) return n;
     }
     return std::nullopt;
 }
 
 std::size_t filled(const std::vector<std::string>& row) {
-    return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& s) { return !engine::trim(s).empty(); }));
+    return static_cast<std::size_t>(std::count_if(
+        row.begin(), row.end(), [](const std::string& s) { return !cells::trim(s).empty(); }));
 }
 
 struct term {
@@ -72,8 +76,8 @@ bool near(const number& v, double want, double tol) {
     return std::abs(v.value - want) <= tol + half_unit(v) + 1e-9 * std::abs(v.value);
 }
 
-against sum_of_last(const std::vector<term>& terms, const number& v, std::size_t min_terms, double extra = 0,
-                    double base_tol = 0) {
+against sum_of_last(const std::vector<term>& terms, const number& v, std::size_t min_terms,
+                    double extra = 0, double base_tol = 0) {
     against best{false, 0, 0};
     double sum = extra, tol = base_tol;
     bool any = false;
@@ -98,7 +102,7 @@ struct column_totals {
 // One column from the top: a labelled or sparse row that adds up the run above it is a total
 // (and ends the run); a labelled one that does not fails; a VAT line is the last total times
 // its rate.
-column_totals walk_column(const engine::grid& rows, const number_grid& g, std::size_t j) {
+column_totals walk_column(const cells::grid& rows, const number_grid& g, std::size_t j) {
     column_totals out;
     std::vector<term> block, all;
     std::optional<number> last_total;
@@ -115,12 +119,15 @@ column_totals walk_column(const engine::grid& rows, const number_grid& g, std::s
                 if (whole.held) by = whole;
             }
             if (!by.held && last_total && !block.empty()) {
-                const against after = sum_of_last(block, v, block.size(), last_total->value, operand_half(*last_total));
+                const against after = sum_of_last(block, v, block.size(), last_total->value,
+                                                  operand_half(*last_total));
                 if (after.held) by = after;
             }
             if (by.held || (labelled && !block.empty())) {
                 if (by.held || block.size() >= 2) {
-                    out.tests.push_back({r, by.held, true, row_evidence(half_unit(v), std::abs(v.value)), by.delta, by.from});
+                    out.tests.push_back({r, by.held, true,
+                                         row_evidence(half_unit(v), std::abs(v.value)), by.delta,
+                                         by.from});
                     out.labelled.push_back(labelled);
                 }
                 last_total = v;
@@ -129,8 +136,10 @@ column_totals walk_column(const engine::grid& rows, const number_grid& g, std::s
             }
             const auto rate = last_total ? label_rate(rows[r]) : std::nullopt;
             if (rate && near(v, last_total->value * rate->value / 100,
-                             std::abs(last_total->value) * operand_half(*rate) / 100 + operand_half(*last_total))) {
-                out.tests.push_back({r, true, true, row_evidence(half_unit(v), std::abs(v.value)), 0, r});
+                             std::abs(last_total->value) * operand_half(*rate) / 100 +
+                                 operand_half(*last_total))) {
+                out.tests.push_back(
+                    {r, true, true, row_evidence(half_unit(v), std::abs(v.value)), 0, r});
                 out.labelled.push_back(true);
             }
         }
@@ -142,7 +151,7 @@ column_totals walk_column(const engine::grid& rows, const number_grid& g, std::s
 
 }  // namespace
 
-std::vector<bool> summary_rows(const engine::grid& rows) {
+std::vector<bool> summary_rows(const cells::grid& rows) {
     std::vector<bool> out;
     out.reserve(rows.size());
     for (const auto& r : rows)
@@ -153,7 +162,8 @@ std::vector<bool> summary_rows(const engine::grid& rows) {
 // A total counts when a labelled row adds up somewhere on the sheet, or unlabelled ones do
 // beyond chance; a labelled row that fails is reported only where the sums are known to be
 // kept: its column holds a total elsewhere, or its row holds one in another column.
-std::vector<trial> totals(const engine::grid& rows, const number_grid& g, const std::vector<std::size_t>& cols) {
+std::vector<trial> totals(const cells::grid& rows, const number_grid& g,
+                          const std::vector<std::size_t>& cols) {
     std::vector<column_totals> per;
     bool labelled_held = false;
     double unlabelled = 0;
@@ -164,8 +174,10 @@ std::vector<trial> totals(const engine::grid& rows, const number_grid& g, const 
         for (std::size_t i = 0; i < t.tests.size(); ++i) {
             if (!t.tests[i].holds) continue;
             row_held[t.tests[i].row] = true;
-            if (t.labelled[i]) labelled_held = true;
-            else unlabelled += t.tests[i].evidence;
+            if (t.labelled[i])
+                labelled_held = true;
+            else
+                unlabelled += t.tests[i].evidence;
         }
     }
     std::vector<trial> out;
@@ -181,13 +193,15 @@ std::vector<trial> totals(const engine::grid& rows, const number_grid& g, const 
     return out;
 }
 
-std::optional<trial> percent_shares(const engine::grid& rows, const number_grid& g, std::size_t column,
-                                    const std::vector<bool>& total_rows) {
+std::optional<trial> percent_shares(const cells::grid& rows, const number_grid& g,
+                                    std::size_t column, const std::vector<bool>& total_rows) {
     double sum = 0, tol = 0;
     int n = 0;
     bool marked = false;
     for (const auto& row : rows)
-        if (column < row.size() && !read_number(row[column]) && row[column].find('%') != std::string::npos) marked = true;
+        if (column < row.size() && !read_number(row[column]) &&
+            row[column].find('%') != std::string::npos)
+            marked = true;
     std::vector<row_test> tests;
     for (std::size_t r = 0; r < g.size(); ++r) {
         if (column >= g[r].size() || !g[r][column] || total_rows[r]) continue;

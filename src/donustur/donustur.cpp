@@ -190,14 +190,14 @@ class batch_run {
                 kept_.push_back(std::move(*o.read));
                 kept_names_.push_back(input);
             } else {
-                path = write_free(out_dir_, engine::base_name(inputs_[i]),
+                path = write_free(out_dir_, cells::base_name(inputs_[i]),
                                   detail::workbook(o.read->sheets, o.read->unread_reason));
             }
             const std::string t = tag(one_book_ ? kept_.back() : *o.read);
             out_.line("  ✅ " + input + "  →  " + file_name(path) + "   (" + t + ")");
             const reading& done = one_book_ ? kept_.back() : *o.read;
             if (const auto& m = done.missing_pages)
-                out_.line("     ⚠️  " + engine::missing_pages_text(m->first, m->second));
+                out_.line("     ⚠️  " + cells::missing_pages_text(m->first, m->second));
             const auto failed = failed_checks(done);
             for (const auto& [title, why] : failed) out_.line("    ⚠ " + title + ": " + why);
             failing_ += failed.empty() ? 0 : 1;
@@ -233,7 +233,7 @@ conversion convert_one(const std::string& pdf_path, const std::string& out_dir) 
     conversion result;
     result.total_tables = r.total_tables;
     result.total_text_rows = r.total_text_rows;
-    result.path = write_free(out_dir, engine::base_name(pdf_path),
+    result.path = write_free(out_dir, cells::base_name(pdf_path),
                              detail::workbook(r.sheets, r.unread_reason));
     result.failed_checks = failed_checks(r);
     return result;
@@ -294,7 +294,8 @@ int main(const std::vector<std::string>& args) {
     out.line("  Bitti: " + std::to_string(run.successes()) + "/" + std::to_string(inputs.size()) +
              " başarılı.");
     // Only when there is something to say: a clean run's report stays as it was.
-    if (run.failing() > 0) out.line("  Hesabı tutmayan: " + std::to_string(run.failing()) + " dosya.");
+    if (run.failing() > 0)
+        out.line("  Hesabı tutmayan: " + std::to_string(run.failing()) + " dosya.");
     out.line("  Excel dosyaları:  " + out_dir);
     out.line("");
     return 0;

@@ -19,21 +19,21 @@ const std::string SOURCE_HEADING = "Kaynak";
 const std::string STACKED_NAME = "Birleşik";
 
 // The header row as a key: cells trimmed, joined with a separator no cell text holds.
-std::string header_key(const engine::sheet& s) {
+std::string header_key(const cells::sheet& s) {
     std::string key;
-    for (const auto& cell : s.rows.front()) key += engine::trim(cell) + '\x1f';
+    for (const auto& cell : s.rows.front()) key += cells::trim(cell) + '\x1f';
     return key;
 }
 
-bool stackable(const engine::sheet& s) { return s.kind != "text" && s.rows.size() >= 2; }
+bool stackable(const cells::sheet& s) { return s.kind != "text" && s.rows.size() >= 2; }
 
 // The start of the file's base name, without the characters a sheet title may not hold.
 std::string short_name(const std::string& file_name) {
     std::string kept;
-    for (char c : engine::base_name(file_name)) {
+    for (char c : cells::base_name(file_name)) {
         if (std::string_view("\\*?:/[]'").find(c) == std::string_view::npos) kept += c;
     }
-    return engine::trim(std::string(engine::utf8::prefix(kept, SHORT_NAME_LENGTH)));
+    return cells::trim(std::string(cells::utf8::prefix(kept, SHORT_NAME_LENGTH)));
 }
 
 std::string source(const std::string& file_name, int page) {
@@ -57,10 +57,10 @@ std::set<std::string> shared_headers(const std::vector<reading>& readings) {
 
 }  // namespace
 
-std::vector<engine::sheet> one_book(const std::vector<std::string>& names,
-                                    const std::vector<reading>& readings) {
+std::vector<cells::sheet> one_book(const std::vector<std::string>& names,
+                                   const std::vector<reading>& readings) {
     const std::set<std::string> shared = shared_headers(readings);
-    std::vector<engine::sheet> book;
+    std::vector<cells::sheet> book;
     std::map<std::string, std::size_t> stacked;  // header key -> its sheet in `book`
     for (std::size_t f = 0; f < readings.size(); ++f) {
         for (const auto& s : readings[f].sheets) {

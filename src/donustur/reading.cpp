@@ -16,7 +16,7 @@ namespace donustur::detail {
 namespace {
 
 // The third line of the "BOS" sheet: what the user can do about a PDF nothing was read from.
-std::string unread_reason(const engine::extraction_result& r) {
+std::string unread_reason(const cells::extraction_result& r) {
     if (!r.ocr_available) {
         return "Taranmış sayfaları okumak için Tesseract ve Türkçe dil verisi gerekiyor: "
                "\"sudo apt install tesseract-ocr tesseract-ocr-tur\" ile kurup yeniden dönüştürün.";
@@ -28,14 +28,15 @@ std::string unread_reason(const engine::extraction_result& r) {
 }  // namespace
 
 reading read_pdf(const std::string& pdf_path, const ocr_progress& progress) {
-    engine::extract_watch watch;
+    extraction::extract_watch watch;
     if (progress) {
         watch.on_page = [&](int page, int pages, bool ocr) {
             if (ocr) progress(page, pages);
             return false;
         };
     }
-    engine::extraction_result result = engine::extract_pdf(pdf_path, profiles::profile_pass, watch);
+    cells::extraction_result result =
+        extraction::extract_pdf(pdf_path, profiles::profile_pass, watch);
     reading out;
     for (const auto& s : result.sheets) {
         if (s.kind == "text") {
@@ -50,20 +51,20 @@ reading read_pdf(const std::string& pdf_path, const ocr_progress& progress) {
     return out;
 }
 
-std::string workbook(const std::vector<engine::sheet>& sheets, const std::string& unread_reason,
+std::string workbook(const std::vector<cells::sheet>& sheets, const std::string& unread_reason,
                      const std::optional<std::string>& path) {
     if (sheets.empty()) {
         // Three plain lines, without the table style: a message, not a table.
-        const engine::value_grid rows = {
+        const cells::value_grid rows = {
             {std::string("Bu PDF'ten metin/tablo okunamadi.")},
             {std::string("Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.")},
             {unread_reason}};
-        return engine::write_workbook({.sheets = {{.title = "BOS", .rows = rows}}}, path);
+        return output::write_workbook({.sheets = {{.title = "BOS", .rows = rows}}}, path);
     }
-    std::vector<engine::sheet_values> values;
+    std::vector<cells::sheet_values> values;
     values.reserve(sheets.size());
-    for (const auto& s : sheets) values.push_back(engine::values_of(s));
-    return engine::build_xlsx(values, path);
+    for (const auto& s : sheets) values.push_back(cells::values_of(s));
+    return output::build_xlsx(values, path);
 }
 
 console::console() : terminal_(::isatty(STDOUT_FILENO) == 1) {}

@@ -14,7 +14,7 @@ namespace donustur::detail {
 // One PDF read through the window's extraction: the sheets its save would write, in order,
 // and the counts of the report's tag.
 struct reading {
-    std::vector<engine::sheet> sheets;
+    std::vector<cells::sheet> sheets;
     std::string unread_reason;  // when nothing could be read: what the user can do about it
     int total_tables = 0;       // sheets of a table (ruled, aligned, OCR or a supplier's)
     int total_text_rows = 0;    // rows of the text sheets
@@ -32,15 +32,15 @@ reading read_pdf(const std::string& pdf_path, const ocr_progress& progress = {})
 // The workbook of a reading's sheets, as the window saves them; the "BOS" sheet with what
 // the user can do when there are none. Written to `path` (replacing what is there) and the
 // path returned when one is given; else its bytes are returned.
-std::string workbook(const std::vector<engine::sheet>& sheets, const std::string& unread_reason,
+std::string workbook(const std::vector<cells::sheet>& sheets, const std::string& unread_reason,
                      const std::optional<std::string>& path = std::nullopt);
 
 // The sheets of one workbook for several PDFs (`names` are their file names, row for row with
 // `readings`): tables with the same header row from different files stacked into one sheet
 // whose first column "Kaynak" says file and page; every other sheet on its own, its name
 // prefixed by a short file name.
-std::vector<engine::sheet> one_book(const std::vector<std::string>& names,
-                                    const std::vector<reading>& readings);
+std::vector<cells::sheet> one_book(const std::vector<std::string>& names,
+                                   const std::vector<reading>& readings);
 
 // The report on standard output. On a terminal the OCR progress line is rewritten in place
 // and wiped before the next report line; elsewhere every progress line stays.

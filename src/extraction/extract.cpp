@@ -12,7 +12,31 @@
 #include "outside.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace extraction {
+
+using cells::current_message;
+using cells::current_reason;
+using cells::extraction_result;
+using cells::log_failure;
+using cells::sheet;
+using cells::work_stopped;
+using ocr::ocr_available;
+using ocr::ocr_pass;
+using ocr::ocr_watch;
+using ocr::page_sheets;
+using ocr::text_to_grid;
+using reader::glyphs_to_lines;
+using reader::layout_text;
+using reader::page_content;
+using reader::page_tables;
+using reader::pdf_claimed_page_count;
+using reader::pdf_document;
+using reader::pdf_open;
+using reader::pdf_page_count;
+using reader::pdf_read_page;
+using reader::plain_text;
+using reader::rect;
+using reader::text_line;
 
 namespace {
 
@@ -31,7 +55,8 @@ void tell_outside(int page, const std::vector<text_line>& lines, const std::vect
                   extraction_result& result) {
     std::vector<rect> taken;
     for (const sheet& s : made) {
-        if (s.kind == "table" && s.box) taken.push_back({(*s.box)[0], (*s.box)[1], (*s.box)[2], (*s.box)[3]});
+        if (s.kind == "table" && s.box)
+            taken.push_back({(*s.box)[0], (*s.box)[1], (*s.box)[2], (*s.box)[3]});
     }
     if (taken.empty()) return;
     outside_lines rest = lines_outside(lines, taken);
@@ -96,7 +121,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
         follow.stop = watch.stop;
         try {
-            result.ocr_failed = ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
+            result.ocr_failed =
+                ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
         } catch (const work_stopped&) {
             throw;
         } catch (...) {
@@ -127,4 +153,4 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
     return result;
 }
 
-}  // namespace engine
+}  // namespace extraction

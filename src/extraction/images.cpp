@@ -11,13 +11,25 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/files.hpp"
 #include "cells/errors.hpp"
-#include "cells/names.hpp"
 #include "cells/limits.hpp"
+#include "cells/names.hpp"
+#include "platform/files.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace extraction {
+
+using cells::base_name;
+using cells::current_reason;
+using cells::log_failure;
+using cells::safe_name;
+using reader::image_data;
+using reader::pdf_document;
+using reader::pdf_extract_image;
+using reader::pdf_open;
+using reader::pdf_page_count;
+using reader::pdf_page_images;
+namespace limits = cells::limits;
 
 namespace {
 
@@ -80,7 +92,8 @@ image_extraction extract_images(const std::string& path, const std::string& out_
                 if (img->bytes.empty()) continue;
                 ++result.count;
                 const std::string ext = img->ext.empty() ? "png" : img->ext;
-                platform::write_file(result.folder + "/" + file_name(pi + 1, result.count, ext), img->bytes);
+                platform::write_file(result.folder + "/" + file_name(pi + 1, result.count, ext),
+                                     img->bytes);
             }
         }
     }
@@ -88,4 +101,4 @@ image_extraction extract_images(const std::string& path, const std::string& out_
     return result;
 }
 
-}  // namespace engine
+}  // namespace extraction

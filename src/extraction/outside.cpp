@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace extraction {
+
+using reader::rect;
+using reader::text_line;
+using reader::word;
 
 namespace {
 
@@ -66,4 +70,4 @@ outside_lines lines_outside(const std::vector<text_line>& lines, const std::vect
     return out;
 }
 
-}  // namespace engine
+}  // namespace extraction

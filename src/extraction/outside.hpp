@@ -7,7 +7,11 @@
 
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace extraction {
+
+using reader::rect;
+using reader::text_line;
+using reader::word;
 
 struct outside_lines {
     std::vector<text_line> lines;  // the words whose centres lie in no table, line by line
@@ -21,4 +25,4 @@ outside_lines lines_outside(const std::vector<text_line>& lines, const std::vect
 // "2026" or "14.09.2026" is no figure a user would miss.
 bool is_amount(const std::string& word);
 
-}  // namespace engine
+}  // namespace extraction

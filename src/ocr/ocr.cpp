@@ -24,7 +24,23 @@
 #include "platform/platform.hpp"
 #include "platform/working_files.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::current_message;
+using cells::current_reason;
+using cells::log_failure;
+using cells::one_line;
+using cells::page_failure;
+using cells::sheet;
+using cells::trim;
+using cells::work_stopped;
+using reader::fit;
+using reader::pdf_document;
+using reader::pdf_open;
+using reader::pdf_page_box;
+using reader::pdf_render_rgb;
+using reader::rect;
+namespace limits = cells::limits;
 
 namespace {
 
@@ -128,14 +144,15 @@ std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char*
                                          psm,     "-c",          "preserve_interword_spaces=1"};
         if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
         argv.push_back("tsv");
-        r = t_stop && *t_stop ? platform::run_capture(argv, "", *t_stop) : platform::run_capture(argv, "");
+        r = t_stop && *t_stop ? platform::run_capture(argv, "", *t_stop)
+                              : platform::run_capture(argv, "");
     }
     if (r.stopped) throw work_stopped();
     if (r.exit_code != 0) {
         why += std::string(why.empty() ? "" : "; ") + "-l " + lang + ": " +
-              (r.exit_code < 0 ? "başlatılamadı ya da bir sinyalle bitti"
-                               : "çıkış kodu " + std::to_string(r.exit_code)) +
-              (r.err.empty() ? "" : ": " + one_line(r.err));
+               (r.exit_code < 0 ? "başlatılamadı ya da bir sinyalle bitti"
+                                : "çıkış kodu " + std::to_string(r.exit_code)) +
+               (r.err.empty() ? "" : ": " + one_line(r.err));
         return std::nullopt;
     }
     try {
@@ -315,4 +332,4 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
     return failures;
 }
 
-}  // namespace engine
+}  // namespace ocr

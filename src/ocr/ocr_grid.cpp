@@ -7,7 +7,7 @@
 
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
 
 namespace {
 
@@ -200,4 +200,4 @@ std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
     return tables;
 }
 
-}  // namespace engine
+}  // namespace ocr

@@ -6,7 +6,10 @@
 
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using reader::height;
+using reader::pixmap;
 
 namespace {
 
@@ -146,4 +149,4 @@ std::string _pgm(const gray_image& img, const pixel_box& box, int pad) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace ocr

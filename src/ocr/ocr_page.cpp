@@ -10,11 +10,21 @@
 #include <tuple>
 
 #include "cells/cells.hpp"
-#include "cells/utf8.hpp"
 #include "cells/errors.hpp"
+#include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::detailed_error;
+using cells::grid;
+using cells::one_line;
+using reader::glyphs_to_lines;
+using reader::page_content;
+using reader::page_tables;
+using reader::table;
+using reader::table_cells;
+namespace utf8 = cells::utf8;
 
 namespace {
 
@@ -185,16 +195,18 @@ void reread_suspects(pieces_on_disk& on, const ink_map& ink, std::vector<table>&
             for (const auto& c : r) row.push_back(c.value_or(""));
         }
         const grid before = rows;
-        _reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed)
-                                   -> std::optional<std::string> {
-            const auto at = piece_at.find({r, c});
-            if (at == piece_at.end()) return std::nullopt;
-            auto again = _recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
-            if (!again || again->empty()) return std::nullopt;
-            const piece& p = on.pieces[at->second];
-            for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;
-            return _cell_text((*again)[0], &ink);
-        });
+        _reread_suspects(
+            rows,
+            [&](size_t r, size_t c, const std::string& allowed) -> std::optional<std::string> {
+                const auto at = piece_at.find({r, c});
+                if (at == piece_at.end()) return std::nullopt;
+                auto again =
+                    _recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
+                if (!again || again->empty()) return std::nullopt;
+                const piece& p = on.pieces[at->second];
+                for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;
+                return _cell_text((*again)[0], &ink);
+            });
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
                 if (rows[r][c] != before[r][c]) cells[r][c] = rows[r][c];
@@ -404,4 +416,4 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace ocr

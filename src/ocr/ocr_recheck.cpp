@@ -8,7 +8,10 @@
 #include "checks/checks.hpp"
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::grid;
+using cells::trim;
 
 namespace {
 
@@ -25,7 +28,8 @@ std::string column_characters(const grid& rows, std::size_t col) {
 std::string unit_of(const std::string& text) {
     for (const char* unit : {"₺", "TL"}) {
         const std::string u = unit;
-        if (text.size() > u.size() && text.compare(text.size() - u.size(), u.size(), u) == 0) return " " + u;
+        if (text.size() > u.size() && text.compare(text.size() - u.size(), u.size(), u) == 0)
+            return " " + u;
     }
     return {};
 }
@@ -58,8 +62,8 @@ int _reread_suspects(grid& rows, const reread_fn& read_again) {
                 // no number fails nothing).
                 const auto now = checks::find_checks(rows);
                 const auto after = checks::failed_rows(now);
-                if (after.size() < failing.size() && !std::binary_search(after.begin(), after.end(), r) &&
-                    held(now) > holding) {
+                if (after.size() < failing.size() &&
+                    !std::binary_search(after.begin(), after.end(), r) && held(now) > holding) {
                     failing = after;
                     holding = held(now);
                     fixed.insert(r);
@@ -69,8 +73,9 @@ int _reread_suspects(grid& rows, const reread_fn& read_again) {
                 }
             }
     if (changed > 0)
-        std::fprintf(stderr, "varneko: OCR: %d hücre hesabı tutacak biçimde yeniden okundu\n", changed);
+        std::fprintf(stderr, "varneko: OCR: %d hücre hesabı tutacak biçimde yeniden okundu\n",
+                     changed);
     return changed;
 }
 
-}  // namespace engine
+}  // namespace ocr

@@ -8,7 +8,14 @@
 #include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::grid;
+using cells::sheet;
+using cells::trim;
+using reader::centre;
+using reader::median;
+namespace utf8 = cells::utf8;
 
 namespace {
 
@@ -104,7 +111,8 @@ std::vector<std::pair<int, int>> gutters(const std::vector<ocr_line>& lines, dou
             if (utf8::length(w.text) < 3 || w.width < median || from >= to) continue;
             bool inside = true;
             for (int x = from; x < to && inside; ++x)
-                inside = covered[static_cast<size_t>(x)] - 1 <= allowed && between[static_cast<size_t>(x)] >= 3;
+                inside = covered[static_cast<size_t>(x)] - 1 <= allowed &&
+                         between[static_cast<size_t>(x)] >= 3;
             if (inside) std::fill(closed.begin() + from, closed.begin() + to, 1);
         }
     std::vector<std::pair<int, int>> out;
@@ -315,4 +323,4 @@ void _sort_by_page(std::vector<sheet>& sheets) {
     });
 }
 
-}  // namespace engine
+}  // namespace ocr

@@ -9,7 +9,10 @@
 #include "cells/cells.hpp"
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::trim;
+using reader::height;
 
 namespace {
 
@@ -100,8 +103,8 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     return out;
 }
 
-// Holes in the ink of a box, widened: pieces of paper that ink encloses (4-connected, not reaching the
-// box's edge), of at least a few pixels so that specks inside a stroke do not count.
+// Holes in the ink of a box, widened: pieces of paper that ink encloses (4-connected, not reaching
+// the box's edge), of at least a few pixels so that specks inside a stroke do not count.
 struct hole {
     long n = 0;
     double cx = 0, cy = 0;  // centre, in page pixels
@@ -136,7 +139,8 @@ std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
                 ++piece.n, sx += cx, sy += cy;
                 piece.x1 = std::max(piece.x1, b.x0 + cx + 1);
                 edge = edge || cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
-                const std::pair<int, int> around[] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+                const std::pair<int, int> around[] = {
+                    {cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
                 for (const auto& [nx, ny] : around) {
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h || dark(nx, ny)) continue;
                     char& s = seen[static_cast<size_t>(ny) * w + nx];
@@ -166,7 +170,8 @@ std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::
     int top = b.y1, bottom = b.y0, left = b.x1, right = b.x0;
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x)
-            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) + static_cast<size_t>(x)]) {
+            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) +
+                         static_cast<size_t>(x)]) {
                 top = std::min(top, y), bottom = std::max(bottom, y + 1);
                 left = std::min(left, x), right = std::max(right, x + 1);
             }
@@ -182,7 +187,9 @@ std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::
     int from = c.x1;
     auto column_inked = [&](int x) {
         for (int y = top; y < bottom; ++y)
-            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) + static_cast<size_t>(x)]) return true;
+            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) +
+                         static_cast<size_t>(x)])
+                return true;
         return false;
     };
     while (from < right && column_inked(from)) ++from;
@@ -266,7 +273,8 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     }
     const ocr_word& first = *kept.front();
     std::string ringed;
-    if (ink && (std::regex_match(texts[0], PERCENT_MISREAD_LONG) || std::regex_match(texts[0], RATE)))
+    if (ink &&
+        (std::regex_match(texts[0], PERCENT_MISREAD_LONG) || std::regex_match(texts[0], RATE)))
         ringed = rate_behind_rings(*ink, first, texts[0]);
     if (!ringed.empty()) {
         texts[0] = ringed;
@@ -296,4 +304,4 @@ std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace ocr

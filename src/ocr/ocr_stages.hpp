@@ -11,7 +11,16 @@
 #include "ocr/ocr.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::grid;
+using cells::sheet;
+using reader::height;
+using reader::page_content;
+using reader::pdf_document;
+using reader::pixmap;
+using reader::table;
+using reader::text_line;
 
 // One element of Tesseract's word data (a TSV row). `image` is the 1-based position of the
 // image in a list run; `conf` is 0–100, -1 for elements that are not words.
@@ -177,4 +186,4 @@ page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
 void _sort_by_page(std::vector<sheet>& sheets);
 
-}  // namespace engine
+}  // namespace ocr

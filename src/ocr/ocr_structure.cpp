@@ -8,7 +8,13 @@
 #include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::trim;
+using reader::centre;
+using reader::glyph;
+using reader::page_content;
+namespace utf8 = cells::utf8;
 
 namespace {
 
@@ -165,4 +171,4 @@ page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines
     return page;
 }
 
-}  // namespace engine
+}  // namespace ocr

@@ -4,7 +4,23 @@
 #include "cells/cells.hpp"
 #include "cells/grid.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::_clean_grid;
+using cells::_fill_ratio;
+using cells::_kept_cells;
+using cells::grid;
+using cells::kept_cells;
+using cells::page_sheet_name;
+using cells::rtrim;
+using cells::sheet;
+using cells::trim;
+using reader::layout_text;
+using reader::plain_text;
+using reader::rect;
+using reader::table;
+using reader::table_cells;
+using reader::text_line;
 
 namespace {
 
@@ -84,7 +100,6 @@ grid text_to_grid(const std::string& text) {
     return _clean_grid(rows);
 }
 
-
 std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
                                const std::vector<text_line>& lines, const std::string& table_kind,
                                const std::string& text_kind) {
@@ -111,4 +126,4 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
     return out;
 }
 
-}  // namespace engine
+}  // namespace ocr

@@ -4,7 +4,11 @@
 
 #include "output/writers.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::text_form;
+using cells::value_grid;
+using cells::value_row;
 
 namespace {
 
@@ -52,4 +56,4 @@ std::string build_csv(const value_grid& rows) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace output

@@ -25,7 +25,16 @@
 #include "cells/utf8.hpp"
 #include "output/xlsx_plan.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::as_view;
+using cells::cell_value;
+using cells::cell_view;
+using cells::clean_view;
+using cells::MAX_TITLE_LENGTH;
+using cells::parse_date;
+using cells::value_row;
+namespace utf8 = cells::utf8;
 
 namespace fs = std::filesystem;
 
@@ -49,8 +58,8 @@ void check_title(const std::string& title, std::set<std::string>& used) {
     if (title.empty()) fail("Sayfa adı boş olamaz.");
     if (!utf8::valid(title)) fail("Sayfa adı geçerli UTF-8 değil: " + quoted(title));
     if (utf8::length(title) > MAX_TITLE_LENGTH) {
-        fail("Sayfa adı " + std::to_string(MAX_TITLE_LENGTH) + " karakterden uzun olamaz: " +
-             quoted(title));
+        fail("Sayfa adı " + std::to_string(MAX_TITLE_LENGTH) +
+             " karakterden uzun olamaz: " + quoted(title));
     }
     for (char c : title) {
         if (std::string_view("\\*?:/[]").find(c) != std::string_view::npos) {
@@ -193,11 +202,13 @@ class format_cache {
     lxw_format* get(bool header, bool border, const font_style* font, int percent = 0) {
         if (!font) {
             lxw_format*& slot = plain_[header][border][percent];
-            if (!slot && (header || border || percent)) slot = make(header, border, nullptr, percent);
+            if (!slot && (header || border || percent))
+                slot = make(header, border, nullptr, percent);
             return slot;
         }
         for (const auto& [k, fmt] : custom_) {
-            if (k.header == header && k.border == border && k.percent == percent && k.font == *font) return fmt;
+            if (k.header == header && k.border == border && k.percent == percent && k.font == *font)
+                return fmt;
         }
         lxw_format* fmt = make(header, border, font, percent);
         custom_.push_back({{header, border, percent, *font}, fmt});
@@ -281,7 +292,8 @@ int percent_digits(const cell_view& v) {
     if (!d || !std::isfinite(*d)) return 0;
     for (int decimals = 0; decimals < 2; ++decimals) {
         const double shown = *d * 100.0 * std::pow(10.0, decimals);
-        if (std::fabs(shown - std::round(shown)) < 1e-6 * std::max(1.0, std::fabs(shown))) return 1 + decimals;
+        if (std::fabs(shown - std::round(shown)) < 1e-6 * std::max(1.0, std::fabs(shown)))
+            return 1 + decimals;
     }
     return 3;
 }
@@ -334,7 +346,8 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
             const cell_pos at{r, c};
             const font_style* font = plan.fonts.empty() ? nullptr : font_at(plan, at);
             if (c >= values.size()) {
-                write_value(ws, cell_view{}, formats.get(c < headed, c < bordered, font), plan.title, at);
+                write_value(ws, cell_view{}, formats.get(c < headed, c < bordered, font),
+                            plan.title, at);
                 continue;
             }
             if (!plan.date_cols.empty() && plan.date_cols.contains(c) &&
@@ -347,7 +360,8 @@ void write_sheet(lxw_workbook* wb, format_cache& formats, const sheet_plan& plan
             const bool pct = plan.percent_cols.contains(c) ||
                              (!plan.percent_cells.empty() && plan.percent_cells.contains({r, c}));
             const int percent = pct ? percent_digits(v) : 0;
-            write_value(ws, v, formats.get(c < headed, c < bordered, font, percent), plan.title, at);
+            write_value(ws, v, formats.get(c < headed, c < bordered, font, percent), plan.title,
+                        at);
         }
     }
 }
@@ -390,4 +404,4 @@ std::string write_workbook(const workbook_plan& plan, const std::optional<std::s
     return *path;
 }
 
-}  // namespace engine
+}  // namespace output

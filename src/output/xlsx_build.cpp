@@ -4,7 +4,9 @@
 #include "output/writers.hpp"
 #include "output/xlsx_plan.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::sheet_values;
 
 std::string build_xlsx(const std::vector<sheet_values>& sheets,
                        const std::optional<std::string>& out_path) {
@@ -27,4 +29,4 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
     return write_workbook(plan, out_path);
 }
 
-}  // namespace engine
+}  // namespace output

@@ -6,7 +6,17 @@
 #include "cells/cell_view.hpp"
 #include "cells/utf8.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::as_view;
+using cells::cell_value;
+using cells::cell_view;
+using cells::clean;
+using cells::clean_view;
+using cells::MAX_TITLE_LENGTH;
+using cells::text_form;
+using cells::value_row;
+namespace utf8 = cells::utf8;
 
 std::string sheet_title(const std::optional<std::string>& name, std::set<std::string>& used) {
     const std::string base(
@@ -118,4 +128,4 @@ std::string cell_name(cell_pos at) {
     return letters + std::to_string(at.row + 1);
 }
 
-}  // namespace engine
+}  // namespace output

@@ -1,6 +1,4 @@
 // Where our files are: the program's folder, the resource directory, the home folder, PATH.
-#include "platform/platform.hpp"
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,4 @@
 // Child processes, always started with their arguments one by one and never through a shell.
-#include "platform/platform.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +14,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "platform/platform.hpp"
 
 extern char** environ;
 
@@ -44,7 +44,8 @@ struct spawn_setup {
         sigset_t empty, defaults;
         sigemptyset(&empty);
         sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
+        for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&defaults, sig);
         posix_spawnattr_setsigmask(&attr, &empty);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -207,8 +208,10 @@ run_result run_capture(const std::vector<std::string>& argv, const std::string& 
         spawn_setup setup;
         posix_spawn_file_actions_adddup2(&setup.actions, in_pipe[0], 0);
         posix_spawn_file_actions_adddup2(&setup.actions, out_pipe[1], 1);
-        if (err.fd >= 0) posix_spawn_file_actions_adddup2(&setup.actions, err.fd, 2);
-        else posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+        if (err.fd >= 0)
+            posix_spawn_file_actions_adddup2(&setup.actions, err.fd, 2);
+        else
+            posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
         pid = start(argv, setup);
     }
     close(in_pipe[0]);
@@ -257,8 +260,8 @@ stream_result run_streaming(const std::vector<std::string>& argv,
         posix_spawn_file_actions_adddup2(&setup.actions, out_pipe[1], 1);
         // A group of its own, so that a stop ends the child and whatever it started.
         posix_spawnattr_setpgroup(&setup.attr, 0);
-        posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                  POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setflags(
+            &setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         pid = start(argv, setup);
     }
     close(out_pipe[1]);
@@ -309,10 +312,11 @@ void spawn_detached(const std::vector<std::string>& argv) {
     {
         spawn_setup setup;
         for (int fd : {0, 1, 2})
-            posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null",
+                                             fd ? O_WRONLY : O_RDONLY, 0);
         // Its own session: the child outlives us and ignores our terminal's hang-up.
-        posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                  POSIX_SPAWN_SETSID);
+        posix_spawnattr_setflags(
+            &setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
         pid = start(argv, setup);
     }
     if (pid < 0) return;
@@ -320,7 +324,8 @@ void spawn_detached(const std::vector<std::string>& argv) {
         // The reaper collects the child's status whenever it ends, so it never stays a zombie.
         std::thread([pid] { wait_for(pid); }).detach();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "varneko: %s bekleyen olmadan başladı: %s\n", argv[0].c_str(), e.what());
+        std::fprintf(stderr, "varneko: %s bekleyen olmadan başladı: %s\n", argv[0].c_str(),
+                     e.what());
     }
 }
 

@@ -1,13 +1,13 @@
 // Showing files and folders in the desktop's file manager, and addresses in the browser.
 // Freedesktop desktops first get the file manager's ShowItems call, which selects the file;
 // elsewhere its folder is opened with xdg-open.
-#include "platform/platform.hpp"
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+
+#include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +28,8 @@ std::string file_uri(const std::string& path) {
     std::string uri = "file://";
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -44,11 +44,11 @@ std::string file_uri(const std::string& path) {
 bool show_items(const std::string& uri) {
     const std::string gdbus = find_in_path("gdbus");
     if (gdbus.empty()) return false;
-    return run_capture({gdbus, "call", "--session", "--timeout", "10", "--dest",
-                        "org.freedesktop.FileManager1", "--object-path",
-                        "/org/freedesktop/FileManager1", "--method",
-                        "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""},
-                       "")
+    return run_capture(
+               {gdbus, "call", "--session", "--timeout", "10", "--dest",
+                "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
+                "--method", "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""},
+               "")
                .exit_code == 0;
 }
 

@@ -1,12 +1,12 @@
 // The native window: a GTK window holding one WebKit view of the service's page. The view
 // stays the app's own: addresses of other origins go to the default browser.
-#include "platform/platform.hpp"
-#include "platform/window.hpp"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cctype>
+
+#include "platform/platform.hpp"
+#include "platform/window.hpp"
 
 namespace platform {
 
@@ -22,19 +22,22 @@ std::string origin_of(const std::string& url) {
 
 bool same_origin(const std::string& url, const std::string& origin) {
     if (url.compare(0, origin.size(), origin) != 0) return false;
-    return url.size() == origin.size() || std::string("/?#").find(url[origin.size()]) != std::string::npos;
+    return url.size() == origin.size() ||
+           std::string("/?#").find(url[origin.size()]) != std::string::npos;
 }
 
 bool lower_prefix(const std::string& url, const char* prefix) {
     for (size_t i = 0; prefix[i]; ++i)
-        if (i >= url.size() || std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        if (i >= url.size() || std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+            return false;
     return true;
 }
 
 // Only what a browser or mail program is meant for leaves the window; file:, data:,
 // javascript: and the like are dropped.
 void hand_to_browser(const std::string& url) {
-    if (lower_prefix(url, "http://") || lower_prefix(url, "https://") || lower_prefix(url, "mailto:"))
+    if (lower_prefix(url, "http://") || lower_prefix(url, "https://") ||
+        lower_prefix(url, "mailto:"))
         open_url(url);
 }
 
@@ -118,7 +121,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         return TRUE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     const std::string uri = request_uri(webkit_navigation_action_get_request(action));
     if (same_origin(uri, state->origin)) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -138,7 +142,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     if (!same_origin(uri, state->origin)) hand_to_browser(uri);
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
 #ifdef NDEBUG
     return TRUE;  // no menu: nothing in it serves the user, and it offers navigation
 #else
@@ -179,7 +184,8 @@ void run_window(const window_options& options) {
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     if (!options.icon_path.empty()) {
         GError* error = nullptr;
-        if (!gtk_window_set_icon_from_file(GTK_WINDOW(window), options.icon_path.c_str(), &error) && error)
+        if (!gtk_window_set_icon_from_file(GTK_WINDOW(window), options.icon_path.c_str(), &error) &&
+            error)
             g_error_free(error);
     }
 

@@ -89,9 +89,13 @@ void remove_stale_working_files(const std::string& dir) {
         if (!tag || !owner_gone(*tag)) continue;
         std::error_code rm;
         // A link is removed itself, never followed.
-        if (e.is_symlink(rm) || !e.is_directory(rm)) fs::remove(e.path(), rm);
-        else fs::remove_all(e.path(), rm);
-        if (rm) fprintf(stderr, "varneko: %s not removed: %s\n", e.path().c_str(), rm.message().c_str());
+        if (e.is_symlink(rm) || !e.is_directory(rm))
+            fs::remove(e.path(), rm);
+        else
+            fs::remove_all(e.path(), rm);
+        if (rm)
+            fprintf(stderr, "varneko: %s not removed: %s\n", e.path().c_str(),
+                    rm.message().c_str());
     }
 }
 
@@ -113,7 +117,8 @@ std::string working_root() {
 std::string make_working_dir(const std::string& kind) {
     std::string pattern = working_root() + "/_tmp_" + kind + "_" + owner_tag() + "_XXXXXX";
     // Created 0700 in one step with its unguessable name.
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no working folder in " + working_root());
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no working folder in " + working_root());
     std::lock_guard lock(g_mutex);
     live().insert(pattern);
     return pattern;

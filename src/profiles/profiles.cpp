@@ -99,21 +99,21 @@ const profile* detect(const std::string& full_text) {
     return nullptr;
 }
 
-std::vector<engine::sheet> apply(const profile& p, const std::vector<engine::sheet>& sheets) {
+std::vector<cells::sheet> apply(const profile& p, const std::vector<cells::sheet>& sheets) {
     const pattern& data = required(p.data, p, "data pattern");
     const std::size_t n = p.headers.size();
-    engine::grid rows{p.headers};
-    for (const engine::sheet& s : sheets) {
+    cells::grid rows{p.headers};
+    for (const cells::sheet& s : sheets) {
         for (const auto& row : s.rows) {
             if (row.empty()) continue;
             const bool has_key =
                 p.data_col >= 0 && static_cast<std::size_t>(p.data_col) < row.size();
             const std::string key =
-                has_key ? engine::trim(row[static_cast<std::size_t>(p.data_col)]) : "";
+                has_key ? cells::trim(row[static_cast<std::size_t>(p.data_col)]) : "";
             if (matches(data, key, true)) {
                 // Cells by position: a longer row is cut, a shorter one filled up.
                 std::vector<std::string> out(n);
-                for (std::size_t i = 0; i < n && i < row.size(); ++i) out[i] = engine::trim(row[i]);
+                for (std::size_t i = 0; i < n && i < row.size(); ++i) out[i] = cells::trim(row[i]);
                 rows.push_back(std::move(out));
             } else if (p.section && matches(*p.section, key, false)) {
                 std::vector<std::string> out(n > 0 ? n : 1);
@@ -122,11 +122,12 @@ std::vector<engine::sheet> apply(const profile& p, const std::vector<engine::she
             }
         }
     }
-    return {
-        engine::sheet{.name = first_chars(p.name, engine::MAX_TITLE_LENGTH), .rows = std::move(rows), .kind = "profil"}};
+    return {cells::sheet{.name = first_chars(p.name, cells::MAX_TITLE_LENGTH),
+                         .rows = std::move(rows),
+                         .kind = "profil"}};
 }
 
-void profile_pass(const std::string& document_text, std::vector<engine::sheet>& sheets,
+void profile_pass(const std::string& document_text, std::vector<cells::sheet>& sheets,
                   std::optional<std::string>& profile_name) {
     try {
         const profile* p = detect(document_text);
@@ -139,7 +140,7 @@ void profile_pass(const std::string& document_text, std::vector<engine::sheet>& 
         profile_name = std::move(name);
     } catch (...) {
         // The pass is optional: on any failure the earlier stages' sheets stand.
-        engine::log_failure("Tedarikçi biçimi uygulanamadı", engine::current_reason());
+        cells::log_failure("Tedarikçi biçimi uygulanamadı", cells::current_reason());
     }
 }
 

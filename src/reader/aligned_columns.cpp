@@ -9,7 +9,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::vector<size_t> header_pieces(const text_line& l, const chunk& c,
     return col;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

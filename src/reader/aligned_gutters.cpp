@@ -9,7 +9,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -231,4 +231,4 @@ void add_line(region& r, const line_view& l, char spanning) {
     ++r.last;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

@@ -7,7 +7,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -185,4 +185,4 @@ void join_headings(std::vector<region>& regions, const std::vector<line_view>& v
     std::erase_if(regions, [](const region& g) { return g.last == g.first; });
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

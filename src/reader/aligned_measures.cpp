@@ -6,7 +6,7 @@
 
 #include "aligned_stages.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 double median(std::vector<double> v, double if_empty) {
     if (v.empty()) return if_empty;
@@ -50,4 +50,4 @@ extent extent_of(const std::vector<line_view>& views, size_t first, size_t last)
     return e;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

@@ -6,7 +6,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::optional<std::string> not_data(const cell_grid& rows) {
     return std::nullopt;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

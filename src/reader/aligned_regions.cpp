@@ -10,7 +10,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::vector<region> lines_to_regions(const std::vector<line_view>& views) {
     return out;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

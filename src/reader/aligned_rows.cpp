@@ -9,7 +9,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -208,4 +208,4 @@ void join_header_rows(row_grid& g) {
                rows.begin() + static_cast<std::ptrdiff_t>(h));
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

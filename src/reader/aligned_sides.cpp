@@ -9,7 +9,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<table> split_side_by_side(table t) {
     return out;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

@@ -11,7 +11,7 @@
 
 #include "reader/pdf.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 // ---- Words (aligned_words.cpp) ----
 
@@ -212,4 +212,4 @@ std::optional<std::string> not_data(const cell_grid& rows);
 // tables of their own; the table whole otherwise.
 std::vector<table> split_side_by_side(table t);
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

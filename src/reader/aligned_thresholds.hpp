@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 // A part of a whole: n counts as `num`/`den` of `of` when den * n >= num * of, in integers so
 // that no rounding decides a tie.
@@ -134,4 +134,4 @@ constexpr share label_text{8, 10}, label_distinct{9, 10};
 // [end] Each part keeps three rows, and the whole has four columns to cut.
 constexpr size_t side_min_rows = 3, side_min_columns = 4;
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

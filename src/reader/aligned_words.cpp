@@ -5,7 +5,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 size_t word_count(const std::string& s) {
     size_t n = 0;
@@ -88,4 +88,4 @@ bool drawn_rule(const text_line& l) {
     return n >= drawn_rule_min_chars;
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

@@ -8,7 +8,7 @@
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
 
-namespace engine::tables::aligned {
+namespace reader::tables::aligned {
 
 namespace {
 
@@ -195,4 +195,4 @@ void join_wrapped_cells(row_grid& g, size_t multi) {
     }
 }
 
-}  // namespace engine::tables::aligned
+}  // namespace reader::tables::aligned

@@ -6,7 +6,7 @@
 
 #include "table_stages.hpp"
 
-namespace engine {
+namespace reader {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::vector<table_cells> find_tables(const page_content& page) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace reader

@@ -1,7 +1,8 @@
 // The one file that talks to MuPDF. Every MuPDF call runs inside fz_try with C calls only; a
-// caught error is recorded and turned into engine::pdf_error after fz_catch has finished.
+// caught error is recorded and turned into reader::pdf_error after fz_catch has finished.
 
 #include "reader/pdf.hpp"
+
 #include "cells/limits.hpp"
 
 extern "C" {
@@ -19,7 +20,9 @@ extern "C" {
 #include <unordered_map>
 #include <unordered_set>
 
-namespace engine {
+namespace reader {
+
+namespace limits = cells::limits;
 
 namespace {
 
@@ -199,7 +202,8 @@ pdf_document pdf_open(const std::string& path) {
     // named as missing. With none found, MuPDF's own reason shows at the first page.
     int found = 0;
     guarded(ctx, "PDF dosyası bozuk; sayfaları okunamadı.", [&] {
-        found = count_leaves(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, d->doc), "Root/Pages"), 0, d->claimed);
+        found = count_leaves(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, d->doc), "Root/Pages"), 0,
+                             d->claimed);
     });
     if (found > 0 && found < d->claimed) d->pages = found;
     // Else every page is looked up in MuPDF's map of the tree, not by a walk from its root each
@@ -210,7 +214,9 @@ pdf_document pdf_open(const std::string& path) {
             guarded(ctx, "", [&] { pdf_load_page_tree(ctx, d->doc); });
             d->tree_loaded = true;
         } catch (const pdf_error& e) {
-            std::fprintf(stderr, "varneko: page tree not mapped; pages are looked up one by one (%s)\n", e.detail.c_str());
+            std::fprintf(stderr,
+                         "varneko: page tree not mapped; pages are looked up one by one (%s)\n",
+                         e.detail.c_str());
         }
     }
     return d;
@@ -252,7 +258,8 @@ struct path_collector {
     }
     void emit(fz_point a, fz_point b) {
         if (full) return;
-        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+            !std::isfinite(b.y))
             return;
         if (out->size() >= limits::MAX_SEGMENTS) {
             full = true;
@@ -477,7 +484,8 @@ void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin
                 char32_t c;
                 if (!usable_char(ch->c, c)) continue;
                 fz_rect r = fz_rect_from_quad(ch->quad);
-                glyph g{c, {r.x0 - origin.x, r.y0 - origin.y, r.x1 - origin.x, r.y1 - origin.y},
+                glyph g{c,
+                        {r.x0 - origin.x, r.y0 - origin.y, r.x1 - origin.x, r.y1 - origin.y},
                         ch->size};
                 if (!std::isfinite(g.box.x0) || !std::isfinite(g.box.y0) ||
                     !std::isfinite(g.box.x1) || !std::isfinite(g.box.y1))
@@ -520,8 +528,7 @@ page_content pdf_read_page(const pdf_document& doc, int index) {
     device_ptr text_dev(nullptr, {ctx});
     guarded(ctx, failed, [&] { text_dev.reset(fz_new_stext_device(ctx, stext.get(), &opts)); });
     device_ptr dev(nullptr, {ctx});
-    guarded(ctx, failed,
-            [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths)); });
+    guarded(ctx, failed, [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths)); });
     guarded(ctx, failed, [&] {
         fz_run_page(ctx, &page->super, dev.get(), fz_identity, nullptr);
         fz_close_device(ctx, dev.get());
@@ -599,9 +606,9 @@ obj_ptr load_image_object(const pdf_document& doc, int xref) {
         if (xref > 0 && xref < pdf_xref_len(ctx, doc->doc)) {
             // An indirect reference: pdf_is_stream and pdf_load_image need the object number.
             obj.reset(pdf_new_indirect(ctx, doc->doc, xref, 0));
-            is_image = pdf_is_stream(ctx, obj.get()) &&
-                       pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)),
-                                   PDF_NAME(Image));
+            is_image =
+                pdf_is_stream(ctx, obj.get()) &&
+                pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)), PDF_NAME(Image));
         }
     });
     if (!is_image) obj.reset();
@@ -648,7 +655,8 @@ std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref, i
         w = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Width));
         h = pdf_dict_get_int(ctx, obj.get(), PDF_NAME(Height));
         pdf_obj* filter = pdf_dict_get(ctx, obj.get(), PDF_NAME(Filter));
-        if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
+        if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1)
+            filter = pdf_array_get(ctx, filter, 0);
         dct_only = pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode));
     });
     image_data out;
@@ -712,12 +720,15 @@ pixmap pdf_render_rgb(const pdf_document& doc, int index, double zoom) {
     if (!std::isfinite(zoom) || zoom <= 0) throw pdf_error(failed);
     // A pixmap beyond the limit is a mistake, not a page: refuse it before allocating.
     double w = (bounds.x1 - bounds.x0) * zoom, h = (bounds.y1 - bounds.y0) * zoom;
-    if (!(w * h <= limits::MAX_RENDER_PIXELS) || w > limits::MAX_RENDER_SIDE || h > limits::MAX_RENDER_SIDE) throw pdf_error(failed + " Sayfa çok büyük.");
+    if (!(w * h <= limits::MAX_RENDER_PIXELS) || w > limits::MAX_RENDER_SIDE ||
+        h > limits::MAX_RENDER_SIDE)
+        throw pdf_error(failed + " Sayfa çok büyük.");
 
     pixmap_ptr pix(nullptr, {ctx});
     float z = static_cast<float>(zoom);
     guarded(ctx, failed, [&] {
-        pix.reset(fz_new_pixmap_from_page(ctx, &page->super, fz_scale(z, z), fz_device_rgb(ctx), 0));
+        pix.reset(
+            fz_new_pixmap_from_page(ctx, &page->super, fz_scale(z, z), fz_device_rgb(ctx), 0));
     });
     pixmap out;
     out.width = pix->w;
@@ -737,11 +748,12 @@ std::string pdf_render_png(const pdf_document& doc, int index, double zoom) {
     pixmap_ptr pix(nullptr, {ctx});
     guarded(ctx, page_label(index) + " görüntüye çevrilemedi.", [&] {
         // MuPDF only reads these samples while it encodes; they stay ours.
-        pix.reset(fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), rgb.width, rgb.height, nullptr, 0,
-                                          rgb.width * 3, const_cast<unsigned char*>(rgb.rgb.data())));
+        pix.reset(fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), rgb.width, rgb.height, nullptr,
+                                          0, rgb.width * 3,
+                                          const_cast<unsigned char*>(rgb.rgb.data())));
         buf.reset(fz_new_buffer_from_pixmap_as_png(ctx, pix.get(), fz_default_color_params));
     });
     return buffer_bytes(ctx, buf.get());
 }
 
-}  // namespace engine
+}  // namespace reader

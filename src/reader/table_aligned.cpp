@@ -14,7 +14,9 @@
 #include "cells/limits.hpp"
 #include "table_stages.hpp"
 
-namespace engine::tables {
+namespace reader::tables {
+
+namespace limits = cells::limits;
 
 namespace {
 
@@ -151,4 +153,4 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
     return out;
 }
 
-}  // namespace engine::tables
+}  // namespace reader::tables

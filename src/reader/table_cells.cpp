@@ -13,7 +13,9 @@
 #include "cells/limits.hpp"
 #include "table_stages.hpp"
 
-namespace engine::tables {
+namespace reader::tables {
+
+namespace limits = cells::limits;
 
 namespace {
 
@@ -263,7 +265,8 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
 std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused) {
     // Rules are clipped to the page; a page without a usable size clips nothing real.
     rect bounds{0, 0, page.width, page.height};
-    if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)))
+    if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) &&
+          std::isfinite(page.height)))
         bounds = {-1e7, -1e7, 1e7, 1e7};
     // A table holds text: a page without any has none, whatever it draws.
     if (page.glyphs.size() < 2) return {};
@@ -308,4 +311,4 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
     return out;
 }
 
-}  // namespace engine::tables
+}  // namespace reader::tables

@@ -7,7 +7,9 @@
 #include "cells/limits.hpp"
 #include "table_stages.hpp"
 
-namespace engine::tables {
+namespace reader::tables {
+
+namespace limits = cells::limits;
 
 namespace {
 
@@ -27,7 +29,8 @@ bool clip(edge& e, double pos_lo, double pos_hi, double lo, double hi) {
 }
 
 void snap(std::vector<edge>& edges) {
-    std::sort(edges.begin(), edges.end(), [](const edge& a, const edge& b) { return a.pos < b.pos; });
+    std::sort(edges.begin(), edges.end(),
+              [](const edge& a, const edge& b) { return a.pos < b.pos; });
     for (size_t i = 0; i < edges.size();) {
         size_t j = i;
         double sum = 0;
@@ -44,7 +47,8 @@ std::vector<edge> join_and_trim(std::vector<edge> edges) {
     });
     std::vector<edge> joined;
     for (const edge& e : edges) {
-        if (!joined.empty() && joined.back().pos == e.pos && e.start <= joined.back().end + tolerance)
+        if (!joined.empty() && joined.back().pos == e.pos &&
+            e.start <= joined.back().end + tolerance)
             joined.back().end = std::max(joined.back().end, e.end);
         else
             joined.push_back(e);
@@ -64,10 +68,12 @@ std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const 
         double dx = std::fabs(s.x1 - s.x0), dy = std::fabs(s.y1 - s.y0);
         edge e;
         if (dy <= slack && dx >= dy) {
-            e = {orientation::horizontal, (s.y0 + s.y1) / 2, std::min(s.x0, s.x1), std::max(s.x0, s.x1)};
+            e = {orientation::horizontal, (s.y0 + s.y1) / 2, std::min(s.x0, s.x1),
+                 std::max(s.x0, s.x1)};
             if (clip(e, y_lo, y_hi, x_lo, x_hi)) out.push_back(e);
         } else if (dx <= slack) {
-            e = {orientation::vertical, (s.x0 + s.x1) / 2, std::min(s.y0, s.y1), std::max(s.y0, s.y1)};
+            e = {orientation::vertical, (s.x0 + s.x1) / 2, std::min(s.y0, s.y1),
+                 std::max(s.y0, s.y1)};
             if (clip(e, x_lo, x_hi, y_lo, y_hi)) out.push_back(e);
         }
     }
@@ -76,7 +82,8 @@ std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const 
 
 std::vector<edge> merge_edges(std::vector<edge> edges) {
     std::vector<edge> horizontal, vertical;
-    for (const edge& e : edges) (e.dir == orientation::horizontal ? horizontal : vertical).push_back(e);
+    for (const edge& e : edges)
+        (e.dir == orientation::horizontal ? horizontal : vertical).push_back(e);
     snap(horizontal);
     snap(vertical);
     std::vector<edge> out = join_and_trim(std::move(horizontal));
@@ -140,7 +147,8 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
             auto p = std::lower_bound(c->pieces.begin(), c->pieces.end(), h.pos - tolerance,
                                       [](const piece& pc, double y) { return pc.reach < y; });
             for (; p != c->pieces.end() && p->start - tolerance <= h.pos; ++p)
-                if (p->end + tolerance >= h.pos) found.push_back({h.pos, c->x, static_cast<int>(hi), p->id});
+                if (p->end + tolerance >= h.pos)
+                    found.push_back({h.pos, c->x, static_cast<int>(hi), p->id});
         }
     }
     std::sort(found.begin(), found.end(), [](const crossing& a, const crossing& b) {
@@ -163,4 +171,4 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
     return out;
 }
 
-}  // namespace engine::tables
+}  // namespace reader::tables

@@ -6,7 +6,7 @@
 
 #include "table_stages.hpp"
 
-namespace engine::tables {
+namespace reader::tables {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::vector<table_frame> split_frame(const table_frame& frame, const std::vector
     return out;
 }
 
-}  // namespace engine::tables
+}  // namespace reader::tables

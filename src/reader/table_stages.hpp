@@ -9,7 +9,7 @@
 
 #include "reader/pdf.hpp"
 
-namespace engine::tables {
+namespace reader::tables {
 
 // Positions closer than this are one; gaps up to this are closed; edges shorter are dropped.
 constexpr double tolerance = 3.0;
@@ -102,4 +102,4 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
                                   const std::vector<rect>& taken,
                                   std::vector<table_candidate>* refused = nullptr);
 
-}  // namespace engine::tables
+}  // namespace reader::tables

@@ -6,7 +6,9 @@
 #include "cells/limits.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace reader {
+
+namespace limits = cells::limits;
 
 namespace {
 
@@ -135,4 +137,4 @@ std::string layout_text(const std::vector<text_line>& lines) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace reader

@@ -7,7 +7,9 @@
 #include "cells/utf8.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace reader {
+
+namespace utf8 = cells::utf8;
 
 namespace {
 
@@ -31,7 +33,8 @@ bool duplicate(const glyph& a, const glyph& b) {
     if (a.c != b.c) return false;
     double w = std::max(a.box.x1 - a.box.x0, b.box.x1 - b.box.x0);
     double h = std::max(a.box.y1 - a.box.y0, b.box.y1 - b.box.y0);
-    return w > 0 && std::fabs(a.box.x0 - b.box.x0) <= 0.3 * w && std::fabs(a.box.y0 - b.box.y0) <= 0.3 * h;
+    return w > 0 && std::fabs(a.box.x0 - b.box.x0) <= 0.3 * w &&
+           std::fabs(a.box.y0 - b.box.y0) <= 0.3 * h;
 }
 
 // Font size, and the width of a space where the font tells none: a quarter of the size, about
@@ -195,4 +198,4 @@ std::string plain_text(const std::vector<text_line>& lines) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace reader

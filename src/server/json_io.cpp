@@ -1,14 +1,12 @@
 #include "json_io.hpp"
 
 #include <array>
-#include "cells/limits.hpp"
-#include "checks/checks.hpp"
-
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
 #include "cells/limits.hpp"
+#include "checks/checks.hpp"
 
 namespace server {
 
@@ -17,16 +15,23 @@ using nlohmann::json;
 json checks_json(const std::vector<checks::check>& found) {
     json out = json::array();
     for (const auto& c : found)
-        out.push_back({{"kind", c.kind}, {"columns", c.columns}, {"held", c.held}, {"failed_rows", c.failed_rows}});
+        out.push_back({{"kind", c.kind},
+                       {"columns", c.columns},
+                       {"held", c.held},
+                       {"failed_rows", c.failed_rows}});
     return out;
 }
 
-json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
+json to_json(const cells::extraction_result& r, bool with_cell_boxes) {
     json sheets = json::array();
     for (const auto& s : r.sheets) {
         // The profile sheet gathers every page; it is shown beside the first one.
-        json one = {{"kind", s.kind}, {"name", s.name}, {"rows", s.rows}, {"page", s.page > 0 ? s.page : 1}};
-        // Where the table stands on its page, for the page's preview; text and OCR sheets have none.
+        json one = {{"kind", s.kind},
+                    {"name", s.name},
+                    {"rows", s.rows},
+                    {"page", s.page > 0 ? s.page : 1}};
+        // Where the table stands on its page, for the page's preview; text and OCR sheets have
+        // none.
         if (s.box) one["box"] = *s.box;
         // Each cell's place, so that a clicked cell can be shown on the page.
         if (with_cell_boxes && !s.cell_boxes.empty()) {
@@ -34,9 +39,12 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
             for (const auto& r : s.cell_boxes) {
                 json row = json::array();
                 for (const auto& b : r) {
-                    // Hundredths of a point are finer than any screen shows, and keep the answer short.
+                    // Hundredths of a point are finer than any screen shows, and keep the answer
+                    // short.
                     const auto near = [](double v) { return std::round(v * 100.0) / 100.0; };
-                    row.push_back(b ? json{near((*b)[0]), near((*b)[1]), near((*b)[2]), near((*b)[3])} : json(nullptr));
+                    row.push_back(
+                        b ? json{near((*b)[0]), near((*b)[1]), near((*b)[2]), near((*b)[3])}
+                          : json(nullptr));
                 }
                 rows.push_back(std::move(row));
             }
@@ -65,12 +73,13 @@ json to_json(const engine::extraction_result& r, bool with_cell_boxes) {
                 {"ocr_failures", failures}};
     // Only for a damaged page tree: the pages it claims but does not hold, and the sentence.
     if (const auto& m = r.missing_pages)
-        out["missing_pages"] = {{"first", m->first}, {"last", m->second},
-                                {"message", engine::missing_pages_text(m->first, m->second)}};
+        out["missing_pages"] = {{"first", m->first},
+                                {"last", m->second},
+                                {"message", cells::missing_pages_text(m->first, m->second)}};
     return out;
 }
 
-json to_json(const engine::image_extraction& r) {
+json to_json(const extraction::image_extraction& r) {
     return {{"count", r.count}, {"folder", r.folder}, {"skipped", r.skipped}};
 }
 
@@ -88,30 +97,36 @@ bool is_falsy(const json* j) {
 
 namespace {
 
-engine::cell_value cell_from_json(const json& c) {
+cells::cell_value cell_from_json(const json& c) {
     switch (c.type()) {
-        case json::value_t::null: return std::monostate{};
-        case json::value_t::string: return c.get<std::string>();
-        case json::value_t::number_integer: return c.get<long long>();
+        case json::value_t::null:
+            return std::monostate{};
+        case json::value_t::string:
+            return c.get<std::string>();
+        case json::value_t::number_integer:
+            return c.get<long long>();
         case json::value_t::number_unsigned: {
             auto u = c.get<unsigned long long>();
             if (u <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
                 return static_cast<long long>(u);
             return static_cast<double>(u);
         }
-        case json::value_t::number_float: return c.get<double>();
-        default: throw std::runtime_error("hücre değeri metin, sayı ya da boş olmalı");
+        case json::value_t::number_float:
+            return c.get<double>();
+        default:
+            throw std::runtime_error("hücre değeri metin, sayı ya da boş olmalı");
     }
 }
 
 // An optional list of zero-based column numbers under `key`; `what` names it in messages.
-std::vector<std::size_t> columns_from_json(const json& sheet, const char* key, const std::string& what) {
+std::vector<std::size_t> columns_from_json(const json& sheet, const char* key,
+                                           const std::string& what) {
     std::vector<std::size_t> out;
     auto list = sheet.find(key);
     if (list == sheet.end() || is_falsy(&*list)) return out;
     if (!list->is_array()) throw std::runtime_error(what + " sütunları bir liste olmalı");
     for (const auto& c : *list) {
-        if (!c.is_number_unsigned() || c.get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
+        if (!c.is_number_unsigned() || c.get<std::size_t>() >= cells::limits::MAX_SHEET_COLUMNS)
             throw std::runtime_error(what + " sütunu geçerli bir sütun numarası olmalı");
         out.push_back(c.get<std::size_t>());
     }
@@ -128,8 +143,8 @@ std::vector<std::array<std::size_t, 2>> cells_from_json(const json& sheet, const
     for (const auto& cell : *list) {
         const bool pair = cell.is_array() && cell.size() == 2 && cell[0].is_number_unsigned() &&
                           cell[1].is_number_unsigned();
-        if (!pair || cell[0].get<std::size_t>() >= engine::limits::MAX_SHEET_ROWS ||
-            cell[1].get<std::size_t>() >= engine::limits::MAX_SHEET_COLUMNS)
+        if (!pair || cell[0].get<std::size_t>() >= cells::limits::MAX_SHEET_ROWS ||
+            cell[1].get<std::size_t>() >= cells::limits::MAX_SHEET_COLUMNS)
             throw std::runtime_error(what +
                                      " hücresi [satır, sütun] biçiminde geçerli bir hücre olmalı");
         out.push_back({cell[0].get<std::size_t>(), cell[1].get<std::size_t>()});
@@ -139,13 +154,13 @@ std::vector<std::array<std::size_t, 2>> cells_from_json(const json& sheet, const
 
 }  // namespace
 
-engine::value_grid grid_from_json(const json& rows) {
+cells::value_grid grid_from_json(const json& rows) {
     if (!rows.is_array()) throw std::runtime_error("satırlar bir liste olmalı");
-    engine::value_grid grid;
+    cells::value_grid grid;
     grid.reserve(rows.size());
     for (const auto& r : rows) {
         if (!r.is_array()) throw std::runtime_error("her satır bir liste olmalı");
-        engine::value_row row;
+        cells::value_row row;
         row.reserve(r.size());
         for (const auto& c : r) row.push_back(cell_from_json(c));
         grid.push_back(std::move(row));
@@ -153,13 +168,13 @@ engine::value_grid grid_from_json(const json& rows) {
     return grid;
 }
 
-std::vector<engine::sheet_values> sheets_from_json(const json& sheets) {
+std::vector<cells::sheet_values> sheets_from_json(const json& sheets) {
     if (!sheets.is_array()) throw std::runtime_error("sayfalar bir liste olmalı");
-    std::vector<engine::sheet_values> out;
+    std::vector<cells::sheet_values> out;
     out.reserve(sheets.size());
     for (const auto& s : sheets) {
         if (!s.is_object()) throw std::runtime_error("her sayfa bir kayıt olmalı");
-        engine::sheet_values v;
+        cells::sheet_values v;
         auto name = s.find("name");
         if (name != s.end() && !is_falsy(&*name)) {
             if (!name->is_string()) throw std::runtime_error("sayfa adı metin olmalı");

@@ -1,14 +1,13 @@
 // Turning records into JSON and back, at the service's edge only.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "extraction/images.hpp"
 #include "cells/sheet.hpp"
 #include "checks/checks.hpp"
+#include "extraction/images.hpp"
 
 namespace server {
 
@@ -17,8 +16,8 @@ namespace server {
 nlohmann::json checks_json(const std::vector<checks::check>& found);
 // with_cell_boxes: each table cell's box on its page as well, for the page's preview; the
 // answers of the older extraction route stay without them.
-nlohmann::json to_json(const engine::extraction_result& r, bool with_cell_boxes = false);
-nlohmann::json to_json(const engine::image_extraction& r);
+nlohmann::json to_json(const cells::extraction_result& r, bool with_cell_boxes = false);
+nlohmann::json to_json(const extraction::image_extraction& r);
 
 // JSON text, with text that is not valid UTF-8 (it can come from PDFs) replaced, not refused.
 std::string dump(const nlohmann::json& j);
@@ -28,8 +27,8 @@ bool is_falsy(const nlohmann::json* j);
 
 // Sheet records sent back by the page. Throws std::runtime_error with a Turkish message when
 // `sheets` is not a list of records or a cell is not a text, number or null.
-std::vector<engine::sheet_values> sheets_from_json(const nlohmann::json& sheets);
+std::vector<cells::sheet_values> sheets_from_json(const nlohmann::json& sheets);
 // A grid (a list of rows, each a list of cells). Throws like sheets_from_json.
-engine::value_grid grid_from_json(const nlohmann::json& rows);
+cells::value_grid grid_from_json(const nlohmann::json& rows);
 
 }  // namespace server

@@ -57,15 +57,16 @@ int read_one_document(const std::vector<std::string>& args) {
     platform::set_working_root(args[1]);
     const bool boxes = args.size() > 2 && args[2] == "--kutular";
     crash_when_asked(pdf);
-    const engine::extract_watch watch{.on_page = [](int page, int pages, bool ocr) {
-        say("sayfa " + std::to_string(page) + " " + std::to_string(pages) + " " + (ocr ? "1" : "0"));
+    const extraction::extract_watch watch{.on_page = [](int page, int pages, bool ocr) {
+        say("sayfa " + std::to_string(page) + " " + std::to_string(pages) + " " +
+            (ocr ? "1" : "0"));
         return false;
     }};
     try {
-        const auto result = engine::extract_pdf(pdf, profiles::profile_pass, watch);
+        const auto result = extraction::extract_pdf(pdf, profiles::profile_pass, watch);
         say("tamam " + dump(to_json(result, boxes)));
         return 0;
-    } catch (const engine::detailed_error& e) {
+    } catch (const cells::detailed_error& e) {
         _log_detail(e);
         say(std::string("hata ") + e.what());
     } catch (const std::exception& e) {
@@ -90,7 +91,8 @@ child_reading read_in_child(const settings& s, const std::string& pdf, bool with
         const auto [word, rest] = split_line(line);
         if (word == "sayfa") {
             int page = 0, pages = 0, ocr = 0;
-            if (std::sscanf(rest.c_str(), "%d %d %d", &page, &pages, &ocr) == 3) on_page(page, pages, ocr != 0);
+            if (std::sscanf(rest.c_str(), "%d %d %d", &page, &pages, &ocr) == 3)
+                on_page(page, pages, ocr != 0);
         } else if (word == "tamam") {
             out.answer = nlohmann::json::parse(rest, nullptr, false);
             answered = !out.answer.is_discarded();
@@ -113,7 +115,7 @@ child_reading read_in_child(const settings& s, const std::string& pdf, bool with
 }
 
 reading _read_document(const settings& s, const std::string& pdf, bool with_cell_boxes,
-                       const engine::extract_watch& watch) {
+                       const extraction::extract_watch& watch) {
     reading out;
     if (!s.reader.empty()) {
         const auto on_page = [&](int page, int pages, bool ocr) {
@@ -126,16 +128,18 @@ reading _read_document(const settings& s, const std::string& pdf, bool with_cell
         out.answer = std::move(r.answer);
         return out;
     }
-    engine::extraction_result result;
+    cells::extraction_result result;
     const auto failure = _guarded([&] {
         try {
-            result = engine::extract_pdf(pdf, profiles::profile_pass, watch);
-        } catch (const engine::work_stopped&) {
+            result = extraction::extract_pdf(pdf, profiles::profile_pass, watch);
+        } catch (const cells::work_stopped&) {
             out.stopped = true;
         }
     });
-    if (failure) out.failure = "PDF okunamadı: " + *failure;
-    else if (!out.stopped) out.answer = to_json(result, with_cell_boxes);
+    if (failure)
+        out.failure = "PDF okunamadı: " + *failure;
+    else if (!out.stopped)
+        out.answer = to_json(result, with_cell_boxes);
     return out;
 }
 

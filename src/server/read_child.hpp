@@ -3,18 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "extraction/extract.hpp"
 #include "server/server.hpp"
 
 namespace server {
 
-inline constexpr const char* READER_CRASHED = "Bu PDF okunurken okuyucu çöktü; dosya bozuk olabilir.";
+inline constexpr const char* READER_CRASHED =
+    "Bu PDF okunurken okuyucu çöktü; dosya bozuk olabilir.";
 
 struct child_reading {
     enum outcome { read, failed, stopped, crashed } how = crashed;
@@ -30,11 +30,11 @@ child_reading read_in_child(const settings& s, const std::string& pdf, bool with
 
 // One uploaded document read, in a child when the settings name a reader program, else here.
 struct reading {
-    bool stopped = false;                 // the watch stopped it
-    std::optional<std::string> failure;   // the message of a reading that failed
-    nlohmann::json answer;                // else the answer's sheets and flags
+    bool stopped = false;                // the watch stopped it
+    std::optional<std::string> failure;  // the message of a reading that failed
+    nlohmann::json answer;               // else the answer's sheets and flags
 };
 reading _read_document(const settings& s, const std::string& pdf, bool with_cell_boxes,
-                       const engine::extract_watch& watch);
+                       const extraction::extract_watch& watch);
 
 }  // namespace server

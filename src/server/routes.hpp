@@ -1,11 +1,11 @@
 // The route handlers and their helpers, shared between the service's files and its tests.
 #pragma once
 
+#include <httplib.h>
+
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <httplib.h>
 
 #include "cells/errors.hpp"
 #include "server/server.hpp"
@@ -68,20 +68,20 @@ void _give_back_memory();
 // Runs a route's work under its guard: nullopt when it succeeded, else the failure's own
 // message (possibly empty).
 // A library's own reason for a failure goes to the service's log on stderr, never to the page.
-void _log_detail(const engine::detailed_error& e);
+void _log_detail(const cells::detailed_error& e);
 
 template <class F>
 std::optional<std::string> _guarded(F&& work) {
     try {
         work();
         return std::nullopt;
-    } catch (const engine::detailed_error& e) {
+    } catch (const cells::detailed_error& e) {
         _log_detail(e);
         return std::string(e.what());
     } catch (const std::exception& e) {
         return std::string(e.what());
     } catch (...) {
-        engine::log_failure("İstek yerine getirilemedi", engine::current_reason());
+        cells::log_failure("İstek yerine getirilemedi", cells::current_reason());
         return std::string();
     }
 }

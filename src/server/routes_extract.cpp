@@ -11,16 +11,16 @@
 #include <stdexcept>
 #include <utility>
 
-#include "extraction/extract.hpp"
-#include "json_io.hpp"
-#include "read_child.hpp"
+#include "cells/limits.hpp"
 #include "cells/names.hpp"
 #include "cells/stop.hpp"
+#include "extraction/extract.hpp"
+#include "json_io.hpp"
 #include "platform/platform.hpp"
 #include "profiles/profiles.hpp"
+#include "read_child.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
-#include "cells/limits.hpp"
 
 namespace server {
 
@@ -33,7 +33,7 @@ void answer_error(httplib::Response& res, int status, const std::string& message
     answer_json(res, status, dump({{"error", message}}));
 }
 
-void _log_detail(const engine::detailed_error& e) {
+void _log_detail(const cells::detailed_error& e) {
     if (e.detail.empty()) return;
     std::fprintf(stderr, "varneko: %s (%s)\n", e.what(), e.detail.c_str());
 }
@@ -61,13 +61,15 @@ upload::~upload() { _remove_upload(temp_path); }
 
 bool _refuse_partial_upload(const upload& up, httplib::Response& res) {
     if (up.too_large) {
-        answer_error(res, 413, "Dosya çok büyük: en fazla " +
-                                   std::to_string(engine::limits::MAX_UPLOAD_BYTES / (1024 * 1024)) +
-                                   " MB yüklenebilir.");
+        answer_error(res, 413,
+                     "Dosya çok büyük: en fazla " +
+                         std::to_string(cells::limits::MAX_UPLOAD_BYTES / (1024 * 1024)) +
+                         " MB yüklenebilir.");
         return true;
     }
     if (!up.complete) {
-        answer_error(res, 400, "Dosya eksik geldi: yükleme yarıda kesildi. Lütfen yeniden deneyin.");
+        answer_error(res, 400,
+                     "Dosya eksik geldi: yükleme yarıda kesildi. Lütfen yeniden deneyin.");
         return true;
     }
     return false;
@@ -123,7 +125,8 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
     }
     if (!up.complete) {
         // The reader saw a 413 from the library when the declared length is beyond the limit.
-        up.too_large = req.get_header_value<uint64_t>("Content-Length") > (s.max_upload ? s.max_upload : engine::limits::MAX_UPLOAD_BYTES);
+        up.too_large = req.get_header_value<uint64_t>("Content-Length") >
+                       (s.max_upload ? s.max_upload : cells::limits::MAX_UPLOAD_BYTES);
         _remove_upload(std::exchange(up.temp_path, {}));
     }
     return up;
@@ -148,13 +151,14 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     // Nobody waits for the answer once the page has gone away: stop between pages (and end a
     // running Tesseract) rather than read on for minutes.
     const auto gone = [&] { return platform::tcp_peer_gone(req.local_port, req.remote_port); };
-    const engine::extract_watch watch{.on_page = [&](int, int, bool) { return gone(); }, .stop = gone};
+    const extraction::extract_watch watch{.on_page = [&](int, int, bool) { return gone(); },
+                                          .stop = gone};
     reading r = _read_document(s, up.temp_path, false, watch);
     _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
     if (r.stopped) return answer_error(res, 409, "Okuma iptal edildi.");
     if (r.failure) return answer_error(res, 500, *r.failure);
-    r.answer["filename"] = engine::base_name(up.filename);
+    r.answer["filename"] = cells::base_name(up.filename);
     answer_json(res, 200, dump(r.answer));
 }
 

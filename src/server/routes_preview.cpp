@@ -59,7 +59,7 @@ std::counting_semaphore<256>& render_slots() {
     return slots;
 }
 
-double preview_zoom(const engine::rect& box) {
+double preview_zoom(const reader::rect& box) {
     const double area = (box.x1 - box.x0) * (box.y1 - box.y0);
     if (!(area > 0)) return PREVIEW_ZOOM;
     return std::min(PREVIEW_ZOOM, std::sqrt(PREVIEW_MAX_PIXELS / area));
@@ -86,7 +86,8 @@ void api_page(const httplib::Request& req, httplib::Response& res) {
     const std::string token = req.has_param("token") ? req.get_param_value("token") : "";
     const std::string page_text = req.has_param("page") ? req.get_param_value("page") : "";
     int page = 0;
-    const auto [end, ec] = std::from_chars(page_text.data(), page_text.data() + page_text.size(), page);
+    const auto [end, ec] =
+        std::from_chars(page_text.data(), page_text.data() + page_text.size(), page);
     if (ec != std::errc() || end != page_text.data() + page_text.size() || page < 1)
         return answer_error(res, 400, "Sayfa numarası geçersiz.");
     std::string path;
@@ -95,7 +96,8 @@ void api_page(const httplib::Request& req, httplib::Response& res) {
         for (const auto& k : g_kept)
             if (!token.empty() && token == k.token) path = k.path;
     }
-    if (path.empty()) return answer_error(res, 410, "Bu PDF artık açık değil; önizleme için yeniden açın.");
+    if (path.empty())
+        return answer_error(res, 410, "Bu PDF artık açık değil; önizleme için yeniden açın.");
     std::string png;
     double zoom = PREVIEW_ZOOM;
     try {
@@ -105,10 +107,11 @@ void api_page(const httplib::Request& req, httplib::Response& res) {
         } on_exit;
         // The page may have moved on while this request waited for its turn.
         if (platform::tcp_peer_gone(req.local_port, req.remote_port)) return;
-        const engine::pdf_document doc = engine::pdf_open(path);
-        if (page > engine::pdf_page_count(doc)) return answer_error(res, 400, "Sayfa numarası geçersiz.");
-        zoom = preview_zoom(engine::pdf_page_box(doc, page - 1));
-        png = engine::pdf_render_png(doc, page - 1, zoom);
+        const reader::pdf_document doc = reader::pdf_open(path);
+        if (page > reader::pdf_page_count(doc))
+            return answer_error(res, 400, "Sayfa numarası geçersiz.");
+        zoom = preview_zoom(reader::pdf_page_box(doc, page - 1));
+        png = reader::pdf_render_png(doc, page - 1, zoom);
     } catch (const std::exception& e) {
         return answer_error(res, 500, std::string("Sayfa görüntülenemedi: ") + e.what());
     }

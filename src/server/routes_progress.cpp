@@ -10,14 +10,14 @@
 #include <mutex>
 #include <utility>
 
+#include "cells/limits.hpp"
 #include "cells/names.hpp"
 #include "cells/stop.hpp"
 #include "extraction/extract.hpp"
-#include "cells/limits.hpp"
 #include "json_io.hpp"
-#include "read_child.hpp"
 #include "platform/platform.hpp"
 #include "profiles/profiles.hpp"
+#include "read_child.hpp"
 #include "routes.hpp"
 #include "uploads.hpp"
 
@@ -41,7 +41,7 @@ std::map<std::string, std::shared_ptr<job>> jobs;
 // The new job under `name`; nullptr when a read of that name is running already.
 std::shared_ptr<job> start_job(const std::string& name) {
     std::lock_guard<std::mutex> hold(jobs_lock);
-    if (jobs.count(name) || jobs.size() >= engine::limits::SERVICE_WORKERS) return nullptr;
+    if (jobs.count(name) || jobs.size() >= cells::limits::SERVICE_WORKERS) return nullptr;
     return jobs[name] = std::make_shared<job>();
 }
 
@@ -108,14 +108,14 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     const auto unwanted = [&] {
         return j->cancelled.load() || platform::tcp_peer_gone(req.local_port, req.remote_port);
     };
-    const engine::extract_watch watch{.on_page =
-                                          [&](int page, int pages, bool ocr) {
-                                              j->pages = pages;
-                                              j->page = page;
-                                              j->ocr = ocr;
-                                              return unwanted();
-                                          },
-                                      .stop = unwanted};
+    const extraction::extract_watch watch{.on_page =
+                                              [&](int page, int pages, bool ocr) {
+                                                  j->pages = pages;
+                                                  j->page = page;
+                                                  j->ocr = ocr;
+                                                  return unwanted();
+                                              },
+                                          .stop = unwanted};
     reading r;
     r.stopped = unwanted();
     if (!r.stopped) r = _read_document(s, up.temp_path, true, watch);
@@ -132,7 +132,7 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
     if (r.stopped) return answer_error(res, 409, STOPPED);
     if (r.failure) return answer_error(res, 500, *r.failure);
     r.answer["preview"] = preview;
-    r.answer["filename"] = engine::base_name(up.filename);
+    r.answer["filename"] = cells::base_name(up.filename);
     answer_json(res, 200, dump(r.answer));
 }
 

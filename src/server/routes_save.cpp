@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "cells/cells.hpp"
-#include "platform/files.hpp"
+#include "cells/names.hpp"
 #include "extraction/images.hpp"
 #include "json_io.hpp"
-#include "cells/names.hpp"
+#include "output/writers.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "routes.hpp"
-#include "uploads.hpp"
 #include "update.hpp"
-#include "output/writers.hpp"
+#include "uploads.hpp"
 
 namespace server {
 
@@ -45,7 +45,7 @@ std::string text_or(const nlohmann::json& body, const char* key, const std::stri
 
 std::string _unique_path(const std::string& folder, const std::string& name,
                          const std::string& ext) {
-    const std::string safe = engine::safe_name(name, "cikti");
+    const std::string safe = cells::safe_name(name, "cikti");
     for (int k = 1;; ++k) {
         std::string path = candidate(folder, safe, ext, k);
         if (!exists(path)) return path;
@@ -72,7 +72,7 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
         std::string bytes;
         std::string ext;
         if (format == "csv") {
-            engine::value_grid rows;
+            cells::value_grid rows;
             if (!sheets.is_array()) throw std::runtime_error("sayfalar bir liste olmalı");
             if (!sheets.empty()) {
                 const auto& first = sheets.front();
@@ -81,16 +81,16 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
                 }
                 rows = grid_from_json(first["rows"]);
             }
-            bytes = engine::build_csv(rows);
+            bytes = output::build_csv(rows);
             ext = "csv";
         } else {
-            bytes = engine::build_xlsx(sheets_from_json(sheets));
+            bytes = output::build_xlsx(sheets_from_json(sheets));
             ext = "xlsx";
         }
         // The bytes are ready before the file exists: a failure leaves nothing behind.
-        const std::string safe = engine::safe_name(filename, "cikti");
-        path = platform::write_new_file(
-            [&](int k) { return candidate(s.downloads, safe, ext, k); }, bytes);
+        const std::string safe = cells::safe_name(filename, "cikti");
+        path = platform::write_new_file([&](int k) { return candidate(s.downloads, safe, ext, k); },
+                                        bytes);
     } catch (const std::exception& e) {
         return answer_error(res, 500, std::string("Dosya yazılamadı: ") + e.what());
     }
@@ -103,9 +103,11 @@ void api_images(const settings& s, const httplib::Request& req, httplib::Respons
     upload up = _receive_upload(s, "_tmp_images_", req, body);
     if (_refuse_partial_upload(up, res)) return;
     if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
-    engine::image_extraction record;
-    const auto failure = _guarded(
-        [&] { record = engine::extract_images(up.temp_path, s.downloads, engine::base_name(up.filename)); });
+    extraction::image_extraction record;
+    const auto failure = _guarded([&] {
+        record =
+            extraction::extract_images(up.temp_path, s.downloads, cells::base_name(up.filename));
+    });
     _remove_upload(std::exchange(up.temp_path, {}));
     _give_back_memory();
     if (failure) return answer_error(res, 500, "Resimler çıkarılamadı: " + *failure);

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <variant>
 
-#include "platform/platform.hpp"
 #include "cells/errors.hpp"
-#include "platform/working_files.hpp"
 #include "cells/limits.hpp"
+#include "platform/platform.hpp"
+#include "platform/working_files.hpp"
 #include "routes.hpp"
-#include "uploads.hpp"
 #include "update.hpp"
+#include "uploads.hpp"
 
 namespace server {
 
@@ -26,10 +26,12 @@ settings settings_from_environment() {
                .update_url = update_url_from_environment(),
                .port = port_from_environment()};
     // A document that crashes the reader ends a child, not the service and its window.
-    if (const std::string reader = platform::program_dir() + "/varneko-server"; ::access(reader.c_str(), X_OK) == 0)
+    if (const std::string reader = platform::program_dir() + "/varneko-server";
+        ::access(reader.c_str(), X_OK) == 0)
         s.reader = reader;
     else
-        std::fprintf(stderr, "varneko: %s missing; documents are read in the service\n", reader.c_str());
+        std::fprintf(stderr, "varneko: %s missing; documents are read in the service\n",
+                     reader.c_str());
     // Uploads and page images are the user's own documents: they wait in a folder only this
     // user can read, where those of a process that died are cleared away now.
     _remove_stale_fallbacks();
@@ -43,9 +45,9 @@ settings settings_from_environment() {
         } catch (const std::exception& again) {
             std::fprintf(stderr, "varneko: %s\n", again.what());
         }
-        engine::log_failure("Yüklemeler için özel klasör kurulamadı, " +
-                                (s.uploads.empty() ? s.base : s.uploads) + " kullanılıyor",
-                            engine::current_reason());
+        cells::log_failure("Yüklemeler için özel klasör kurulamadı, " +
+                               (s.uploads.empty() ? s.base : s.uploads) + " kullanılıyor",
+                           cells::current_reason());
     }
     // Where older versions or a failed start may have left uploads beside the programs.
     if (s.uploads.empty() || ::access(s.base.c_str(), W_OK) == 0) _remove_stale_uploads(s.base);
@@ -97,10 +99,14 @@ void register_routes(httplib::Server& svr, const settings& s) {
             });
             continue;
         }
-        const auto handler = [s, h = std::get<plain_handler>(r.handle)](
-                                 const httplib::Request& req, httplib::Response& res) { h(s, req, res); };
-        if (r.get) svr.Get(r.path, handler);
-        else svr.Post(r.path, handler);
+        const auto handler = [s, h = std::get<plain_handler>(r.handle)](const httplib::Request& req,
+                                                                        httplib::Response& res) {
+            h(s, req, res);
+        };
+        if (r.get)
+            svr.Get(r.path, handler);
+        else
+            svr.Post(r.path, handler);
     }
 }
 
@@ -131,7 +137,9 @@ bool from_our_origin(const httplib::Request& req) {
 // the client's socket, and only the account that started the service may use it.
 bool from_our_user(const httplib::Request& req) {
     const auto uid = platform::tcp_client_uid(req.local_port, req.remote_port);
-    if (!uid) std::fprintf(stderr, "varneko: connection from port %d not listed; refused\n", req.remote_port);
+    if (!uid)
+        std::fprintf(stderr, "varneko: connection from port %d not listed; refused\n",
+                     req.remote_port);
     return uid && *uid == ::geteuid();
 }
 
@@ -151,11 +159,11 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     auto svr = std::make_unique<httplib::Server>();
     // Enough workers that idle or slow local clients cannot hold every one of them while the
     // page waits; short reads so that a stalled client lets its worker go soon.
-    svr->new_task_queue = [] { return new httplib::ThreadPool(engine::limits::SERVICE_WORKERS); };
-    svr->set_read_timeout(engine::limits::SERVICE_READ_TIMEOUT_S, 0);
-    svr->set_write_timeout(engine::limits::SERVICE_READ_TIMEOUT_S, 0);
-    svr->set_keep_alive_timeout(engine::limits::SERVICE_KEEP_ALIVE_S);
-    svr->set_payload_max_length(s.max_upload ? s.max_upload : engine::limits::MAX_UPLOAD_BYTES);
+    svr->new_task_queue = [] { return new httplib::ThreadPool(cells::limits::SERVICE_WORKERS); };
+    svr->set_read_timeout(cells::limits::SERVICE_READ_TIMEOUT_S, 0);
+    svr->set_write_timeout(cells::limits::SERVICE_READ_TIMEOUT_S, 0);
+    svr->set_keep_alive_timeout(cells::limits::SERVICE_KEEP_ALIVE_S);
+    svr->set_payload_max_length(s.max_upload ? s.max_upload : cells::limits::MAX_UPLOAD_BYTES);
     // The library's default shares the port (SO_REUSEPORT): a second copy would then start
     // and take some of the first one's requests. Binding must fail instead.
     svr->set_socket_options([](int sock) {
@@ -164,11 +172,15 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     });
     svr->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!from_our_user(req)) {
-            answer_error(res, 403, "Bu istek kabul edilmedi: servisi yalnızca onu başlatan kullanıcı kullanabilir.");
+            answer_error(
+                res, 403,
+                "Bu istek kabul edilmedi: servisi yalnızca onu başlatan kullanıcı kullanabilir.");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (from_our_origin(req)) return httplib::Server::HandlerResponse::Unhandled;
-        answer_error(res, 403, "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");
+        answer_error(
+            res, 403,
+            "Bu istek kabul edilmedi: yalnızca Varneko'nun kendi sayfası bu servise erişebilir.");
         return httplib::Server::HandlerResponse::Handled;
     });
     register_routes(*svr, s);
@@ -176,19 +188,21 @@ std::unique_ptr<httplib::Server> make_server(const settings& s) {
     // The library answers 404 for a known path asked with another method: make it 405.
     svr->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
-        if (const std::string allow = allowed_methods(req.path); res.status == 404 && !allow.empty()) {
-            res.status = 405;
-            res.set_header("Allow", allow);
-        }
-        if (res.body.empty()) generic_error_page(res);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+            if (const std::string allow = allowed_methods(req.path);
+                res.status == 404 && !allow.empty()) {
+                res.status = 405;
+                res.set_header("Allow", allow);
+            }
+            if (res.body.empty()) generic_error_page(res);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     // An uncaught failure is the generic, non-JSON 500, and its message stays inside.
-    svr->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.headers.clear();
-        generic_error_page(res);
-    });
+    svr->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.headers.clear();
+            generic_error_page(res);
+        });
     return svr;
 }
 
@@ -198,11 +212,13 @@ bool run_service(const settings& s, const std::function<void(int port)>& bound) 
     // Page images and their copies (tens of MB each) come from the system and go back to it
     // when freed. Left to malloc, the mmap threshold climbs after the first one, and each
     // worker thread's arena then keeps its own ~50 MB for good.
-    ::mallopt(M_MMAP_THRESHOLD, engine::limits::SERVICE_MMAP_THRESHOLD);
+    ::mallopt(M_MMAP_THRESHOLD, cells::limits::SERVICE_MMAP_THRESHOLD);
     auto svr = make_server(s);
     int port = s.port;
-    if (port == 0) port = svr->bind_to_any_port(HOST);
-    else if (!svr->bind_to_port(HOST, port)) port = -1;
+    if (port == 0)
+        port = svr->bind_to_any_port(HOST);
+    else if (!svr->bind_to_port(HOST, port))
+        port = -1;
     if (port < 0) return false;
     if (bound) bound(port);
     return svr->listen_after_bind();

@@ -1,6 +1,5 @@
 // varneko-server: the service on its own, without a window.
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -11,8 +10,9 @@ namespace {
 
 const platform::usage USAGE{
     .synopsis = "",
-    .description = "Varneko servisini pencere açmadan http://127.0.0.1:8799/ adresinde başlatır.\n"
-                   "Sayfayı bir tarayıcıda o adresle açabilirsiniz; durdurmak için Ctrl+C.\n",
+    .description =
+        "Varneko servisini pencere açmadan http://127.0.0.1:8799/ adresinde başlatır.\n"
+        "Sayfayı bir tarayıcıda o adresle açabilirsiniz; durdurmak için Ctrl+C.\n",
     .options = {{"--port PORT",
                  "Servisi bu portta başlatır (öntanımlı 8799; 0: boş bir port seçilir).\n"
                  "VARNEKO_PORT ortam değişkeni de aynı işi görür."}}};

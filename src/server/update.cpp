@@ -40,7 +40,7 @@ constexpr int MAX_REDIRECTS = 5;
 std::string version_text(const json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_null()) return "";
-    if (v.is_number_float()) return engine::text_form(v.get<double>());
+    if (v.is_number_float()) return cells::text_form(v.get<double>());
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -54,7 +54,7 @@ bool ieq_prefix(const std::string& s, const char* prefix) {
 
 // Reads a decimal integer with optional sign, white space allowed around it; saturates.
 std::optional<long long> read_piece(const std::string& piece) {
-    const std::string t = engine::trim(piece);
+    const std::string t = cells::trim(piece);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
@@ -223,7 +223,7 @@ std::optional<std::string> _fetch(const std::string& url, const std::string& ca_
 }
 
 std::vector<long long> _ver_tuple(const std::string& version) {
-    const std::string t = engine::trim(version);
+    const std::string t = cells::trim(version);
     std::vector<long long> parts;
     std::size_t start = 0;
     while (true) {
@@ -259,7 +259,7 @@ version_record check_update(const std::string& update_url,
         const json manifest = json::parse(*body);
         if (!manifest.is_object()) return record;
 
-        const std::string latest = engine::trim(version_text(manifest.value("version", json())));
+        const std::string latest = cells::trim(version_text(manifest.value("version", json())));
         if (latest.empty()) return record;
         std::string url = record.url;
         if (auto it = manifest.find("url"); it != manifest.end() && !is_falsy(&*it))
@@ -271,7 +271,7 @@ version_record check_update(const std::string& update_url,
         record.url = std::move(url);
         record.update_available = newer;
     } catch (...) {
-        engine::log_failure("Güncelleme denetlenemedi", engine::current_reason());
+        cells::log_failure("Güncelleme denetlenemedi", cells::current_reason());
         return version_record{};
     }
     return record;

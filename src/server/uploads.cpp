@@ -48,7 +48,8 @@ std::string fallback_prefix() { return "varneko-" + std::to_string(::geteuid()) 
 
 std::string _private_upload_dir() {
     std::string dir;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && private_folder(run)) {
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR");
+        run && *run == '/' && private_folder(run)) {
         dir = std::string(run) + "/varneko";
     } else {
         dir = temp_folder() + "/varneko-" + std::to_string(::geteuid());
@@ -72,13 +73,16 @@ void _remove_stale_fallbacks() {
     for (const auto& e : std::filesystem::directory_iterator(temp_folder(), ec)) {
         const std::string name = e.path().filename().string();
         const std::size_t last = name.rfind('-');
-        if (name.rfind(prefix, 0) != 0 || last == std::string::npos || last <= prefix.size()) continue;
+        if (name.rfind(prefix, 0) != 0 || last == std::string::npos || last <= prefix.size())
+            continue;
         // Only a real folder of ours: never one reached through a link or made by someone else.
         if (!private_folder(e.path().string())) continue;
         if (!platform::owner_gone(name.substr(prefix.size(), last - prefix.size()))) continue;
         std::error_code rm;
         std::filesystem::remove_all(e.path(), rm);
-        if (rm) std::fprintf(stderr, "varneko: %s not removed: %s\n", e.path().c_str(), rm.message().c_str());
+        if (rm)
+            std::fprintf(stderr, "varneko: %s not removed: %s\n", e.path().c_str(),
+                         rm.message().c_str());
     }
 }
 

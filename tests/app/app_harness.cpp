@@ -32,8 +32,8 @@ namespace {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int out_fd, const std::string& cwd = "") {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd,
+            const std::string& cwd = "") {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -58,12 +58,13 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 // One private X server per test program, on a display number it picks itself.
 class xvfb_environment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        pid_ = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                     std::vector<std::string>(environ, environ + countenv()), fds[1]);
+        pid_ =
+            spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                  std::vector<std::string>(environ, environ + countenv()), fds[1]);
         close(fds[1]);
         ASSERT_GT(pid_, 0) << "Xvfb did not start";
         std::string number;
@@ -86,7 +87,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     static size_t countenv() {
         size_t n = 0;
@@ -113,8 +114,9 @@ void make_standins(app_copy& copy) {
     fs::create_directories(copy.standin);
     fs::create_directories(copy.home / "Downloads");
     const std::string log = copy.opener_log();
-    make_script(copy.standin / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
-                                               ".part'\nmv '" + log + ".part' '" + log + "'\n");
+    make_script(copy.standin / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                               log + ".part'\nmv '" + log + ".part' '" + log +
+                                               "'\n");
     make_script(copy.standin / "gdbus", "exit 1\n");
 }
 
@@ -211,7 +213,8 @@ bool app_process::listens_on(int port) const {
     std::error_code ec;
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
         const std::string target = fs::read_symlink(fd.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+        if (!ec && target.rfind("socket:[", 0) == 0)
+            inodes.insert(target.substr(8, target.size() - 9));
     }
     // /proc/net/tcp: "sl local_address rem_address st ... inode", addresses as HEX_IP:HEX_PORT.
     std::istringstream table(read_text("/proc/" + std::to_string(pid_) + "/net/tcp"));
@@ -234,7 +237,8 @@ geometry geometry_of(const std::string& win) {
     std::istringstream in(run({"xwininfo", "-id", win}));
     for (std::string line; std::getline(in, line);) {
         auto value = [&](const char* key, int& into) {
-            if (auto p = line.find(key); p != std::string::npos) into = std::atoi(line.c_str() + p + std::string(key).size());
+            if (auto p = line.find(key); p != std::string::npos)
+                into = std::atoi(line.c_str() + p + std::string(key).size());
         };
         value("Absolute upper-left X:", g.x);
         value("Absolute upper-left Y:", g.y);
@@ -250,29 +254,35 @@ std::string properties_of(const std::string& win) {
 
 bool has_icon(const std::string& win) {
     const std::string out = run({"xprop", "-id", win, "-notype", "_NET_WM_ICON"});
-    return out.find("not found") == std::string::npos && out.find("_NET_WM_ICON") != std::string::npos;
+    return out.find("not found") == std::string::npos &&
+           out.find("_NET_WM_ICON") != std::string::npos;
 }
 
 screen_shot screenshot(const std::string& win) {
     static int count = 0;
     screen_shot shot;
     shot.path = (fs::temp_directory_path() / ("varneko-shot-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(++count) + ".png")).string();
+                                              std::to_string(++count) + ".png"))
+                    .string();
     const geometry g = geometry_of(win);
     run({"import", "-window", "root", "-crop",
-         std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" + std::to_string(g.y),
+         std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
+             "+" + std::to_string(g.y),
          shot.path});
-    shot.colours = std::atoi(run({"/usr/bin/convert", shot.path, "-format", "%k", "info:"}).c_str());
+    shot.colours =
+        std::atoi(run({"/usr/bin/convert", shot.path, "-format", "%k", "info:"}).c_str());
     return shot;
 }
 
 double screen_shot::share_of(const std::string& hex) const {
     const std::string colour = "#" + hex;
     return std::atof(run({"/usr/bin/convert", path, "-fill", "black", "+opaque", colour, "-fill",
-                          "white", "-opaque", colour, "-format", "%[fx:mean]", "info:"}).c_str());
+                          "white", "-opaque", colour, "-format", "%[fx:mean]", "info:"})
+                         .c_str());
 }
 
-bool wait_for_colour_share(const std::string& win, const std::string& hex, double share, double seconds) {
+bool wait_for_colour_share(const std::string& win, const std::string& hex, double share,
+                           double seconds) {
     for (int i = 0; i < seconds * 4; ++i) {
         const screen_shot shot = screenshot(win);
         const bool seen = shot.share_of(hex) >= share;
@@ -296,7 +306,9 @@ int connect_service(int port) {
     return sock;
 }
 
-std::string run(const std::vector<std::string>& argv) { return platform::run_capture(argv, "").out; }
+std::string run(const std::vector<std::string>& argv) {
+    return platform::run_capture(argv, "").out;
+}
 
 bool wait_for_file(const std::string& path, double seconds) {
     for (int i = 0; i < seconds * 20; ++i) {

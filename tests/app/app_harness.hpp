@@ -14,7 +14,8 @@ namespace apptest {
 // a home folder and stand-in openers (gdbus fails, xdg-open records its arguments).
 struct app_copy {
     std::filesystem::path root, dir, standin, home;
-    int port = 0;  // where its service listens (VARNEKO_PORT): a free one, so tests run side by side
+    int port =
+        0;  // where its service listens (VARNEKO_PORT): a free one, so tests run side by side
     app_copy();
     // The packaged form instead: `cmake --install` of the build into <root>/usr; `dir` is
     // then <root>/usr/bin. `ok` tells whether the install ran.
@@ -31,7 +32,7 @@ struct app_copy {
 // `varneko` started from a copy with the given arguments; killed at the end of scope if it
 // still runs. Its standard output and error go to a file.
 class app_process {
-public:
+  public:
     app_process(const app_copy& copy, const std::vector<std::string>& args);
     ~app_process();
     app_process(const app_process&) = delete;
@@ -48,7 +49,7 @@ public:
     // True when one of its own sockets listens on `port` (others' servers do not count).
     bool listens_on(int port) const;
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = -2;
     std::string log_;
@@ -59,11 +60,11 @@ struct geometry {
 };
 geometry geometry_of(const std::string& win);
 std::string properties_of(const std::string& win);  // xprop's text
-bool has_icon(const std::string& win);               // _NET_WM_ICON set
+bool has_icon(const std::string& win);              // _NET_WM_ICON set
 
 struct screen_shot {
     std::string path;
-    int colours = 0;  // distinct colours in the window
+    int colours = 0;                                // distinct colours in the window
     double share_of(const std::string& hex) const;  // 0..1 of the pixels of that colour
 };
 screen_shot screenshot(const std::string& win);

@@ -21,11 +21,14 @@ namespace {
 const std::string MARKER = "2E9E5B";
 const std::string MARKER_PAGE =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Varneko</title></head>"
-    "<body style=\"margin:0;background:#" + MARKER + ";font:20px sans-serif\">"
+    "<body style=\"margin:0;background:#" +
+    MARKER +
+    ";font:20px sans-serif\">"
     "<a id=\"dis\" href=\"https://example.com/fiyat listesi?x=1\" style=\"display:block;"
     "position:absolute;left:0;top:0;width:300px;height:200px;background:#16243F;color:#fff\">"
     "Başka bir site</a>"
-    "<a href=\"https://example.org/surum\" target=\"_blank\" rel=\"noopener\" style=\"display:block;"
+    "<a href=\"https://example.org/surum\" target=\"_blank\" rel=\"noopener\" "
+    "style=\"display:block;"
     "position:absolute;left:0;top:240px;width:300px;height:200px;background:#16243F;color:#fff\">"
     "Yeni pencerede</a></body></html>";
 
@@ -34,7 +37,7 @@ double seconds_since(clock_type::time_point start) {
 }
 
 class window_mode : public ::testing::Test {
-protected:
+  protected:
     app_copy copy;
     void SetUp() override { write_text(copy.dir / "web/index.html", MARKER_PAGE); }
 };
@@ -54,7 +57,8 @@ TEST_F(window_mode, opens_at_once_named_sized_and_showing_the_service_page) {
     EXPECT_EQ(g.width, 1180);
     EXPECT_EQ(g.height, 820);
     const std::string props = properties_of(win);
-    EXPECT_NE(props.find("WM_CLASS(STRING) = \"varneko\", \"Varneko\""), std::string::npos) << props;
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"varneko\", \"Varneko\""), std::string::npos)
+        << props;
     EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Varneko\""), std::string::npos) << props;
     EXPECT_NE(props.find("minimum size: 820 by 560"), std::string::npos) << props;
     EXPECT_TRUE(has_icon(win));
@@ -71,7 +75,9 @@ TEST_F(window_mode, refuses_to_become_smaller_than_820_by_560) {
     app_process app(copy, {});
     const std::string win = app.wait_for_window(40);
     ASSERT_FALSE(win.empty());
-    struct row { int w, h, want_w, want_h; };
+    struct row {
+        int w, h, want_w, want_h;
+    };
     for (const row r : {row{400, 300, 820, 560}, row{700, 900, 820, 900}, row{1000, 500, 1000, 560},
                         row{900, 600, 900, 600}}) {
         run({"xdotool", "windowsize", win, std::to_string(r.w), std::to_string(r.h)});
@@ -92,9 +98,12 @@ TEST_F(window_mode, a_link_to_another_site_goes_to_the_browser_and_the_window_st
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(wait_for_colour_share(win, MARKER, 0.5, 30));
 
-    struct row { const char* y; std::string url; };
+    struct row {
+        const char* y;
+        std::string url;
+    };
     for (const row& r : {row{"100", "https://example.com/fiyat%20listesi?x=1"},
-                        row{"340", "https://example.org/surum"}}) {  // a link to a new window
+                         row{"340", "https://example.org/surum"}}) {  // a link to a new window
         fs::remove(copy.opener_log());
         run({"xdotool", "mousemove", "--window", win, "150", r.y, "click", "1"});
         ASSERT_TRUE(wait_for_file(copy.opener_log(), 20)) << r.url;
@@ -113,9 +122,11 @@ TEST_F(window_mode, closing_ends_the_process_with_0_while_a_request_is_being_ser
     const int sock = connect_service(copy.port);
     ASSERT_GE(sock, 0);
     const std::string head =
-        "POST /api/extract HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(copy.port) + "\r\n"
+        "POST /api/extract HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(copy.port) +
+        "\r\n"
         "Content-Type: multipart/form-data; boundary=sinir\r\nContent-Length: 10000000\r\n\r\n"
-        "--sinir\r\nContent-Disposition: form-data; name=\"pdf\"; filename=\"a.pdf\"\r\n\r\n%PDF-1.4\n";
+        "--sinir\r\nContent-Disposition: form-data; name=\"pdf\"; "
+        "filename=\"a.pdf\"\r\n\r\n%PDF-1.4\n";
     ASSERT_EQ(write(sock, head.data(), head.size()), static_cast<ssize_t>(head.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -183,7 +194,8 @@ TEST(batch_mode, toplu_starts_neither_the_service_nor_a_window) {
     EXPECT_EQ(listening, 0) << "batch mode listens on 127.0.0.1";
     EXPECT_EQ(windows, 0);
     EXPECT_EQ(app.wait_exit(120), 0);
-    EXPECT_NE(app.output().find("  6 PDF bulundu. Başlıyorum..."), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("  6 PDF bulundu. Başlıyorum..."), std::string::npos)
+        << app.output();
     EXPECT_EQ(fs::exists(copy.dir / "Excel ciktilar/schools (6).xlsx"), true);
 }
 
@@ -191,13 +203,14 @@ TEST(packaged, install_lays_out_programs_library_page_icon_and_desktop_entry) {
     app_copy inst{app_copy::installed_t{}};
     ASSERT_TRUE(inst.ok) << inst.install_log;
     const fs::path usr = inst.root / "usr";
-    for (const char* file : {"bin/varneko", "bin/varneko-server", "bin/donustur",
-                             "lib/varneko/libvarneko_pdf.so", "share/varneko/web/index.html",
-                             "share/varneko/icon.png", "share/applications/varneko.desktop",
-                             "share/icons/hicolor/256x256/apps/varneko.png"})
+    for (const char* file :
+         {"bin/varneko", "bin/varneko-server", "bin/donustur", "lib/varneko/libvarneko_reader.so",
+          "share/varneko/web/index.html", "share/varneko/icon.png",
+          "share/applications/varneko.desktop", "share/icons/hicolor/256x256/apps/varneko.png"})
         EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
     const std::string entry = read_text(usr / "share/applications/varneko.desktop");
-    EXPECT_NE(entry.find("\nExec=\"" + (usr / "bin/varneko").string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + (usr / "bin/varneko").string() + "\"\n"), std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("\nIcon=varneko\n"), std::string::npos);
     EXPECT_NE(entry.find("\nStartupWMClass=Varneko\n"), std::string::npos);
 

@@ -9,7 +9,7 @@
 #include "cells/cells.hpp"
 #include "cells/dates.hpp"
 
-using engine::cell_value;
+using cells::cell_value;
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string describe(const cell_value& v) {
         case 1:
             return "integer " + std::to_string(std::get<long long>(v));
         case 2:
-            return "real " + engine::text_form(v);
+            return "real " + cells::text_form(v);
         default:
             return "text \"" + std::get<std::string>(v) + "\"";
     }
@@ -38,7 +38,7 @@ struct clean_case {
 
 void expect_clean(const std::vector<clean_case>& cases) {
     for (const auto& c : cases) {
-        const cell_value got = engine::clean(c.in);
+        const cell_value got = cells::clean(c.in);
         EXPECT_EQ(describe(got), describe(c.out)) << "input " << describe(c.in);
         // Reals must match exactly, not only in their text form (1234 vs 1234.0).
         EXPECT_EQ(got, c.out) << "input " << describe(c.in);
@@ -148,19 +148,19 @@ TEST(TextForm, IsTheShortestRoundTripText) {
         {real(-2.5e100), "-2.5e+100"},
         {real(5e-324), "5e-324"},
     };
-    for (const auto& [v, want] : cases) EXPECT_EQ(engine::text_form(v), want);
+    for (const auto& [v, want] : cases) EXPECT_EQ(cells::text_form(v), want);
 }
 
 TEST(Trim, UnicodeWhiteSpace) {
-    EXPECT_EQ(engine::trim("\u00A0 a b \t"), "a b");
-    EXPECT_EQ(engine::trim("\u3000\u2028"), "");
-    EXPECT_EQ(engine::trim("\u200Bx"), "\u200Bx");  // a zero-width space is not white space
-    EXPECT_EQ(engine::rtrim(" a \u3000\n"), " a");
-    EXPECT_EQ(engine::rtrim("   "), "");
-    EXPECT_TRUE(engine::is_blank(NUL));
-    EXPECT_TRUE(engine::is_blank(text(" \u00A0\t")));
-    EXPECT_FALSE(engine::is_blank(text("x")));
-    EXPECT_FALSE(engine::is_blank(integer(0)));
+    EXPECT_EQ(cells::trim("\u00A0 a b \t"), "a b");
+    EXPECT_EQ(cells::trim("\u3000\u2028"), "");
+    EXPECT_EQ(cells::trim("\u200Bx"), "\u200Bx");  // a zero-width space is not white space
+    EXPECT_EQ(cells::rtrim(" a \u3000\n"), " a");
+    EXPECT_EQ(cells::rtrim("   "), "");
+    EXPECT_TRUE(cells::is_blank(NUL));
+    EXPECT_TRUE(cells::is_blank(text(" \u00A0\t")));
+    EXPECT_FALSE(cells::is_blank(text("x")));
+    EXPECT_FALSE(cells::is_blank(integer(0)));
 }
 
 }  // namespace
@@ -173,11 +173,11 @@ TEST(Clean, SharedRuleTable) {
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
         const std::string input = c.at(0), kind = c.at(1), form = c.at(2);
-        const cell_value got = engine::clean(text(input));
+        const cell_value got = cells::clean(text(input));
         const char* got_kind = got.index() == 1 ? "integer" : got.index() == 2 ? "real" : "text";
         if (got == text("")) got_kind = "empty";
         EXPECT_EQ(got_kind, kind) << "input \"" << input << "\"";
-        EXPECT_EQ(engine::text_form(got), form) << "input \"" << input << "\"";
+        EXPECT_EQ(cells::text_form(got), form) << "input \"" << input << "\"";
     }
 }
 
@@ -191,10 +191,10 @@ TEST(Clean, ToNumbersRuleTable) {
     for (const auto& c : cases) {
         if (c.at(1).is_null()) continue;
         const std::string result = c.at(1), kind = c.at(2), form = c.at(3);
-        const cell_value got = engine::clean(text(result));
+        const cell_value got = cells::clean(text(result));
         const char* got_kind = got.index() == 1 ? "integer" : got.index() == 2 ? "real" : "text";
         EXPECT_EQ(got_kind, kind) << "result \"" << result << "\"";
-        EXPECT_EQ(engine::text_form(got), form) << "result \"" << result << "\"";
+        EXPECT_EQ(cells::text_form(got), form) << "result \"" << result << "\"";
     }
 }
 
@@ -206,7 +206,7 @@ TEST(Dates, SharedRuleTable) {
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
         const std::string input = c.at(0);
-        const auto got = engine::parse_date(input);
+        const auto got = cells::parse_date(input);
         if (c.at(1).is_null()) {
             EXPECT_FALSE(got) << "input \"" << input << "\"";
             continue;

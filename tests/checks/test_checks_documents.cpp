@@ -16,7 +16,7 @@
 namespace {
 
 struct read_pages {
-    std::vector<engine::sheet> per_page;  // the first sheet of each page
+    std::vector<cells::sheet> per_page;  // the first sheet of each page
 };
 
 read_pages read(const fixture::arithmetic_document& d, bool scanned, int dpi = 200) {
@@ -25,15 +25,18 @@ read_pages read(const fixture::arithmetic_document& d, bool scanned, int dpi = 2
     std::string path = dir / "a.pdf";
     if (scanned) {
         std::vector<fixture::page> scans;
-        for (std::size_t i = 0; i < d.pages.size(); ++i) scans.push_back(fixture::scanned_page(path, static_cast<int>(i), dpi));
+        for (std::size_t i = 0; i < d.pages.size(); ++i)
+            scans.push_back(fixture::scanned_page(path, static_cast<int>(i), dpi));
         fixture::write_pdf(dir / "scan.pdf", scans);
         path = dir / "scan.pdf";
     }
-    const auto r = engine::extract_pdf(path);
+    const auto r = extraction::extract_pdf(path);
     read_pages out;
     for (std::size_t p = 0; p < d.pages.size(); ++p) {
-        const auto s = std::find_if(r.sheets.begin(), r.sheets.end(), [&](const engine::sheet& x) { return x.page == static_cast<int>(p) + 1; });
-        out.per_page.push_back(s == r.sheets.end() ? engine::sheet{} : *s);
+        const auto s = std::find_if(r.sheets.begin(), r.sheets.end(), [&](const cells::sheet& x) {
+            return x.page == static_cast<int>(p) + 1;
+        });
+        out.per_page.push_back(s == r.sheets.end() ? cells::sheet{} : *s);
     }
     return out;
 }
@@ -44,12 +47,14 @@ std::vector<std::string> kinds(const std::vector<checks::check>& found) {
     return out;
 }
 
-void expect_checks(const fixture::arithmetic_document& d, const read_pages& r, const std::string& what) {
+void expect_checks(const fixture::arithmetic_document& d, const read_pages& r,
+                   const std::string& what) {
     for (std::size_t p = 0; p < d.pages.size(); ++p) {
         const auto found = checks::find_checks(r.per_page[p].rows);
         const auto named = kinds(found);
         for (const auto& k : d.kinds[p])
-            EXPECT_NE(std::count(named.begin(), named.end(), k), 0) << what << " page " << p + 1 << " lacks " << k;
+            EXPECT_NE(std::count(named.begin(), named.end(), k), 0)
+                << what << " page " << p + 1 << " lacks " << k;
         // The changed row, wherever the sheet has it (a scan's sheet keeps the title above).
         std::vector<std::size_t> want;
         const auto& rows = r.per_page[p].rows;
@@ -62,18 +67,18 @@ void expect_checks(const fixture::arithmetic_document& d, const read_pages& r, c
     }
 }
 
-
-
 TEST(ChecksOnDocuments, DigitalRelationsFoundAndChangedNumbersFlagged) {
     for (unsigned seed : {1u, 2u})
         for (bool change : {false, true})
             for (const auto& d : fixture::arithmetic_documents(seed, change))
-                expect_checks(d, read(d, false), d.name + (change ? " changed" : " clean") + " seed " + std::to_string(seed));
+                expect_checks(
+                    d, read(d, false),
+                    d.name + (change ? " changed" : " clean") + " seed " + std::to_string(seed));
 }
 
 TEST(ChecksOnDocuments, ScannedInvoiceAndPriceList) {
     // Two pages through the real Tesseract: a changed invoice and a clean price list.
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     auto changed = fixture::arithmetic_documents(3, true);
     auto clean = fixture::arithmetic_documents(3, false);
     expect_checks(changed[2], read(changed[2], true), "scanned invoice, changed");
@@ -83,13 +88,14 @@ TEST(ChecksOnDocuments, ScannedInvoiceAndPriceList) {
 TEST(ChecksOnDocuments, AMisreadThatBreaksTheBalanceIsReadAgain) {
     // At 130 dpi Tesseract reads the card statement's last credit "1.649,88" as "1.549,88" on
     // its first reading; the balance fails there, and the second reading puts it right.
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     auto d = fixture::arithmetic_documents(1, false)[1];
     d.pages.resize(1);
     d.tables.resize(1);
     const auto r = read(d, true, 130);
     EXPECT_TRUE(checks::failed_rows(checks::find_checks(r.per_page[0].rows)).empty());
-    EXPECT_EQ(r.per_page[0].rows.back(), (std::vector<std::string>{"14.11.2026", "HAVALE", "", "1.649,88", "80.344,89"}));
+    EXPECT_EQ(r.per_page[0].rows.back(),
+              (std::vector<std::string>{"14.11.2026", "HAVALE", "", "1.649,88", "80.344,89"}));
 }
 
 }  // namespace

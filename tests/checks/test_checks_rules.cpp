@@ -1,9 +1,9 @@
 // The checks found on the shared case table (the page's tests read the same cases), and the
 // edges of reading a cell as a number.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "checks/checks.hpp"
@@ -44,7 +44,7 @@ TEST(Checks, SharedCaseTable) {
         for (const auto& k : c["checks"])
             want.push_back({k["kind"], k["columns"].get<std::vector<std::size_t>>(), k["held"],
                             k["failed_rows"].get<std::vector<std::size_t>>()});
-        const auto got = sorted(checks::find_checks(c["rows"].get<engine::grid>()));
+        const auto got = sorted(checks::find_checks(c["rows"].get<cells::grid>()));
         EXPECT_EQ(shown(got), shown(sorted(want))) << c["name"];
     }
 }
@@ -55,7 +55,8 @@ TEST(Checks, EmptyAndRaggedSheetsHaveNone) {
 }
 
 TEST(Checks, FailedRowsAreMergedAndNamed) {
-    const std::vector<check> found = {{"balance", {2, 3}, 5, {7, 3}}, {"product", {1, 2, 3}, 4, {3, 9}}};
+    const std::vector<check> found = {{"balance", {2, 3}, 5, {7, 3}},
+                                      {"product", {1, 2, 3}, 4, {3, 9}}};
     EXPECT_EQ(checks::failed_rows(found), (std::vector<std::size_t>{3, 7, 9}));
     EXPECT_EQ(checks::kind_name("balance"), "bakiye");
     EXPECT_EQ(checks::kind_name("product"), "çarpım");

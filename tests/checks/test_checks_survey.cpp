@@ -20,7 +20,7 @@ struct tally {
     std::size_t sheets = 0, relations = 0, false_alarms = 0;
     std::set<std::string> flagged;  // file, sheet and row of each failure
     std::map<std::string, std::size_t> kinds;
-    void add(const std::string& where, const engine::extraction_result& r) {
+    void add(const std::string& where, const cells::extraction_result& r) {
         for (const auto& s : r.sheets) {
             ++sheets;
             for (const auto& c : checks::find_checks(s.rows)) {
@@ -29,22 +29,24 @@ struct tally {
                 false_alarms += c.failed_rows.size();
                 for (auto row : c.failed_rows) {
                     flagged.insert(where + " " + s.name + " " + std::to_string(row));
-                    std::printf("      %s %s: %s fails on row %zu\n", where.c_str(), s.name.c_str(), c.kind.c_str(), row);
+                    std::printf("      %s %s: %s fails on row %zu\n", where.c_str(), s.name.c_str(),
+                                c.kind.c_str(), row);
                 }
             }
         }
     }
     void print(const char* what) const {
-        std::printf("      %s: %zu sheets, %zu relations, %zu rows flagged (", what, sheets, relations, false_alarms);
+        std::printf("      %s: %zu sheets, %zu relations, %zu rows flagged (", what, sheets,
+                    relations, false_alarms);
         for (const auto& [k, n] : kinds) std::printf(" %s %zu", k.c_str(), n);
         std::printf(" )\n");
     }
 };
 
-engine::extraction_result read(const std::vector<fixture::page>& pages) {
+cells::extraction_result read(const std::vector<fixture::page>& pages) {
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "a.pdf", pages);
-    return engine::extract_pdf(dir / "a.pdf");
+    return extraction::extract_pdf(dir / "a.pdf");
 }
 
 TEST(ChecksSurvey, CorpusHasNoFalseAlarms) {
@@ -52,7 +54,7 @@ TEST(ChecksSurvey, CorpusHasNoFalseAlarms) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(VARNEKO_CORPUS_DIR)) {
         if (e.path().extension() != ".pdf") continue;
         try {
-            t.add(e.path().filename().string(), engine::extract_pdf(e.path().string()));
+            t.add(e.path().filename().string(), extraction::extract_pdf(e.path().string()));
         } catch (const std::exception&) {
             // Broken and locked samples are the reader's business, not the checks'.
         }

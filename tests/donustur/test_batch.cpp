@@ -25,7 +25,8 @@ struct batch_folder {
     }
     std::string in() const { return dir / "PDF buraya at"; }
     std::string out() const { return dir / "Excel ciktilar"; }
-    platform::run_result run(std::vector<std::string> args, const std::string& program = "donustur") const {
+    platform::run_result run(std::vector<std::string> args,
+                             const std::string& program = "donustur") const {
         args.insert(args.begin(), dir / program);
         return platform::run_capture(args, "");
     }
@@ -39,7 +40,8 @@ void table_pdf(const std::string& path, const std::vector<std::vector<std::strin
 
 void text_pdf(const std::string& path, const std::vector<std::string>& lines) {
     fixture::page p;
-    for (size_t i = 0; i < lines.size(); ++i) p.texts.push_back({60, 100 + 20.0 * static_cast<double>(i), lines[i]});
+    for (size_t i = 0; i < lines.size(); ++i)
+        p.texts.push_back({60, 100 + 20.0 * static_cast<double>(i), lines[i]});
     fixture::write_pdf(path, {p});
 }
 
@@ -56,7 +58,8 @@ TEST(Batch, NothingToConvertSaysWhereToPutPdfs) {
     batch_folder b;
     const auto r = b.run({});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "\n  ⚠️  Çevrilecek PDF yok.\n  → Şu klasöre PDF at:  " + b.in() + "\n\n");
+    EXPECT_EQ(r.out,
+              "\n  ⚠️  Çevrilecek PDF yok.\n  → Şu klasöre PDF at:  " + b.in() + "\n\n");
     EXPECT_TRUE(fs::is_directory(b.in()));
     EXPECT_TRUE(fs::is_directory(b.out()));
 }
@@ -66,17 +69,22 @@ TEST(Batch, NamedInputsOrTheFolderInCharacterCodeOrder) {
     table_pdf(b.dir / "rapor.PDF", {{"Ürün", "Fiyat"}, {"Çay", "1.234,5"}});
     const auto named = b.run({"--toplu", b.dir / "rapor.PDF", "notlar.txt"}, "varneko");
     EXPECT_EQ(named.exit_code, 0);
-    EXPECT_EQ(named.out, "\n  1 PDF bulundu. Başlıyorum...\n\n"
-                         "  ✅ rapor.PDF  →  rapor.xlsx   (1 tablo)\n"
-                         "\n  Bitti: 1/1 başarılı.\n  Excel dosyaları:  " + b.out() + "\n\n");
+    EXPECT_EQ(named.out,
+              "\n  1 PDF bulundu. Başlıyorum...\n\n"
+              "  ✅ rapor.PDF  →  rapor.xlsx   (1 tablo)\n"
+              "\n  Bitti: 1/1 başarılı.\n  Excel dosyaları:  " +
+                  b.out() + "\n\n");
 
     fs::create_directories(b.in());
-    for (const char* name : {"a.pdf", "B.PDF", "c.Pdf", ".gizli.pdf"}) text_pdf(b.in() + "/" + name, {"satır bir", "satır iki"});
+    for (const char* name : {"a.pdf", "B.PDF", "c.Pdf", ".gizli.pdf"})
+        text_pdf(b.in() + "/" + name, {"satır bir", "satır iki"});
     const auto folder = b.run({"--toplu", "notlar.txt"}, "varneko");
-    EXPECT_EQ(folder.out, "\n  2 PDF bulundu. Başlıyorum...\n\n"
-                          "  ✅ B.PDF  →  B.xlsx   (2 metin satırı)\n"
-                          "  ✅ a.pdf  →  a.xlsx   (2 metin satırı)\n"
-                          "\n  Bitti: 2/2 başarılı.\n  Excel dosyaları:  " + b.out() + "\n\n");
+    EXPECT_EQ(folder.out,
+              "\n  2 PDF bulundu. Başlıyorum...\n\n"
+              "  ✅ B.PDF  →  B.xlsx   (2 metin satırı)\n"
+              "  ✅ a.pdf  →  a.xlsx   (2 metin satırı)\n"
+              "\n  Bitti: 2/2 başarılı.\n  Excel dosyaları:  " +
+                  b.out() + "\n\n");
 }
 
 TEST(Batch, SheetsWhoseArithmeticFailsAreReported) {
@@ -89,11 +97,15 @@ TEST(Batch, SheetsWhoseArithmeticFailsAreReported) {
     fixture::write_pdf(b.in() + "/degisik.pdf", changed.pages);
     fixture::write_pdf(b.in() + "/temiz.pdf", fixture::arithmetic_documents(1, false)[0].pages);
     const auto r = b.run({});
-    EXPECT_EQ(r.out, "\n  2 PDF bulundu. Başlıyorum...\n\n"
-                     "  ✅ degisik.pdf  →  degisik.xlsx   (2 tablo)\n"
-                     "    ⚠ S1: bakiye 1 satırda tutmuyor (" + std::to_string((*changed.changed)[1] + 1) + ")\n"
-                     "  ✅ temiz.pdf  →  temiz.xlsx   (2 tablo)\n"
-                     "\n  Bitti: 2/2 başarılı.\n  Hesabı tutmayan: 1 dosya.\n  Excel dosyaları:  " + b.out() + "\n\n");
+    EXPECT_EQ(r.out,
+              "\n  2 PDF bulundu. Başlıyorum...\n\n"
+              "  ✅ degisik.pdf  →  degisik.xlsx   (2 tablo)\n"
+              "    ⚠ S1: bakiye 1 satırda tutmuyor (" +
+                  std::to_string((*changed.changed)[1] + 1) +
+                  ")\n"
+                  "  ✅ temiz.pdf  →  temiz.xlsx   (2 tablo)\n"
+                  "\n  Bitti: 2/2 başarılı.\n  Hesabı tutmayan: 1 dosya.\n  Excel dosyaları:  " +
+                  b.out() + "\n\n");
 }
 
 TEST(Batch, FailuresAreReportedAndTheRunGoesOn) {
@@ -115,7 +127,8 @@ TEST(Batch, FailuresAreReportedAndTheRunGoesOn) {
     ASSERT_EQ(wb["sheets"].size(), 1u);
     EXPECT_EQ(wb["sheets"][0]["title"], "BOS");
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "Bu PDF'ten metin/tablo okunamadi.");
-    EXPECT_EQ(wb["sheets"][0]["cells"]["A2"]["value"], "Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.");
+    EXPECT_EQ(wb["sheets"][0]["cells"]["A2"]["value"],
+              "Muhtemelen TARANMIS (resim) PDF — OCR gerekiyor.");
     // The third line says what the user can do: install OCR, or try a clearer scan.
     const std::string reason = wb["sheets"][0]["cells"]["A3"]["value"];
     EXPECT_EQ(reason, platform::find_in_path("tesseract").empty() ? INSTALL_OCR : CLEARER_SCAN);
@@ -135,10 +148,14 @@ TEST(Batch, OutputNamesNeverReplaceAWorkbook) {
     batch_folder b;
     table_pdf(b.dir / "fiyat.pdf", {{"a", "b"}, {"1", "2"}});
     table_pdf(b.dir / "liste.2024.pdf", {{"a", "b"}, {"1", "2"}});
-    const auto r = b.run({b.dir / "fiyat.pdf", b.dir / "fiyat.pdf", b.dir / "fiyat.pdf", b.dir / "liste.2024.pdf"});
-    EXPECT_NE(r.out.find("  ✅ fiyat.pdf  →  fiyat.xlsx   (1 tablo)\n  ✅ fiyat.pdf  →  fiyat (2).xlsx   (1 tablo)\n"
-                         "  ✅ fiyat.pdf  →  fiyat (3).xlsx   (1 tablo)\n  ✅ liste.2024.pdf  →  liste.2024.xlsx"),
-              std::string::npos)
+    const auto r = b.run(
+        {b.dir / "fiyat.pdf", b.dir / "fiyat.pdf", b.dir / "fiyat.pdf", b.dir / "liste.2024.pdf"});
+    EXPECT_NE(
+        r.out.find(
+            "  ✅ fiyat.pdf  →  fiyat.xlsx   (1 tablo)\n  ✅ fiyat.pdf  →  fiyat (2).xlsx   (1 "
+            "tablo)\n"
+            "  ✅ fiyat.pdf  →  fiyat (3).xlsx   (1 tablo)\n  ✅ liste.2024.pdf  →  liste.2024.xlsx"),
+        std::string::npos)
         << r.out;
 }
 
@@ -307,16 +324,21 @@ TEST(Batch, OneBookStacksTablesOfTheSameHeaderFromDifferentFiles) {
     EXPECT_NE(b.run({"--help"}).out.find("--tek-kitap"), std::string::npos);
     EXPECT_NE(b.run({"--help"}, "varneko").out.find("--tek-kitap"), std::string::npos);
 
-TEST(Batch, APageTreeClaimingMorePagesConvertsThePagesItHolds) {
-    batch_folder b;
-    std::vector<fixture::page> pages(5);
-    for (auto& p : pages) fixture::add_ruled_table(p, 60, 100, {100, 100}, 20, {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
-    fixture::write_pdf(b.dir / "bes.pdf", pages);
-    fixture::claim_page_count(b.dir / "bes.pdf", 1'000'000);
-    const auto r = b.run({b.dir / "bes.pdf"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("  ✅ bes.pdf  →  bes.xlsx   (5 tablo)\n     ⚠️  Sayfa 6–1.000.000 okunamadı\n"),
-              std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  Bitti: 1/1 başarılı."), std::string::npos);
-    EXPECT_EQ(testsupport::read_workbook(b.out() + "/bes.xlsx")["sheets"].size(), 5u);
-}
+    TEST(Batch, APageTreeClaimingMorePagesConvertsThePagesItHolds) {
+        batch_folder b;
+        std::vector<fixture::page> pages(5);
+        for (auto& p : pages)
+            fixture::add_ruled_table(p, 60, 100, {100, 100}, 20,
+                                     {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
+        fixture::write_pdf(b.dir / "bes.pdf", pages);
+        fixture::claim_page_count(b.dir / "bes.pdf", 1'000'000);
+        const auto r = b.run({b.dir / "bes.pdf"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(
+            r.out.find("  ✅ bes.pdf  →  bes.xlsx   (5 tablo)\n     ⚠️  Sayfa 6–1.000.000 "
+                       "okunamadı\n"),
+            std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("  Bitti: 1/1 başarılı."), std::string::npos);
+        EXPECT_EQ(testsupport::read_workbook(b.out() + "/bes.xlsx")["sheets"].size(), 5u);
+    }

@@ -6,8 +6,8 @@
 
 #include "output/writers.hpp"
 
-using engine::cell_value;
-using engine::value_grid;
+using cells::cell_value;
+using cells::value_grid;
 
 namespace {
 
@@ -39,14 +39,14 @@ TEST(Csv, Bytes) {
         {{{"=SUM(A1)", "1.234"}}, "=SUM(A1);1.234\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::build_csv(c.rows), BOM + c.want);
+        EXPECT_EQ(output::build_csv(c.rows), BOM + c.want);
     }
 }
 
 TEST(Csv, RefusesNul) {
     const value_grid rows = {{"ok"}, {"a", std::string("b\0c", 3)}};
     try {
-        engine::build_csv(rows);
+        output::build_csv(rows);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("satır 2, sütun 2"), std::string::npos) << e.what();

@@ -9,14 +9,14 @@
 #include <tuple>
 #include <vector>
 
-#include "temp_dir.hpp"
-#include "workbook_reader.hpp"
 #include "output/writers.hpp"
 #include "output/xlsx_plan.hpp"
+#include "temp_dir.hpp"
+#include "workbook_reader.hpp"
 
-using engine::cell_value;
-using engine::sheet_values;
-using engine::value_grid;
+using cells::cell_value;
+using cells::sheet_values;
+using cells::value_grid;
 using nlohmann::json;
 
 namespace {
@@ -90,7 +90,7 @@ std::vector<sheet_values> worked_records() {
 TEST(BuildXlsx, WorkedTablesReadBack) {
     testsupport::temp_dir dir;
     const std::string path = dir / "cikti.xlsx";
-    ASSERT_EQ(engine::build_xlsx(worked_records(), path), path);
+    ASSERT_EQ(output::build_xlsx(worked_records(), path), path);
     const json book = testsupport::read_workbook(path);
     EXPECT_EQ(titles(book), (std::vector<std::string>{"Fiyat", "Sayılar", "Boş", "Sayfa", "Uzun"}));
 
@@ -145,7 +145,7 @@ TEST(BuildXlsx, TextColumnsKeepTypedTextsAndPercentColumnsShowPercents) {
                               {NUL, 5LL, 2.5}},
                    {0},
                    {1}};
-    const json book = testsupport::read_workbook_bytes(engine::build_xlsx({s}));
+    const json book = testsupport::read_workbook_bytes(output::build_xlsx({s}));
     const json& o = sheet(book, "Oranlar");
     expect_value(o, "A2", "s", "00123");
     expect_value(o, "A3", "s", "0532 123 45 67");
@@ -169,16 +169,16 @@ TEST(BuildXlsx, TextColumnsKeepTypedTextsAndPercentColumnsShowPercents) {
 TEST(BuildXlsx, FileAndMemoryGiveTheSameWorkbook) {
     testsupport::temp_dir dir;
     const auto records = worked_records();
-    const std::string bytes = engine::build_xlsx(records);
+    const std::string bytes = output::build_xlsx(records);
     ASSERT_EQ(bytes.substr(0, 2), "PK");
     EXPECT_EQ(testsupport::read_workbook_bytes(bytes),
-              testsupport::read_workbook(engine::build_xlsx(records, dir / "a.xlsx")));
+              testsupport::read_workbook(output::build_xlsx(records, dir / "a.xlsx")));
     // Nothing but the workbook is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 TEST(BuildXlsx, NoRecordsGiveTheEmptySheetBos) {
-    const json book = testsupport::read_workbook_bytes(engine::build_xlsx({}));
+    const json book = testsupport::read_workbook_bytes(output::build_xlsx({}));
     EXPECT_EQ(titles(book), std::vector<std::string>{"BOS"});
     EXPECT_TRUE(book["sheets"][0]["cells"].empty());
     EXPECT_TRUE(book["sheets"][0]["widths"].empty());
@@ -187,7 +187,7 @@ TEST(BuildXlsx, NoRecordsGiveTheEmptySheetBos) {
 TEST(BuildXlsx, TitlesUniqueRegardlessOfCase) {
     const std::vector<sheet_values> records = {{"S1", {}},  {"S1", {}},  {"s1", {}},
                                                {"ÇAY", {}}, {"çay", {}}, {"", {}}};
-    const json book = testsupport::read_workbook_bytes(engine::build_xlsx(records));
+    const json book = testsupport::read_workbook_bytes(output::build_xlsx(records));
     EXPECT_EQ(titles(book),
               (std::vector<std::string>{"S1", "S1_2", "s1_3", "ÇAY", "çay_2", "Sayfa"}));
 }
@@ -199,7 +199,7 @@ void expect_refused(const std::vector<sheet_values>& records, const std::string&
     testsupport::write_file(dir / "eski.xlsx", "old");
     for (const std::string& target : {path, dir / "eski.xlsx"}) {
         try {
-            engine::build_xlsx(records, target);
+            output::build_xlsx(records, target);
             ADD_FAILURE() << "no exception for " << part;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
@@ -208,7 +208,7 @@ void expect_refused(const std::vector<sheet_values>& records, const std::string&
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(testsupport::read_file(dir / "eski.xlsx"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
-    EXPECT_THROW(engine::build_xlsx(records), std::runtime_error);
+    EXPECT_THROW(output::build_xlsx(records), std::runtime_error);
 }
 
 TEST(BuildXlsx, RefusesWhatTheFormatCannotCarry) {
@@ -231,7 +231,7 @@ TEST(BuildXlsx, LongTextsAndHugeDigitTexts) {
     std::string longest;
     for (int i = 0; i < 32767; ++i) longest += "ş";  // 32,767 characters in 65,534 bytes
     const std::string huge = "1" + std::string(400, '0');
-    const json book = testsupport::read_workbook_bytes(engine::build_xlsx(
+    const json book = testsupport::read_workbook_bytes(output::build_xlsx(
         {{"S1", {{longest, huge, "99999999999999999999.0", "a\tb\rc", "99999999999999999999"}}}}));
     const json& s = book["sheets"][0];
     EXPECT_EQ(s["cells"]["A1"]["value"].get<std::string>(), longest);
@@ -244,7 +244,7 @@ TEST(BuildXlsx, LongTextsAndHugeDigitTexts) {
 TEST(BuildXlsx, MissingFolderRaisesTheSystemMessage) {
     testsupport::temp_dir dir;
     try {
-        engine::build_xlsx({}, dir / "yok/cikti.xlsx");
+        output::build_xlsx({}, dir / "yok/cikti.xlsx");
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
@@ -256,7 +256,7 @@ TEST(BuildXlsx, ConcurrentCallsAgree) {
     const auto records = worked_records();
     std::vector<std::string> out(4);
     std::vector<std::thread> threads;
-    for (auto& o : out) threads.emplace_back([&] { o = engine::build_xlsx(records); });
+    for (auto& o : out) threads.emplace_back([&] { o = output::build_xlsx(records); });
     for (auto& t : threads) t.join();
     const json first = testsupport::read_workbook_bytes(out[0]);
     for (const auto& o : out) EXPECT_EQ(testsupport::read_workbook_bytes(o), first);
@@ -269,17 +269,17 @@ TEST(WriteWorkbook, PlanWithFontsWidthsAndPlainSheets) {
         {"Sayfa 1 — metin (tablo bulunamadı)"}, {"  1.234 girinti "}, {"_x0041_"}};
     const value_grid table_rows = {{"Ürün", "Fiyat"}, {"Kalem", 1234.5, "fazla"}};
     const value_grid bos_rows = {{"Bu PDF'ten metin/tablo okunamadi."}};
-    engine::workbook_plan plan;
+    output::workbook_plan plan;
     plan.sheets.push_back(
         {.title = "S1-metin",
          .rows = text_rows,
          .widths = {{0, 100}},
          .fonts = {{.at = {0, 0}, .font = {.bold = true, .italic = true, .color = 0x888888}}}});
-    engine::sheet_plan table{.title = "S2", .rows = table_rows};
-    engine::style_sheet(table, 2, engine::header_row(table_rows[0]));
+    output::sheet_plan table{.title = "S2", .rows = table_rows};
+    output::style_sheet(table, 2, output::header_row(table_rows[0]));
     plan.sheets.push_back(table);
     plan.sheets.push_back({.title = "BOS", .rows = bos_rows});
-    const json book = testsupport::read_workbook_bytes(engine::write_workbook(plan));
+    const json book = testsupport::read_workbook_bytes(output::write_workbook(plan));
 
     const json& text = sheet(book, "S1-metin");
     EXPECT_EQ(text["widths"], (json{{"A", 100.0}}));

@@ -2,24 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "output/xlsx_plan.hpp"
 
-using engine::cell_value;
-using engine::value_grid;
+using cells::cell_value;
+using cells::value_grid;
 
 namespace {
 
 std::vector<std::string> titles(const std::vector<std::optional<std::string>>& names) {
     std::set<std::string> used;
     std::vector<std::string> out;
-    for (const auto& n : names) out.push_back(engine::sheet_title(n, used));
+    for (const auto& n : names) out.push_back(output::sheet_title(n, used));
     return out;
 }
 
@@ -49,7 +48,7 @@ TEST(SheetTitle, HundredthUseStaysWithin31Characters) {
     std::set<std::string> used;
     std::set<std::string> seen;
     for (int i = 1; i <= 120; ++i) {
-        const std::string t = engine::sheet_title(name, used);
+        const std::string t = output::sheet_title(name, used);
         EXPECT_LE(t.size(), 31u) << t;
         EXPECT_TRUE(seen.insert(t).second) << t;
         if (i == 99) {
@@ -79,11 +78,11 @@ TEST(ColumnWidths, FromTheTextFormOfNormalisedValues) {
         {{{cell_value{1234567.5}}}, {11}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::column_widths(c.rows, c.want.size(), true), c.want)
-            << engine::text_form(c.rows[0].empty() ? cell_value{} : c.rows[0][0]);
+        EXPECT_EQ(output::column_widths(c.rows, c.want.size(), true), c.want)
+            << cells::text_form(c.rows[0].empty() ? cell_value{} : c.rows[0][0]);
     }
     // Already normalised values are measured as they are: the text 1.234 is 5 long.
-    EXPECT_EQ(engine::column_widths(value_grid{{"1.234", std::string(9, 'y')}}, 2, false),
+    EXPECT_EQ(output::column_widths(value_grid{{"1.234", std::string(9, 'y')}}, 2, false),
               (std::vector<double>{10, 11}));
 }
 
@@ -106,12 +105,12 @@ TEST(Style, HeaderAndRectangle) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
-        engine::sheet_plan ws{.title = "T", .rows = c.rows, .clean_on_write = true};
-        engine::_style(ws);
+        output::sheet_plan ws{.title = "T", .rows = c.rows, .clean_on_write = true};
+        output::_style(ws);
         EXPECT_EQ(ws.header_cols, c.header_cols) << "case " << i;
         EXPECT_EQ(ws.freeze.has_value(), c.header_cols > 0) << "case " << i;
         if (ws.freeze) {
-            EXPECT_EQ(*ws.freeze, (engine::cell_pos{1, 0}));
+            EXPECT_EQ(*ws.freeze, (output::cell_pos{1, 0}));
         }
         EXPECT_EQ(ws.border_rows, c.border_rows) << "case " << i;
         EXPECT_EQ(ws.border_cols, c.border_cols) << "case " << i;
@@ -121,15 +120,15 @@ TEST(Style, HeaderAndRectangle) {
 
 TEST(Style, SheetStyleTakesTheGivenColumnCountAndHeader) {
     const value_grid rows = {{"1", "2"}, {"a", "b", std::string(20, 'z')}, {}};
-    engine::sheet_plan ws{.title = "T", .rows = rows};
-    engine::style_sheet(ws, 2, true);
+    output::sheet_plan ws{.title = "T", .rows = rows};
+    output::style_sheet(ws, 2, true);
     EXPECT_EQ(ws.header_cols, 2u);
     EXPECT_EQ(ws.border_rows, 2u);
     EXPECT_EQ(ws.border_cols, 2u);
     EXPECT_EQ(ws.widths, (std::map<std::size_t, double>{{0, 10}, {1, 10}}));
 
-    engine::sheet_plan none{.title = "T", .rows = rows};
-    engine::style_sheet(none, 0, true);
+    output::sheet_plan none{.title = "T", .rows = rows};
+    output::style_sheet(none, 0, true);
     EXPECT_EQ(none.header_cols, 0u);
     EXPECT_FALSE(none.freeze);
     EXPECT_TRUE(none.widths.empty());
@@ -138,11 +137,11 @@ TEST(Style, SheetStyleTakesTheGivenColumnCountAndHeader) {
 
 TEST(Plan, UsedRowsColumnsAndCellNames) {
     const value_grid rows = {{"a"}, {}, {"b", "c", ""}, {}, {}};
-    EXPECT_EQ(engine::used_row_count(rows), 3u);
-    EXPECT_EQ(engine::column_count(rows), 3u);
-    EXPECT_TRUE(engine::header_row({cell_value{}, cell_value{1LL}, cell_value{std::string("x")}}));
-    EXPECT_FALSE(engine::header_row({cell_value{std::string()}, cell_value{2.5}}));
-    const std::vector<std::pair<engine::cell_pos, std::string>> names = {
+    EXPECT_EQ(output::used_row_count(rows), 3u);
+    EXPECT_EQ(output::column_count(rows), 3u);
+    EXPECT_TRUE(output::header_row({cell_value{}, cell_value{1LL}, cell_value{std::string("x")}}));
+    EXPECT_FALSE(output::header_row({cell_value{std::string()}, cell_value{2.5}}));
+    const std::vector<std::pair<output::cell_pos, std::string>> names = {
         {{0, 0}, "A1"},
         {{2, 1}, "B3"},
         {{0, 25}, "Z1"},
@@ -151,7 +150,7 @@ TEST(Plan, UsedRowsColumnsAndCellNames) {
         {{0, 702}, "AAA1"},
         {{1048575, 16383}, "XFD1048576"},
     };
-    for (const auto& [at, name] : names) EXPECT_EQ(engine::cell_name(at), name);
+    for (const auto& [at, name] : names) EXPECT_EQ(output::cell_name(at), name);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ if not os.path.exists(deb):
 listing = run(["dpkg-deb", "-c", deb]).stdout
 files = {line.split()[-1].lstrip(".") for line in listing.splitlines() if line.strip()}
 want = ["/usr/bin/varneko", "/usr/bin/varneko-server", "/usr/bin/donustur", "/usr/bin/varneko-inspect",
-        "/usr/lib/varneko/libvarneko_pdf.so", "/usr/share/varneko/web/index.html",
+        "/usr/lib/varneko/libvarneko_reader.so", "/usr/share/varneko/web/index.html",
         "/usr/share/varneko/icon.png", "/usr/share/applications/varneko.desktop",
         "/usr/share/icons/hicolor/256x256/apps/varneko.png"]
 missing = [f for f in want if f not in files]

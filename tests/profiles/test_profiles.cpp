@@ -8,16 +8,16 @@
 
 namespace {
 
-using engine::sheet;
+using cells::sheet;
 using row = std::vector<std::string>;
 
 const profiles::profile& autopower() { return profiles::PROFILES().at(0); }
 
 // The rows that the AutoPower profile gathers from one sheet, without the heading row.
-engine::grid gathered(const engine::grid& rows) {
+cells::grid gathered(const cells::grid& rows) {
     auto out = profiles::apply(autopower(), {sheet{.name = "S1", .rows = rows, .kind = "table"}});
     EXPECT_EQ(out.size(), 1u);
-    engine::grid g = out.at(0).rows;
+    cells::grid g = out.at(0).rows;
     g.erase(g.begin());
     return g;
 }
@@ -73,7 +73,7 @@ TEST(Apply, DataRowsAreNineDigitsWithAtMostSingleSeparators) {
         EXPECT_EQ(g.size(), is_data ? 1u : 0u) << key;
     }
     EXPECT_EQ(gathered({{" 123 456 789 ", " 60 ", "540"}}),
-              (engine::grid{padded({"123 456 789", "60", "540"})}));
+              (cells::grid{padded({"123 456 789", "60", "540"})}));
 }
 
 TEST(Apply, SectionRowsKeepOnlyTheirKeyText) {
@@ -85,7 +85,7 @@ TEST(Apply, SectionRowsKeepOnlyTheirKeyText) {
     };
     for (const auto& [key, is_section] : cases) {
         const auto g = gathered({{key, "x", "y"}});
-        EXPECT_EQ(g, is_section ? engine::grid{padded({key})} : engine::grid{}) << key;
+        EXPECT_EQ(g, is_section ? cells::grid{padded({key})} : cells::grid{}) << key;
     }
 }
 
@@ -114,9 +114,9 @@ TEST(Apply, GathersRowsOfAllSheetsInOrderUnderTheHeadings) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].name, "AutoPower Akü");
     EXPECT_EQ(out[0].kind, "profil");
-    EXPECT_EQ(out[0].rows, (engine::grid{autopower().headers, padded({"AUTOPOWER 12 Volt"}),
-                                         padded({"111222333", "44"}), padded({"222 333 444"}),
-                                         padded({"333444555", "", "7"})}));
+    EXPECT_EQ(out[0].rows, (cells::grid{autopower().headers, padded({"AUTOPOWER 12 Volt"}),
+                                        padded({"111222333", "44"}), padded({"222 333 444"}),
+                                        padded({"333444555", "", "7"})}));
 }
 
 TEST(Apply, AnotherSupplierIsOneMoreRecord) {
@@ -132,7 +132,7 @@ TEST(Apply, AnotherSupplierIsOneMoreRecord) {
                .rows = {{"Akü", "123456789", "10", "fazla"}, {"123456789"}, {"AUTOPOWER AGM"}},
                .kind = "table"}});
     EXPECT_EQ(out.at(0).name, "Çok Uzun Adlı Tedarikçi Fiyat L");  // 31 characters
-    EXPECT_EQ(out.at(0).rows, (engine::grid{{"Ad", "Kod", "Fiyat"}, {"Akü", "123456789", "10"}}));
+    EXPECT_EQ(out.at(0).rows, (cells::grid{{"Ad", "Kod", "Fiyat"}, {"Akü", "123456789", "10"}}));
 
     const profiles::profile broken{
         .name = "Eksik", .signature = autopower().signature, .headers = {"A"}};

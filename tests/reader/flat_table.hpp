@@ -8,7 +8,7 @@
 
 namespace readertest {
 
-inline std::vector<std::vector<std::string>> flat(const engine::table& t) {
+inline std::vector<std::vector<std::string>> flat(const reader::table& t) {
     std::vector<std::vector<std::string>> out;
     for (const auto& row : t.cells) {
         std::vector<std::string> cells;

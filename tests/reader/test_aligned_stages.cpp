@@ -15,16 +15,16 @@
 
 namespace {
 
-namespace aligned = engine::tables::aligned;
+namespace aligned = reader::tables::aligned;
 using grid = std::vector<std::vector<std::string>>;
 
 constexpr double char_width = 6, font_size = 10, line_pitch = 12;
 
 // The lines of `rows`, top to bottom; words at their character positions.
-std::vector<engine::text_line> lines_of(const std::vector<std::string>& rows) {
-    std::vector<engine::text_line> out;
+std::vector<reader::text_line> lines_of(const std::vector<std::string>& rows) {
+    std::vector<reader::text_line> out;
     for (size_t r = 0; r < rows.size(); ++r) {
-        engine::text_line line;
+        reader::text_line line;
         const double y0 = static_cast<double>(r) * line_pitch, y1 = y0 + font_size;
         size_t col = 0;
         const std::string& s = rows[r];
@@ -40,7 +40,7 @@ std::vector<engine::text_line> lines_of(const std::vector<std::string>& rows) {
                 const double x = static_cast<double>(col) * char_width;
                 line.words.push_back({"", {x, y0, x, y1}, font_size, char_width, 0, true});
             }
-            engine::word& w = line.words.back();
+            reader::word& w = line.words.back();
             w.text += s.substr(i, bytes);
             w.box.x1 += char_width;
             ++col;
@@ -61,8 +61,8 @@ struct found {
 
 found find(const std::vector<std::string>& rows) {
     found out;
-    std::vector<engine::table_candidate> refused;
-    for (const auto& t : engine::tables::aligned_tables(lines_of(rows), {}, &refused))
+    std::vector<reader::table_candidate> refused;
+    for (const auto& t : reader::tables::aligned_tables(lines_of(rows), {}, &refused))
         out.tables.push_back(readertest::flat(t));
     for (const auto& c : refused) out.refusals.push_back(c.reason);
     return out;

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "fixture_documents.hpp"
-#include "reader/pdf.hpp"
 #include "flat_table.hpp"
+#include "reader/pdf.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -40,7 +40,7 @@ void show_misses(const grid& expected, const std::vector<grid>& found) {
 
 // Writes a document (into $VARNEKO_KEEP_FIXTURES too, when set, to look at) and reads the
 // tables of every page.
-std::vector<std::vector<engine::table>> read_document(const fixture::document& d,
+std::vector<std::vector<reader::table>> read_document(const fixture::document& d,
                                                       const std::string& dir, unsigned seed) {
     const std::string path = dir + "/" + d.name + ".pdf";
     fixture::write_pdf(path, d.pages);
@@ -48,10 +48,10 @@ std::vector<std::vector<engine::table>> read_document(const fixture::document& d
         std::filesystem::copy_file(
             path, std::string(keep) + "/" + d.name + "-" + std::to_string(seed) + ".pdf",
             std::filesystem::copy_options::overwrite_existing);
-    engine::pdf_document doc = engine::pdf_open(path);
-    std::vector<std::vector<engine::table>> out;
-    for (int i = 0; i < engine::pdf_page_count(doc); ++i)
-        out.push_back(engine::page_tables(engine::pdf_read_page(doc, i)));
+    reader::pdf_document doc = reader::pdf_open(path);
+    std::vector<std::vector<reader::table>> out;
+    for (int i = 0; i < reader::pdf_page_count(doc); ++i)
+        out.push_back(reader::page_tables(reader::pdf_read_page(doc, i)));
     return out;
 }
 

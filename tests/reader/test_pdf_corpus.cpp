@@ -33,9 +33,9 @@ using shape = std::pair<size_t, size_t>;  // rows, columns
 
 std::vector<shape> table_shapes(const std::string& name, int page) {
     fs::path path = corpus_file(name);
-    engine::pdf_document doc = engine::pdf_open(path.string());
+    reader::pdf_document doc = reader::pdf_open(path.string());
     std::vector<shape> out;
-    for (const auto& t : engine::find_tables(engine::pdf_read_page(doc, page)))
+    for (const auto& t : reader::find_tables(reader::pdf_read_page(doc, page)))
         out.push_back({t.size(), t.empty() ? 0 : t.front().size()});
     return out;
 }
@@ -53,29 +53,29 @@ TEST(PdfCorpus, EveryFileOpensOrFailsWithAMessageAndEveryPageReads) {
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
         SCOPED_TRACE(name);
-        engine::pdf_document doc;
+        reader::pdf_document doc;
         try {
-            doc = engine::pdf_open(path.string());
-        } catch (const engine::pdf_error& e) {
+            doc = reader::pdf_open(path.string());
+        } catch (const reader::pdf_error& e) {
             auto it = refused.find(name);
             ASSERT_NE(it, refused.end()) << e.what();
             EXPECT_EQ(e.what(), it->second);
             continue;
         }
         EXPECT_EQ(refused.count(name), 0u);
-        for (int i = 0; i < engine::pdf_page_count(doc); ++i, ++pages) {
-            engine::page_content c = engine::pdf_read_page(doc, i);
-            auto lines = engine::glyphs_to_lines(c.glyphs);
-            engine::plain_text(lines);
-            engine::layout_text(lines);
-            for (const auto& table : engine::find_tables(c)) {
+        for (int i = 0; i < reader::pdf_page_count(doc); ++i, ++pages) {
+            reader::page_content c = reader::pdf_read_page(doc, i);
+            auto lines = reader::glyphs_to_lines(c.glyphs);
+            reader::plain_text(lines);
+            reader::layout_text(lines);
+            for (const auto& table : reader::find_tables(c)) {
                 ASSERT_FALSE(table.empty());
                 for (const auto& row : table) EXPECT_EQ(row.size(), table.front().size());
             }
-            for (int xref : engine::pdf_page_images(doc, i)) {
+            for (int xref : reader::pdf_page_images(doc, i)) {
                 try {
-                    engine::pdf_image_info(doc, xref);
-                } catch (const engine::pdf_error&) {
+                    reader::pdf_image_info(doc, xref);
+                } catch (const reader::pdf_error&) {
                     // A damaged image is an error of its own, not of the page.
                 }
             }
@@ -111,8 +111,8 @@ TEST(PdfCorpus, TablesComeOutWithTheirShape) {
 }
 
 TEST(PdfCorpus, CellTextsOfARuledTable) {
-    engine::pdf_document doc = engine::pdf_open(corpus_file("schools.pdf").string());
-    auto tables = engine::find_tables(engine::pdf_read_page(doc, 0));
+    reader::pdf_document doc = reader::pdf_open(corpus_file("schools.pdf").string());
+    auto tables = reader::find_tables(reader::pdf_read_page(doc, 0));
     ASSERT_EQ(tables.size(), 1u);
     using cells = std::vector<std::optional<std::string>>;
     EXPECT_EQ(tables[0][0], (cells{"Last Name", "First Name", "Address", "City", "State", "Zip",
@@ -123,11 +123,11 @@ TEST(PdfCorpus, CellTextsOfARuledTable) {
 
 TEST(PdfCorpus, RotatedPageGivesTheSameTableTurned) {
     auto read = [](const std::string& name) {
-        engine::pdf_document doc = engine::pdf_open(corpus_file(name).string());
-        return engine::find_tables(engine::pdf_read_page(doc, 0)).at(0);
+        reader::pdf_document doc = reader::pdf_open(corpus_file(name).string());
+        return reader::find_tables(reader::pdf_read_page(doc, 0)).at(0);
     };
-    engine::table_cells upright = read("nics-background-checks-2015-11.pdf");
-    engine::table_cells turned = read("nics-background-checks-2015-11-rotated.pdf");
+    reader::table_cells upright = read("nics-background-checks-2015-11.pdf");
+    reader::table_cells turned = read("nics-background-checks-2015-11-rotated.pdf");
     ASSERT_EQ(turned.size(), upright.front().size());
     // Cells holding a single character read the same either way.
     int compared = 0;

@@ -50,7 +50,7 @@ const std::vector<invoice_case> invoices = {
 };
 
 // The page's tables whose first row starts with `first`.
-std::vector<rows> tables_starting(const std::vector<engine::table>& tables,
+std::vector<rows> tables_starting(const std::vector<reader::table>& tables,
                                   const std::string& first) {
     std::vector<rows> out;
     for (const auto& t : tables) {
@@ -65,8 +65,8 @@ TEST(PdfDocuments, EInvoicesGiveItemsTotalsAndBanksAsTablesOfTheirOwn) {
         for (const std::string& renderer : renderers) {
             const std::string file = VARNEKO_SOURCE_DIR "/tests/documents/" + c.name + renderer;
             SCOPED_TRACE(file);
-            const auto doc = engine::pdf_open(file);
-            const auto tables = engine::page_tables(engine::pdf_read_page(doc, 0));
+            const auto doc = reader::pdf_open(file);
+            const auto tables = reader::page_tables(reader::pdf_read_page(doc, 0));
 
             // The item table: its header, then one row per item with no cell outside a column
             // that has a heading, each line's amount under "Mal Hizmet Tutarı".

@@ -63,9 +63,9 @@ struct hostile : ::testing::Test {
         return path;
     }
     // The reader's tables of the file's first page, read in this process.
-    std::vector<engine::table> tables(const std::string& path) {
-        engine::pdf_document doc = engine::pdf_open(path);
-        return engine::page_tables(engine::pdf_read_page(doc, 0));
+    std::vector<reader::table> tables(const std::string& path) {
+        reader::pdf_document doc = reader::pdf_open(path);
+        return reader::page_tables(reader::pdf_read_page(doc, 0));
     }
     void expect_cheap(const std::string& path, double seconds, double megabytes) {
         cost c = inspect_cost(path, megabytes);
@@ -184,7 +184,7 @@ TEST_F(hostile, TallRuledTableGrowsLinearly) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].cells.size(), 10000u);
     EXPECT_EQ(t[0].cells[9999],
-              (engine::table_cells::value_type{"109999", "Ürün 9999", "ADET", "229,50"}));
+              (reader::table_cells::value_type{"109999", "Ürün 9999", "ADET", "229,50"}));
     cost a = inspect_cost(half, 500), b = inspect_cost(full, 500);
     std::printf("      5,000 rows: %.2f s; 10,000 rows: %.2f s\n", a.seconds, b.seconds);
     EXPECT_EQ(a.status, 0);

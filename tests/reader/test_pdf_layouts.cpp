@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "fixture_layouts.hpp"
-#include "reader/pdf.hpp"
 #include "flat_table.hpp"
+#include "reader/pdf.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -46,10 +46,10 @@ TEST(PdfLayouts, TurkishBusinessPagesGiveTheirTablesCellForCell) {
             if (const char* keep = std::getenv("VARNEKO_KEEP_FIXTURES"))
                 std::filesystem::copy_file(path, std::string(keep) + "/" + d.name + ".pdf",
                                            std::filesystem::copy_options::overwrite_existing);
-            engine::pdf_document doc = engine::pdf_open(path);
-            for (int pg = 0; pg < engine::pdf_page_count(doc); ++pg) {
+            reader::pdf_document doc = reader::pdf_open(path);
+            for (int pg = 0; pg < reader::pdf_page_count(doc); ++pg) {
                 std::vector<grid> found;
-                for (const auto& t : engine::page_tables(engine::pdf_read_page(doc, pg)))
+                for (const auto& t : reader::page_tables(reader::pdf_read_page(doc, pg)))
                     found.push_back(flat(t));
                 found_tables += found.size();
                 if (found.size() != d.tables[static_cast<size_t>(pg)].size())

@@ -14,7 +14,7 @@
 
 namespace {
 
-using engine::table_cells;
+using reader::table_cells;
 using cells = std::vector<std::vector<std::optional<std::string>>>;
 
 struct reader_test : ::testing::Test {
@@ -31,14 +31,14 @@ struct page_result {
     std::string text, layout;
 };
 
-page_result read(const engine::pdf_document& doc, int index) {
-    engine::page_content c = engine::pdf_read_page(doc, index);
-    auto lines = engine::glyphs_to_lines(c.glyphs);
-    return {engine::find_tables(c), engine::plain_text(lines), engine::layout_text(lines)};
+page_result read(const reader::pdf_document& doc, int index) {
+    reader::page_content c = reader::pdf_read_page(doc, index);
+    auto lines = reader::glyphs_to_lines(c.glyphs);
+    return {reader::find_tables(c), reader::plain_text(lines), reader::layout_text(lines)};
 }
 
 page_result read(const std::string& path, int index = 0) {
-    return read(engine::pdf_open(path), index);
+    return read(reader::pdf_open(path), index);
 }
 
 const std::vector<std::vector<std::string>> price_list = {
@@ -55,7 +55,8 @@ TEST_F(reader_test, FullyRuledTableComesOutWhole) {
     EXPECT_EQ(r.tables[0], (cells{{"Kod", "Ürün", "Fiyat", "Stok"},
                                   {"A-101", "Çay bardağı", "12,50", "340"},
                                   {"B-202", "Şekerlik", "1.250,00", "18"}}));
-    EXPECT_EQ(r.text, "Kod Ürün Fiyat Stok\nA-101 Çay bardağı 12,50 340\nB-202 Şekerlik 1.250,00 18");
+    EXPECT_EQ(r.text,
+              "Kod Ürün Fiyat Stok\nA-101 Çay bardağı 12,50 340\nB-202 Şekerlik 1.250,00 18");
 }
 
 TEST_F(reader_test, TwoTablesComeTopToBottom) {
@@ -71,10 +72,16 @@ TEST_F(reader_test, TwoTablesComeTopToBottom) {
 TEST_F(reader_test, SpannedCellLeavesNullsWhereNoCellStarts) {
     // A title row across three columns, then a ruled 2 x 3 body.
     fixture::page p;
-    p.lines = {{50, 100, 290, 100}, {50, 120, 290, 120}, {50, 140, 290, 140}, {50, 160, 290, 160},
-               {50, 100, 50, 160},  {290, 100, 290, 160}, {130, 120, 130, 160}, {210, 120, 210, 160}};
-    p.texts = {{52, 113, "Fiyat listesi 2024"}, {52, 133, "Kod"}, {132, 133, "Ad"}, {212, 133, "TL"},
-               {52, 153, "7"}, {132, 153, "Kalem"}, {212, 153, "5"}};
+    p.lines = {{50, 100, 290, 100},  {50, 120, 290, 120}, {50, 140, 290, 140},
+               {50, 160, 290, 160},  {50, 100, 50, 160},  {290, 100, 290, 160},
+               {130, 120, 130, 160}, {210, 120, 210, 160}};
+    p.texts = {{52, 113, "Fiyat listesi 2024"},
+               {52, 133, "Kod"},
+               {132, 133, "Ad"},
+               {212, 133, "TL"},
+               {52, 153, "7"},
+               {132, 153, "Kalem"},
+               {212, 153, "5"}};
     page_result r = read(write({p}));
     ASSERT_EQ(r.tables.size(), 1u);
     EXPECT_EQ(r.tables[0], (cells{{"Fiyat listesi 2024", std::nullopt, std::nullopt},
@@ -283,7 +290,8 @@ TEST_F(reader_test, SmallFontPlacedWordByWordStillSplits) {
 
 TEST_F(reader_test, CellWithTwoLinesKeepsItsLineFeed) {
     fixture::page p;
-    fixture::add_ruled_table(p, 50, 100, {120, 80}, 30, {{"Açıklama\nikinci satır", "Tutar"}, {"x", "y"}});
+    fixture::add_ruled_table(p, 50, 100, {120, 80}, 30,
+                             {{"Açıklama\nikinci satır", "Tutar"}, {"x", "y"}});
     page_result r = read(write({p}));
     ASSERT_EQ(r.tables.size(), 1u);
     EXPECT_EQ(r.tables[0], (cells{{"Açıklama\nikinci satır", "Tutar"}, {"x", "y"}}));
@@ -303,11 +311,12 @@ TEST_F(reader_test, RotatedPageIsReadAsDisplayed) {
     p.rotate = 90;
     fixture::add_ruled_table(p, 100, 100, {40, 40, 40}, 40, {{"a", "b", "c"}, {"d", "e", "f"}}, 12);
     std::string path = write({p});
-    engine::pdf_document doc = engine::pdf_open(path);
-    engine::page_content c = engine::pdf_read_page(doc, 0);
+    reader::pdf_document doc = reader::pdf_open(path);
+    reader::page_content c = reader::pdf_read_page(doc, 0);
     EXPECT_EQ(c.width, 842);
     EXPECT_EQ(c.height, 595);
-    EXPECT_EQ(engine::find_tables(c), (std::vector<table_cells>{{{"d", "a"}, {"e", "b"}, {"f", "c"}}}));
+    EXPECT_EQ(reader::find_tables(c),
+              (std::vector<table_cells>{{{"d", "a"}, {"e", "b"}, {"f", "c"}}}));
     for (const auto& s : c.segments) {
         EXPECT_GE(std::min(s.x0, s.x1), 0);
         EXPECT_LE(std::max(s.y0, s.y1), 595);
@@ -323,13 +332,13 @@ TEST_F(reader_test, TableBoxesLieOnTheRulesOfTheRenderedPage) {
         fixture::add_ruled_table(p, 100, 150, {80, 80, 80}, 30, {{"a", "b", "c"}, {"d", "e", "f"}},
                                  10);
         for (auto& l : p.lines) l.width = 2;
-        engine::pdf_document doc =
-            engine::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
-        auto tables = engine::page_tables(engine::pdf_read_page(doc, 0));
+        reader::pdf_document doc =
+            reader::pdf_open(write({p}, "rot" + std::to_string(rotate) + ".pdf"));
+        auto tables = reader::page_tables(reader::pdf_read_page(doc, 0));
         ASSERT_EQ(tables.size(), 1u) << rotate;
-        const engine::rect b = tables[0].box;
+        const reader::rect b = tables[0].box;
         const double zoom = 2;
-        engine::pixmap px = engine::pdf_render_rgb(doc, 0, zoom);
+        reader::pixmap px = reader::pdf_render_rgb(doc, 0, zoom);
         auto dark = [&](double x, double y) {
             int ix = static_cast<int>(x * zoom), iy = static_cast<int>(y * zoom);
             return px.rgb[(static_cast<size_t>(iy) * static_cast<size_t>(px.width) +
@@ -352,41 +361,41 @@ TEST_F(reader_test, ImagesAreListedOnceByObjectAndExtractedAsStored) {
     fixture::page two;
     two.images = {{100, 100, 200, 150, jpeg, "logo"}, {100, 400, 80, 60, png, ""}};
     std::string path = write({only_image, two});
-    engine::pdf_document doc = engine::pdf_open(path);
+    reader::pdf_document doc = reader::pdf_open(path);
 
     page_result r = read(doc, 0);
     EXPECT_TRUE(r.tables.empty());
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(r.layout, "");
 
-    std::vector<int> first = engine::pdf_page_images(doc, 0);
-    std::vector<int> second = engine::pdf_page_images(doc, 1);
+    std::vector<int> first = reader::pdf_page_images(doc, 0);
+    std::vector<int> second = reader::pdf_page_images(doc, 1);
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_NE(std::find(second.begin(), second.end(), first[0]), second.end());
-    EXPECT_EQ(engine::pdf_page_images(doc, 1), second);  // stable
+    EXPECT_EQ(reader::pdf_page_images(doc, 1), second);  // stable
 
-    auto logo = engine::pdf_extract_image(doc, first[0]);
+    auto logo = reader::pdf_extract_image(doc, first[0]);
     ASSERT_TRUE(logo);
     EXPECT_EQ(logo->ext, "jpeg");
     EXPECT_EQ(logo->bytes, jpeg);
     EXPECT_EQ(logo->width, 64);
     EXPECT_EQ(logo->height, 48);
-    EXPECT_EQ(engine::pdf_image_info(doc, first[0]), (engine::image_info{64, 48, "jpeg"}));
+    EXPECT_EQ(reader::pdf_image_info(doc, first[0]), (reader::image_info{64, 48, "jpeg"}));
 
     int other = second[0] == first[0] ? second[1] : second[0];
-    auto pic = engine::pdf_extract_image(doc, other);
+    auto pic = reader::pdf_extract_image(doc, other);
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->ext, "png");
     EXPECT_EQ(pic->bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(pic->width, 40);
     EXPECT_EQ(pic->height, 30);
-    EXPECT_EQ(engine::pdf_image_info(doc, other), (engine::image_info{40, 30, "png"}));
+    EXPECT_EQ(reader::pdf_image_info(doc, other), (reader::image_info{40, 30, "png"}));
 
     // An object number that names no image gives nothing.
-    EXPECT_FALSE(engine::pdf_extract_image(doc, 1'000'000));
-    EXPECT_FALSE(engine::pdf_extract_image(doc, 0));
-    EXPECT_FALSE(engine::pdf_image_info(doc, -5));
+    EXPECT_FALSE(reader::pdf_extract_image(doc, 1'000'000));
+    EXPECT_FALSE(reader::pdf_extract_image(doc, 0));
+    EXPECT_FALSE(reader::pdf_image_info(doc, -5));
 }
 
 TEST_F(reader_test, RendersRgbAtTheGivenZoom) {
@@ -394,44 +403,46 @@ TEST_F(reader_test, RendersRgbAtTheGivenZoom) {
     p.width = 200;
     p.height = 100;
     p.boxes = {{0, 0, 100, 100, true}};
-    engine::pdf_document doc = engine::pdf_open(write({p}));
-    engine::pixmap px = engine::pdf_render_rgb(doc, 0, 2.0);
+    reader::pdf_document doc = reader::pdf_open(write({p}));
+    reader::pixmap px = reader::pdf_render_rgb(doc, 0, 2.0);
     ASSERT_EQ(px.width, 400);
     ASSERT_EQ(px.height, 200);
     ASSERT_EQ(px.rgb.size(), 400u * 200 * 3);
     auto at = [&](int x, int y) { return px.rgb[(static_cast<size_t>(y) * 400 + x) * 3]; };
     EXPECT_EQ(at(50, 100), 0);     // inside the black box
     EXPECT_EQ(at(350, 100), 255);  // white paper
-    EXPECT_THROW(engine::pdf_render_rgb(doc, 0, 0), engine::pdf_error);
-    EXPECT_THROW(engine::pdf_render_rgb(doc, 0, 1e6), engine::pdf_error);
+    EXPECT_THROW(reader::pdf_render_rgb(doc, 0, 0), reader::pdf_error);
+    EXPECT_THROW(reader::pdf_render_rgb(doc, 0, 1e6), reader::pdf_error);
 }
 
 TEST_F(reader_test, UnreadableFilesFailWithTurkishMessages) {
     testsupport::write_file(dir / "notes.pdf", "Bu bir metin dosyası, PDF değil.\n");
     testsupport::write_file(dir / "empty.pdf", "");
-    testsupport::write_file(dir / "broken.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R >>\n");
+    testsupport::write_file(dir / "broken.pdf",
+                            "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R >>\n");
     struct row {
         std::string file, message;
     };
-    for (const row& r : {row{"notes.pdf", "Dosya bir PDF değil."}, row{"empty.pdf", "Dosya boş; bir PDF değil."},
-                         row{"missing.pdf", "Dosya bulunamadı."}, row{"broken.pdf", "PDF dosyası bozuk"}}) {
+    for (const row& r :
+         {row{"notes.pdf", "Dosya bir PDF değil."}, row{"empty.pdf", "Dosya boş; bir PDF değil."},
+          row{"missing.pdf", "Dosya bulunamadı."}, row{"broken.pdf", "PDF dosyası bozuk"}}) {
         try {
-            engine::pdf_document doc = engine::pdf_open(dir / r.file);
+            reader::pdf_document doc = reader::pdf_open(dir / r.file);
             // MuPDF repairs what it can; a file it cannot make sense of has no readable page.
-            for (int i = 0; i < engine::pdf_page_count(doc); ++i) read(doc, i);
+            for (int i = 0; i < reader::pdf_page_count(doc); ++i) read(doc, i);
             ADD_FAILURE() << r.file << " opened";
-        } catch (const engine::pdf_error& e) {
+        } catch (const reader::pdf_error& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, r.message.size()), r.message) << r.file;
         }
     }
 }
 
 TEST_F(reader_test, PagesOutOfRangeAreErrors) {
-    engine::pdf_document doc = engine::pdf_open(write({fixture::page{}}));
-    EXPECT_EQ(engine::pdf_page_count(doc), 1);
-    EXPECT_THROW(engine::pdf_read_page(doc, 1), engine::pdf_error);
-    EXPECT_THROW(engine::pdf_read_page(doc, -1), engine::pdf_error);
-    EXPECT_THROW(engine::pdf_page_images(doc, 7), engine::pdf_error);
+    reader::pdf_document doc = reader::pdf_open(write({fixture::page{}}));
+    EXPECT_EQ(reader::pdf_page_count(doc), 1);
+    EXPECT_THROW(reader::pdf_read_page(doc, 1), reader::pdf_error);
+    EXPECT_THROW(reader::pdf_read_page(doc, -1), reader::pdf_error);
+    EXPECT_THROW(reader::pdf_page_images(doc, 7), reader::pdf_error);
 }
 
 TEST_F(reader_test, ThreadsReadSideBySide) {
@@ -445,14 +456,14 @@ TEST_F(reader_test, ThreadsReadSideBySide) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 10; ++round) {
-                engine::pdf_document doc = engine::pdf_open(path);
-                for (int i = 0; i < engine::pdf_page_count(doc); ++i) {
+                reader::pdf_document doc = reader::pdf_open(path);
+                for (int i = 0; i < reader::pdf_page_count(doc); ++i) {
                     page_result r = read(doc, i);
                     if (r.tables != expected.tables || r.text != expected.text) ++failures[t];
-                    for (int xref : engine::pdf_page_images(doc, i))
-                        if (!engine::pdf_extract_image(doc, xref)) ++failures[t];
+                    for (int xref : reader::pdf_page_images(doc, i))
+                        if (!reader::pdf_extract_image(doc, xref)) ++failures[t];
                 }
-                if (engine::pdf_render_rgb(doc, 0, 0.5).rgb.empty()) ++failures[t];
+                if (reader::pdf_render_rgb(doc, 0, 0.5).rgb.empty()) ++failures[t];
             }
         });
     for (auto& th : threads) th.join();
@@ -470,7 +481,7 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     using nlohmann::json;
     json got = json::parse(testsupport::read_file(out_path));
-    int xref = engine::pdf_page_images(engine::pdf_open(path), 1).at(0);
+    int xref = reader::pdf_page_images(reader::pdf_open(path), 1).at(0);
     const std::string layout = read(path, 0).layout;
     EXPECT_EQ(pieces(layout), (std::vector<std::vector<std::string>>{{"a", "b"}, {"c"}}));
     json table = {{"kind", "ruled"},
@@ -497,15 +508,20 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
 
     std::string bad = dir / "bad.pdf";
     testsupport::write_file(bad, "no pdf");
-    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + bad + "' 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + bad + "' 2>/dev/null").c_str()),
+              0);
 
     // A page tree that holds itself: the user's sentence, then MuPDF's own reason.
     std::string cycle = dir / "cycle.pdf";
-    testsupport::write_file(cycle, "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                                   "2 0 obj << /Type /Pages /Kids [2 0 R] /Count 1 >> endobj\n"
-                                   "trailer << /Root 1 0 R >>\n");
+    testsupport::write_file(cycle,
+                            "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                            "2 0 obj << /Type /Pages /Kids [2 0 R] /Count 1 >> endobj\n"
+                            "trailer << /Root 1 0 R >>\n");
     std::string err_path = dir / "err.txt";
-    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + cycle + "' >/dev/null 2>'" + err_path + "'").c_str()), 0);
+    EXPECT_NE(std::system((std::string(VARNEKO_INSPECT) + " '" + cycle + "' >/dev/null 2>'" +
+                           err_path + "'")
+                              .c_str()),
+              0);
     EXPECT_EQ(testsupport::read_file(err_path), "Sayfa 1 okunamadı.\nMuPDF: cycle in page tree\n");
 }
 
@@ -516,14 +532,15 @@ namespace {
 TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
     // Huge coordinates, 100,000 tiny strokes, and a page of a million characters.
     fixture::page huge;
-    huge.raw = "0.5 w 100000000000000000000 400 m -100000000000000000000 400 l S "
-               "300 99999999999999999999 m 300 -99999999999999999999 l S "
-               "1 0 0 1 99999999999999999999 0 cm 0 0 m 10 10 l S\n";
+    huge.raw =
+        "0.5 w 100000000000000000000 400 m -100000000000000000000 400 l S "
+        "300 99999999999999999999 m 300 -99999999999999999999 l S "
+        "1 0 0 1 99999999999999999999 0 cm 0 0 m 10 10 l S\n";
     fixture::page dust;
     for (int i = 0; i < 100'000; ++i) {
         char op[64];
-        std::snprintf(op, sizeof op, "%d %d m %d %d l S\n", i % 590, (i / 590) * 5 % 840, i % 590 + 1,
-                      (i / 590) * 5 % 840);
+        std::snprintf(op, sizeof op, "%d %d m %d %d l S\n", i % 590, (i / 590) * 5 % 840,
+                      i % 590 + 1, (i / 590) * 5 % 840);
         dust.raw += op;
     }
     // Under AddressSanitizer every realloc copies, and MuPDF grows a text span step by step: a
@@ -537,20 +554,20 @@ TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
     const std::string row(1000, 'x');
     for (int line = 0; line < rows; ++line) crowded.texts.push_back({1, 1 + line * 0.8, row, 0.5});
     std::string path = write({huge, dust, crowded});
-    engine::pdf_document doc = engine::pdf_open(path);
+    reader::pdf_document doc = reader::pdf_open(path);
 
-    engine::page_content c = engine::pdf_read_page(doc, 0);
-    EXPECT_TRUE(engine::find_tables(c).empty());
+    reader::page_content c = reader::pdf_read_page(doc, 0);
+    EXPECT_TRUE(reader::find_tables(c).empty());
 
-    c = engine::pdf_read_page(doc, 1);
+    c = reader::pdf_read_page(doc, 1);
     EXPECT_EQ(c.segments.size(), 100'000u);
-    engine::find_tables(c);
+    reader::find_tables(c);
 
-    c = engine::pdf_read_page(doc, 2);
+    c = reader::pdf_read_page(doc, 2);
     EXPECT_EQ(c.glyphs.size(), rows * 1000u);
-    auto lines = engine::glyphs_to_lines(c.glyphs);
+    auto lines = reader::glyphs_to_lines(c.glyphs);
     EXPECT_GT(lines.size(), rows / 10u);
-    EXPECT_EQ(engine::plain_text(lines).size() - (lines.size() - 1), rows * 1000u)
+    EXPECT_EQ(reader::plain_text(lines).size() - (lines.size() - 1), rows * 1000u)
         << "every character once, lines joined by line feeds";
 }
 
@@ -559,14 +576,20 @@ TEST_F(reader_test, AbsurdPagesGiveSaneResults) {
 namespace {
 
 // A PDF written out by hand: numbered objects, then a cross-reference table that points at them.
-std::string hand_made_pdf(const std::vector<std::string>& objects) { return fixture::raw_pdf(objects); }
+std::string hand_made_pdf(const std::vector<std::string>& objects) {
+    return fixture::raw_pdf(objects);
+}
 
 std::string stream(const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
 }
 
 TEST_F(reader_test, ImagesInsideFormsAreListedOnceEach) {
-    const std::string pixel = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "A");
+    const std::string pixel = stream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        "A");
     // The page uses image 5 and form 4; the form uses image 6, image 5 again, and itself.
     std::string pdf = hand_made_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -582,14 +605,14 @@ TEST_F(reader_test, ImagesInsideFormsAreListedOnceEach) {
     });
     std::string path = dir / "forms.pdf";
     testsupport::write_file(path, pdf);
-    engine::pdf_document doc = engine::pdf_open(path);
-    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{5, 6}));
-    auto image = engine::pdf_extract_image(doc, 6);
+    reader::pdf_document doc = reader::pdf_open(path);
+    EXPECT_EQ(reader::pdf_page_images(doc, 0), (std::vector<int>{5, 6}));
+    auto image = reader::pdf_extract_image(doc, 6);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->ext, "png");
     EXPECT_EQ(image->width, 1);
     // A form is no image.
-    EXPECT_FALSE(engine::pdf_extract_image(doc, 4));
+    EXPECT_FALSE(reader::pdf_extract_image(doc, 4));
     EXPECT_EQ(read(doc, 0).text, "");
 }
 
@@ -607,15 +630,15 @@ TEST_F(reader_test, JpegTwoThousandImagesComeOutAsStored) {
     });
     std::string path = dir / "jpx.pdf";
     testsupport::write_file(path, pdf);
-    engine::pdf_document doc = engine::pdf_open(path);
-    EXPECT_EQ(engine::pdf_page_images(doc, 0), (std::vector<int>{4}));
-    auto image = engine::pdf_extract_image(doc, 4);
+    reader::pdf_document doc = reader::pdf_open(path);
+    EXPECT_EQ(reader::pdf_page_images(doc, 0), (std::vector<int>{4}));
+    auto image = reader::pdf_extract_image(doc, 4);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->ext, "jpx");
     EXPECT_EQ(image->bytes, jp2);
     EXPECT_EQ(image->width, 40);
     EXPECT_EQ(image->height, 30);
-    EXPECT_EQ(engine::pdf_image_info(doc, 4), (engine::image_info{40, 30, "jpx"}));
+    EXPECT_EQ(reader::pdf_image_info(doc, 4), (reader::image_info{40, 30, "jpx"}));
 }
 
 }  // namespace
@@ -641,22 +664,25 @@ TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
     testsupport::write_file(dir / "nonchar.pdf", fixture::raw_pdf(objects));
 
     const auto page = read(dir / "nonchar.pdf");
-    EXPECT_EQ(page.text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "D");
+    EXPECT_EQ(page.text,
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+              "D");
 }
 
 // Pages whose image would be just over the render limits are refused before any allocation.
 TEST_F(reader_test, RenderingJustOverItsLimitsIsRefused) {
     for (const std::string box : {"0 0 16385 16385", "0 0 65536 2"}) {
         SCOPED_TRACE(box);
-        testsupport::write_file(dir / "buyuk.pdf",
-                                fixture::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>"}));
-        const auto doc = engine::pdf_open(dir / "buyuk.pdf");
+        testsupport::write_file(
+            dir / "buyuk.pdf",
+            fixture::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>"}));
+        const auto doc = reader::pdf_open(dir / "buyuk.pdf");
         try {
-            engine::pdf_render_rgb(doc, 0, 1.0);
+            reader::pdf_render_rgb(doc, 0, 1.0);
             ADD_FAILURE() << "rendered";
-        } catch (const engine::pdf_error& e) {
+        } catch (const reader::pdf_error& e) {
             EXPECT_EQ(std::string(e.what()), "Sayfa 1 görüntüye çevrilemedi. Sayfa çok büyük.");
         }
     }

@@ -10,9 +10,10 @@
 
 namespace {
 
-using namespace engine;
-using namespace engine::tables;
-using cells = std::vector<std::vector<std::optional<std::string>>>;
+using namespace cells;
+using namespace reader;
+using namespace reader::tables;
+using cell_texts = std::vector<std::vector<std::optional<std::string>>>;
 constexpr auto H = orientation::horizontal;
 constexpr auto V = orientation::vertical;
 const rect a4{0, 0, 595, 842};
@@ -52,17 +53,21 @@ TEST(PdfTables, SegmentsBecomeEdgesWhenLevelOrPlumb) {
         {{-1e30, 10, 1e30, 10}, {{H, 10, -3, 598}}},
         {{0, 5000, 100, 5000}, {}},
     };
-    for (const row& r : rows) EXPECT_EQ(segments_to_edges({r.s}, a4), r.edges) << r.s.x0 << "," << r.s.y0;
+    for (const row& r : rows)
+        EXPECT_EQ(segments_to_edges({r.s}, a4), r.edges) << r.s.x0 << "," << r.s.y0;
 }
 
 TEST(PdfTables, MergingSnapsJoinsAndDropsShortEdges) {
     // Positions within 3 pt of the first of a run take their mean.
-    auto snapped = merge_edges({{H, 10, 0, 50}, {H, 11, 60, 100}, {H, 12.5, 200, 300}, {H, 14, 400, 500}});
+    auto snapped =
+        merge_edges({{H, 10, 0, 50}, {H, 11, 60, 100}, {H, 12.5, 200, 300}, {H, 14, 400, 500}});
     const double mean = (10 + 11 + 12.5) / 3;
-    EXPECT_EQ(snapped, (std::vector<edge>{{H, mean, 0, 50}, {H, mean, 60, 100}, {H, mean, 200, 300},
-                                          {H, 14, 400, 500}}));
+    EXPECT_EQ(snapped,
+              (std::vector<edge>{
+                  {H, mean, 0, 50}, {H, mean, 60, 100}, {H, mean, 200, 300}, {H, 14, 400, 500}}));
     // Collinear pieces join across gaps of up to 3 pt; shorter than 3 pt is dropped.
-    EXPECT_EQ(merge_edges({{V, 5, 12, 20}, {V, 5, 0, 9}, {V, 5, 23.5, 40}, {V, 9, 0, 2.9}, {V, 20, 0, 3}}),
+    EXPECT_EQ(merge_edges(
+                  {{V, 5, 12, 20}, {V, 5, 0, 9}, {V, 5, 23.5, 40}, {V, 9, 0, 2.9}, {V, 20, 0, 3}}),
               (std::vector<edge>{{V, 5, 0, 20}, {V, 5, 23.5, 40}, {V, 20, 0, 3}}));
 }
 
@@ -72,10 +77,8 @@ TEST(PdfTables, IntersectionsAllowThreePointsOfSlack) {
         bool meet;
     };
     const row rows[] = {
-        {{H, 10, 0, 100}, {V, 50, 0, 100}, true},
-        {{H, 10, 0, 100}, {V, 50, 13, 100}, true},
-        {{H, 10, 0, 100}, {V, 50, 13.5, 100}, false},
-        {{H, 10, 0, 47}, {V, 50, 0, 100}, true},
+        {{H, 10, 0, 100}, {V, 50, 0, 100}, true},     {{H, 10, 0, 100}, {V, 50, 13, 100}, true},
+        {{H, 10, 0, 100}, {V, 50, 13.5, 100}, false}, {{H, 10, 0, 47}, {V, 50, 0, 100}, true},
         {{H, 10, 0, 46.5}, {V, 50, 0, 100}, false},
     };
     for (const row& r : rows) {
@@ -90,7 +93,8 @@ TEST(PdfTables, IntersectionsAllowThreePointsOfSlack) {
 
 TEST(PdfTables, CellsAreTheSmallestClosedRectangles) {
     EXPECT_EQ(cells_of(grid({10, 60, 110}, {10, 30, 50})),
-              (std::vector<rect>{{10, 10, 60, 30}, {60, 10, 110, 30}, {10, 30, 60, 50}, {60, 30, 110, 50}}));
+              (std::vector<rect>{
+                  {10, 10, 60, 30}, {60, 10, 110, 30}, {10, 30, 60, 50}, {60, 30, 110, 50}}));
     // Without the upper half of the middle rule the top row is one cell across two columns.
     std::vector<segment> spanned = grid({10, 110}, {10, 30, 50});
     spanned.push_back({60, 30, 60, 50});
@@ -101,9 +105,9 @@ TEST(PdfTables, CellsAreTheSmallestClosedRectangles) {
 }
 
 TEST(PdfTables, TablesAreCellsThatShareSidesInPageOrder) {
-    std::vector<rect> found = cells_of(grid({300, 400, 500}, {100, 120}));     // right, top
-    auto lower = cells_of(grid({10, 60}, {400, 420, 440}));                      // lower
-    auto left = cells_of(grid({10, 60, 110}, {101, 121}));                      // left, a point lower
+    std::vector<rect> found = cells_of(grid({300, 400, 500}, {100, 120}));  // right, top
+    auto lower = cells_of(grid({10, 60}, {400, 420, 440}));                 // lower
+    auto left = cells_of(grid({10, 60, 110}, {101, 121}));                  // left, a point lower
     found.insert(found.end(), lower.begin(), lower.end());
     found.insert(found.end(), left.begin(), left.end());
     auto tables = cells_to_tables(found);
@@ -176,14 +180,17 @@ TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
 
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
     page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
-    const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"}, {"A1", "Kalem", "12,50", "3"}, {"B2", "Defter", "40,00", "1"}};
+    const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"},
+                               {"A1", "Kalem", "12,50", "3"},
+                               {"B2", "Defter", "40,00", "1"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) write(page.glyphs, words[r][c], 52 + 100 * c, 104 + 20 * r);
     write(page.glyphs, "Dipnot", 50, 300);  // outside: in no cell
     auto tables = find_tables(page);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0], (cells{{"Kod", "Ad", "Fiyat", "Adet"}, {"A1", "Kalem", "12,50", "3"},
-                                {"B2", "Defter", "40,00", "1"}}));
+    EXPECT_EQ(tables[0], (cell_texts{{"Kod", "Ad", "Fiyat", "Adet"},
+                                     {"A1", "Kalem", "12,50", "3"},
+                                     {"B2", "Defter", "40,00", "1"}}));
 }
 
 TEST(PdfTables, SpannedPositionsAreNullAndCellsKeepTheirLines) {
@@ -193,7 +200,8 @@ TEST(PdfTables, SpannedPositionsAreNullAndCellsKeepTheirLines) {
     write(page.glyphs, "tutar", 12, 30);
     write(page.glyphs, "a", 12, 54);
     write(page.glyphs, "b", 62, 54);
-    EXPECT_EQ(find_tables(page), (std::vector<table_cells>{{{"Toplam\ntutar", std::nullopt}, {"a", "b"}}}));
+    EXPECT_EQ(find_tables(page),
+              (std::vector<table_cells>{{{"Toplam\ntutar", std::nullopt}, {"a", "b"}}}));
 }
 
 TEST(PdfTables, EmptyCellsAreEmptyTextNotNull) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using engine::glyph;
+using reader::glyph;
 
 // Characters of `s` (ASCII) set side by side from (x, top), `advance` points apart, each
 // `width` wide and 10 pt high.
@@ -28,8 +28,12 @@ std::vector<glyph> operator+(std::vector<glyph> a, const std::vector<glyph>& b) 
     return a;
 }
 
-std::string plain(const std::vector<glyph>& g) { return engine::plain_text(engine::glyphs_to_lines(g)); }
-std::string layout(const std::vector<glyph>& g) { return engine::layout_text(engine::glyphs_to_lines(g)); }
+std::string plain(const std::vector<glyph>& g) {
+    return reader::plain_text(reader::glyphs_to_lines(g));
+}
+std::string layout(const std::vector<glyph>& g) {
+    return reader::layout_text(reader::glyphs_to_lines(g));
+}
 
 TEST(PdfText, WordsBreakAtGapsMeasuredAgainstTheFont) {
     // A gap breaks a word when it is wider than half a space of the font; a font that tells no
@@ -101,18 +105,19 @@ TEST(PdfText, LinesJoinTopsWithinThreePoints) {
 TEST(PdfText, LinesTopToBottomWordsLeftToRightWhateverTheContentOrder) {
     auto g = run("right", 300, 50) + run("low", 0, 90) + run("left", 0, 51);
     EXPECT_EQ(plain(g), "left right\nlow");
-    auto lines = engine::glyphs_to_lines(g);
+    auto lines = reader::glyphs_to_lines(g);
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(lines[0].words.size(), 2u);
     EXPECT_EQ(lines[0].words[1].text, "right");
-    EXPECT_EQ(lines[0].words[1].box, (engine::rect{300, 50, 300 + 4 * 6 + 6, 60}));
-    EXPECT_EQ(lines[0].box, (engine::rect{0, 50, 330, 61}));
+    EXPECT_EQ(lines[0].words[1].box, (reader::rect{300, 50, 300 + 4 * 6 + 6, 60}));
+    EXPECT_EQ(lines[0].box, (reader::rect{0, 50, 330, 61}));
 }
 
 TEST(PdfText, SpaceCharactersSeparateWordsAndAreNeverText) {
     EXPECT_EQ(plain(run("ab cd", 0, 0)), "ab cd");
     EXPECT_EQ(plain(run("  ab   ", 0, 0)), "ab");
-    auto nbsp = run("ab", 0, 0) + std::vector<glyph>{{0xA0, {12, 0, 14, 10}, 10}} + run("cd", 14, 0);
+    auto nbsp =
+        run("ab", 0, 0) + std::vector<glyph>{{0xA0, {12, 0, 14, 10}, 10}} + run("cd", 14, 0);
     EXPECT_EQ(plain(nbsp), "ab cd");
 }
 
@@ -126,7 +131,7 @@ TEST(PdfText, TurkishLettersAndLigatureLettersComeOutAsUtf8) {
     EXPECT_EQ(plain(g), "İğşçöüıĞŞÇÖÜ fi");
 }
 
-engine::word measured(const std::string& text, double x0, double x1, double size, double space,
+reader::word measured(const std::string& text, double x0, double x1, double size, double space,
                       double spacing = 0) {
     return {text, {x0, 0, x1, size}, size, space, spacing};
 }
@@ -149,7 +154,7 @@ TEST(PdfText, WordsStandApartBeyondOneAndAHalfSpacesAndAlmostHalfTheirSize) {
     for (const row& r : rows) {
         auto a = measured("abc", 0, 20, r.size, r.space, r.spacing);
         auto b = measured("def", 20 + r.gap, 40 + r.gap, r.size, r.space, r.spacing);
-        EXPECT_EQ(engine::stand_apart(a, b), r.apart) << "gap " << r.gap;
+        EXPECT_EQ(reader::stand_apart(a, b), r.apart) << "gap " << r.gap;
     }
 }
 
@@ -217,7 +222,8 @@ TEST(PdfText, LayoutCountsColumnsInCharactersNotBytes) {
 TEST(PdfText, AbsurdCoordinatesGiveSaneText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    auto g = run("ok", 0, 0) + std::vector<glyph>{{'n', {nan, 0, 1, 10}, 10}, {'i', {0, inf, 1, 10}, 10}};
+    auto g = run("ok", 0, 0) +
+             std::vector<glyph>{{'n', {nan, 0, 1, 10}, 10}, {'i', {0, inf, 1, 10}, 10}};
     EXPECT_EQ(plain(g), "ok");
     std::string far = layout(run("a", 0, 0) + run("b", 1e300, 0) + run("c", -1e300, 30));
     EXPECT_LE(far.size(), 20'000u);
@@ -230,9 +236,11 @@ TEST(PdfText, AMillionCharactersAreGrouped) {
     g.reserve(1'000'000);
     for (int line = 0; line < 1000; ++line)
         for (int i = 0; i < 1000; ++i)
-            g.push_back({U'a' + static_cast<char32_t>(i % 26),
-                         {i * 6.0 + (i % 10 == 9 ? 5 : 0), line * 12.0, i * 6.0 + 6, line * 12.0 + 10}, 10});
-    auto lines = engine::glyphs_to_lines(g);
+            g.push_back(
+                {U'a' + static_cast<char32_t>(i % 26),
+                 {i * 6.0 + (i % 10 == 9 ? 5 : 0), line * 12.0, i * 6.0 + 6, line * 12.0 + 10},
+                 10});
+    auto lines = reader::glyphs_to_lines(g);
     EXPECT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines[0].words.size(), 101u);
 }

@@ -30,15 +30,19 @@ long long cents_of(const std::string& amount) {
 }
 
 // Statement rows: a carried balance then movements; `card`: debits raise the balance.
-table statement_rows(std::mt19937& rnd, long long& balance, const std::string& carried, int n, int day0, bool card) {
-    table t = {{"Tarih", "Açıklama", "Borç", "Alacak", "Bakiye"}, {"", carried, "", "", turkish_amount(balance)}};
-    static const std::array<const char*, 5> what = {"EFT GELEN", "POS SATIŞ", "FATURA ÖDEMESİ", "HAVALE", "KART ÖDEMESİ"};
+table statement_rows(std::mt19937& rnd, long long& balance, const std::string& carried, int n,
+                     int day0, bool card) {
+    table t = {{"Tarih", "Açıklama", "Borç", "Alacak", "Bakiye"},
+               {"", carried, "", "", turkish_amount(balance)}};
+    static const std::array<const char*, 5> what = {"EFT GELEN", "POS SATIŞ", "FATURA ÖDEMESİ",
+                                                    "HAVALE", "KART ÖDEMESİ"};
     for (int i = 0; i < n; ++i) {
         const long long amount = std::uniform_int_distribution<long long>(500, 2'500'000)(rnd);
         const bool debit = rnd() % 5 < 3;
         balance += (debit == card) ? amount : -amount;
-        t.push_back({std::to_string(day0 + i) + ".11.2026", what[rnd() % what.size()], debit ? turkish_amount(amount) : "",
-                     debit ? "" : turkish_amount(amount), turkish_amount(balance)});
+        t.push_back({std::to_string(day0 + i) + ".11.2026", what[rnd() % what.size()],
+                     debit ? turkish_amount(amount) : "", debit ? "" : turkish_amount(amount),
+                     turkish_amount(balance)});
     }
     return t;
 }
@@ -46,8 +50,13 @@ table statement_rows(std::mt19937& rnd, long long& balance, const std::string& c
 arithmetic_document statement(unsigned seed, bool card) {
     std::mt19937 rnd(seed * 7 + (card ? 1 : 0));
     long long balance = std::uniform_int_distribution<long long>(100'000, 5'000'000)(rnd);
-    arithmetic_document d{card ? "kart-ekstresi" : "hesap-ekstresi", {}, {}, {{"balance"}, {"balance"}}, {},
-                          card ? "KREDİ KARTI HESAP ÖZETİ" : "HESAP EKSTRESİ", {70, 150, 90, 90, 100}};
+    arithmetic_document d{card ? "kart-ekstresi" : "hesap-ekstresi",
+                          {},
+                          {},
+                          {{"balance"}, {"balance"}},
+                          {},
+                          card ? "KREDİ KARTI HESAP ÖZETİ" : "HESAP EKSTRESİ",
+                          {70, 150, 90, 90, 100}};
     d.tables.push_back(statement_rows(rnd, balance, "Devir", 14, 1, card));
     d.tables.push_back(statement_rows(rnd, balance, "Devreden bakiye", 9, 15, card));
     return d;
@@ -56,13 +65,15 @@ arithmetic_document statement(unsigned seed, bool card) {
 arithmetic_document invoice(unsigned seed) {
     std::mt19937 rnd(seed * 11);
     table t = {{"Sıra", "Mal / Hizmet", "Miktar", "Birim Fiyat", "Tutar"}};
-    static const std::array<const char*, 6> goods = {"Vida M6", "Somun M8", "Pul 10 mm", "Dübel 8'lik", "Kablo 2x1,5", "Priz"};
+    static const std::array<const char*, 6> goods = {"Vida M6",     "Somun M8",    "Pul 10 mm",
+                                                     "Dübel 8'lik", "Kablo 2x1,5", "Priz"};
     long long sum = 0;
     for (int i = 0; i < 6; ++i) {
         const long long qty = std::uniform_int_distribution<long long>(2, 60)(rnd);
         const long long price = std::uniform_int_distribution<long long>(150, 45'000)(rnd);
         sum += qty * price;
-        t.push_back({std::to_string(i + 1), goods[i], std::to_string(qty), turkish_amount(price), turkish_amount(qty * price)});
+        t.push_back({std::to_string(i + 1), goods[i], std::to_string(qty), turkish_amount(price),
+                     turkish_amount(qty * price)});
     }
     const long long vat = (sum * 20 + 50) / 100;
     t.push_back({"", "Ara Toplam", "", "", turkish_amount(sum)});
@@ -78,8 +89,9 @@ arithmetic_document price_list(unsigned seed) {
     for (int i = 0; i < 9; ++i) {
         const long long list = std::uniform_int_distribution<long long>(1'000, 900'000)(rnd);
         const int d = discounts[rnd() % discounts.size()];
-        t.push_back({"K-" + std::to_string(1000 + i * 7), "Ürün " + std::to_string(i + 1), turkish_amount(list),
-                     "%" + std::to_string(d), turkish_amount((list * (100 - d) + 50) / 100)});
+        t.push_back({"K-" + std::to_string(1000 + i * 7), "Ürün " + std::to_string(i + 1),
+                     turkish_amount(list), "%" + std::to_string(d),
+                     turkish_amount((list * (100 - d) + 50) / 100)});
     }
     return {"fiyat-listesi", {}, {t}, {{"rate"}}, {}, "FİYAT LİSTESİ", {70, 150, 100, 60, 100}};
 }
@@ -111,7 +123,8 @@ std::string turkish_amount(long long cents) {
 }
 
 std::vector<arithmetic_document> arithmetic_documents(unsigned seed, bool change) {
-    std::vector<arithmetic_document> out = {statement(seed, false), statement(seed, true), invoice(seed), price_list(seed)};
+    std::vector<arithmetic_document> out = {statement(seed, false), statement(seed, true),
+                                            invoice(seed), price_list(seed)};
     for (auto& d : out) {
         if (change) change_one(d, seed);
         for (const auto& t : d.tables) d.pages.push_back(ruled_page(d.title, t, d.widths));

@@ -22,8 +22,8 @@ struct arithmetic_document {
     std::vector<std::vector<std::string>> kinds;
     // Where the changed number is: page (from 0), row and column of its table.
     std::optional<std::array<std::size_t, 3>> changed;
-    std::string title;            // printed over each page's table
-    std::vector<double> widths;   // the table's column widths
+    std::string title;           // printed over each page's table
+    std::vector<double> widths;  // the table's column widths
 };
 
 // The documents for one seed; with `change`, each with one number of one page changed.

@@ -1,13 +1,14 @@
 // Turkish documents with the tables on them; see fixture_documents.hpp.
 #include "fixture_documents.hpp"
-#include "fixture_content.hpp"
-#include "fixture_text.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
+
+#include "fixture_content.hpp"
+#include "fixture_text.hpp"
 
 namespace fixture {
 namespace {

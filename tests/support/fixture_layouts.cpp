@@ -1,7 +1,5 @@
 // Turkish business pages set as their own programs set them; see fixture_layouts.hpp.
 #include "fixture_layouts.hpp"
-#include "fixture_content.hpp"
-#include "fixture_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +7,15 @@
 #include <map>
 #include <random>
 
+#include "fixture_content.hpp"
+#include "fixture_text.hpp"
+
 namespace fixture {
 namespace {
 
 // Lines of at most `w` points, broken between words; an empty cell is one empty line.
-std::vector<std::string> wrap(const std::string& s, double w, double size, const std::string& font) {
+std::vector<std::string> wrap(const std::string& s, double w, double size,
+                              const std::string& font) {
     std::vector<std::string> out = wrap_lines(s, w, size, font);
     if (out.empty()) out.push_back("");
     return out;
@@ -100,7 +102,8 @@ double set_table(page& p, double x, double y, double right_edge, const drawn_tab
 
     if (!t.group.empty()) {
         const double a = left[t.group_from], b = left[t.group_to] + w[t.group_to];
-        p.texts.push_back({(a + b - advance(t.group, t.size, hfont)) / 2, y, t.group, t.size, hfont});
+        p.texts.push_back(
+            {(a + b - advance(t.group, t.size, hfont)) / 2, y, t.group, t.size, hfont});
         p.lines.push_back({a, y + 2.5, b, y + 2.5, 0.5});
         std::vector<std::string> row(n);
         row[t.group_from] = t.group;
@@ -206,7 +209,8 @@ document card_statement(rng& r, int index) {
                      "Dönem içinde kartınızla yaptığınız harcamalar ve ödemeler aşağıda "
                      "listelenmiştir. Taksitli işlemlerin yalnızca bu döneme düşen taksitleri "
                      "gösterilir.");
-    drawn_table t = columns_of({"İşlem Tarihi", "Açıklama", "Taksit", "Tutar", "Bonus"}, {0, 0, 1, 1, 1});
+    drawn_table t =
+        columns_of({"İşlem Tarihi", "Açıklama", "Taksit", "Tutar", "Bonus"}, {0, 0, 1, 1, 1});
     if (m.suffix.empty()) t.headers[3] = "Tutar (TL)";
     t.size = one_of(r, std::vector<double>{8, 8.5, 9});
     t.gap = one_of(r, std::vector<double>{8, 14, 20});
@@ -267,7 +271,7 @@ document account_statement(rng& r, int index) {
                      "Aşağıdaki tabloda " + date(1, 12) + " ile " + date(31, 12) +
                          " arasındaki hesap hareketleriniz yer almaktadır.");
     drawn_table t = columns_of({"İşlem\nTarihi", "Valör", "Açıklama", "Borç", "Alacak", "Bakiye"},
-                        {0, 0, 0, 1, 1, 1});
+                               {0, 0, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7.5, 8, 8.5});
     t.wrap[2] = one_of(r, std::vector<double>{130, 160, 190});
     t.stretch = 2;
@@ -328,7 +332,7 @@ document price_list(rng& r, int index) {
                      "değiştirilebilir; siparişlerde sipariş günündeki liste geçerlidir.");
     drawn_table t =
         columns_of({"Stok Kodu", "Ürün Açıklaması", "Birim", "Liste Fiyatı", "İsk. %", "Net Fiyat"},
-             {0, 0, 0, 1, 1, 1});
+                   {0, 0, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7.5, 8, 9});
     // Columns fitted to their widest entry, some only a space or two apart.
     t.gap = one_of(r, std::vector<double>{4, 6, 10, 18});
@@ -394,9 +398,9 @@ document invoice(rng& r, int index) {
     p.texts.push_back({360, 110, "Fatura No: GOT2026000" + std::to_string(pick(r, 1000, 9999)), 9});
     p.texts.push_back({360, 123, "Fatura Tarihi: " + date(pick(r, 1, 28), 12), 9});
     p.texts.push_back({360, 136, "Senaryo: TEMELFATURA", 9});
-    drawn_table t =
-        columns_of({"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
-             {1, 0, 1, 0, 1, 1, 1});
+    drawn_table t = columns_of(
+        {"Sıra\nNo", "Mal / Hizmet", "Miktar", "Birim", "Birim Fiyat", "KDV\nOranı", "Tutar"},
+        {1, 0, 1, 0, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{8, 8.5});
     t.wrap[1] = one_of(r, std::vector<double>{120, 150, 180});
     t.gap = one_of(r, std::vector<double>{8, 12});
@@ -678,9 +682,9 @@ document stock_report(rng& r, int index) {
     page p;
     p.texts.push_back({40, 50, "STOK DURUM RAPORU", 12, "bold"});
     p.texts.push_back({40, 64, "Rapor tarihi: " + date(pick(r, 1, 28), 12) + "   Depo: Tümü", 8.5});
-    drawn_table t =
-        columns_of({"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
-             {0, 0, 0, 1, 1, 1, 1, 1});
+    drawn_table t = columns_of(
+        {"Stok Kodu", "Stok Adı", "Birim", "Giriş", "Çıkış", "Kalan", "Ort. Maliyet", "Tutar"},
+        {0, 0, 0, 1, 1, 1, 1, 1});
     t.size = one_of(r, std::vector<double>{7, 7.5, 8});
     t.gap = t.size * one_of(r, std::vector<double>{0.35, 0.5, 0.8});
     t.row_gap = 1;

@@ -66,8 +66,9 @@ void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) 
         fz_try(ctx) img = fz_new_image_from_buffer(ctx, buf);
         fz_always(ctx) fz_drop_buffer(ctx, buf);
         fz_catch(ctx) fz_rethrow(ctx);
-        fz_matrix m = {static_cast<float>(im.w), 0, 0, static_cast<float>(im.h),
-                       static_cast<float>(im.x), static_cast<float>(im.y)};
+        fz_matrix m = {
+            static_cast<float>(im.w), 0, 0, static_cast<float>(im.h), static_cast<float>(im.x),
+            static_cast<float>(im.y)};
         fz_try(ctx) fz_fill_image(ctx, dev, img, m, 1, fz_default_color_params);
         fz_always(ctx) fz_drop_image(ctx, img);
         fz_catch(ctx) fz_rethrow(ctx);
@@ -101,8 +102,9 @@ void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) 
     for (const auto& t : p.texts) {
         fz_text* text = fz_new_text(ctx);
         // Glyph space is y-up, the device's page space y-down.
-        fz_matrix trm = {static_cast<float>(t.size), 0, 0, static_cast<float>(-t.size),
-                         static_cast<float>(t.x), static_cast<float>(t.y)};
+        fz_matrix trm = {
+            static_cast<float>(t.size), 0, 0, static_cast<float>(-t.size), static_cast<float>(t.x),
+            static_cast<float>(t.y)};
         fz_font* font = font_for(ctx, fonts, t.font);
         if (t.spacing == 0) {
             fz_show_string(ctx, text, font, trm, t.s.c_str(), 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
@@ -370,14 +372,15 @@ page scanned_page(const std::string& source_pdf, int index, int dpi) {
         fz_rect bounds = fz_bound_page(ctx, pg);
         fz_drop_page(ctx, pg);
         const float z = static_cast<float>(dpi) / 72.0f;
-        pix = fz_new_pixmap_from_page_number(ctx, doc, index, fz_scale(z, z), fz_device_rgb(ctx), 0);
+        pix =
+            fz_new_pixmap_from_page_number(ctx, doc, index, fz_scale(z, z), fz_device_rgb(ctx), 0);
         buf = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
         unsigned char* data = nullptr;
         size_t n = fz_buffer_storage(ctx, buf, &data);
         out.width = bounds.x1 - bounds.x0;
         out.height = bounds.y1 - bounds.y0;
-        out.images.push_back({0, 0, out.width, out.height,
-                              std::string(reinterpret_cast<char*>(data), n), ""});
+        out.images.push_back(
+            {0, 0, out.width, out.height, std::string(reinterpret_cast<char*>(data), n), ""});
     }
     fz_always(ctx) {
         fz_drop_buffer(ctx, buf);
@@ -403,8 +406,8 @@ std::string raw_pdf(const std::vector<std::string>& objects) {
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 

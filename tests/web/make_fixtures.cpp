@@ -3,24 +3,22 @@
 //   resimli.pdf  one table and three pictures, one of them too small to be kept
 //   tarama.pdf   a scan of fiyat.pdf's first page, so only OCR can read it
 //   fatura.pdf   an invoice whose fifth row's amount was changed by hand
-#include "fixture_arithmetic.hpp"
-#include "fixture_pdf.hpp"
-
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "fixture_arithmetic.hpp"
+#include "fixture_pdf.hpp"
+
 namespace {
 
 using rows = std::vector<std::vector<std::string>>;
 
 const rows PRICES = {
-    {"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
-    {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
-    {"A-101", "Plastik dübel 6 mm", "3.000", "0,12"},
-    {"B-200", "Şerit metre 5 m", "12", "89,90"},
+    {"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"}, {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
+    {"A-101", "Plastik dübel 6 mm", "3.000", "0,12"}, {"B-200", "Şerit metre 5 m", "12", "89,90"},
     {"C-310", "Matkap ucu seti", "4", "1.245,00"},
 };
 
@@ -95,7 +93,8 @@ int main(int argc, char** argv) {
         fixture::write_pdf((dir / "resimli.pdf").string(), {pictures_page()});
         fixture::write_pdf((dir / "fatura.pdf").string(), {invoice_page()});
         fixture::write_pdf((dir / "tarama.pdf").string(), {fixture::scanned_page(prices, 0, 200)});
-        fixture::write_pdf((dir / "fatura.pdf").string(), fixture::arithmetic_documents(1, true)[2].pages);
+        fixture::write_pdf((dir / "fatura.pdf").string(),
+                           fixture::arithmetic_documents(1, true)[2].pages);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

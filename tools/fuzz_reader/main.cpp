@@ -31,10 +31,13 @@ void write_file(const fs::path& p, const std::string& bytes) {
 
 std::string mutate(std::string pdf, std::mt19937& rng) {
     if (pdf.empty()) return pdf;
-    auto at = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto at = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     switch (at(4)) {
         case 0:  // a few flipped bytes
-            for (std::size_t i = 0, n = 1 + at(16); i < n; ++i) pdf[at(pdf.size())] ^= static_cast<char>(1 + at(255));
+            for (std::size_t i = 0, n = 1 + at(16); i < n; ++i)
+                pdf[at(pdf.size())] ^= static_cast<char>(1 + at(255));
             break;
         case 1:  // cut off
             pdf.resize(at(pdf.size()));
@@ -51,7 +54,8 @@ std::string mutate(std::string pdf, std::mt19937& rng) {
         }
         default: {  // a run of bytes copied over another place
             const std::size_t from = at(pdf.size()), to = at(pdf.size());
-            const std::size_t n = std::min<std::size_t>({pdf.size() - from, pdf.size() - to, 1 + at(512)});
+            const std::size_t n =
+                std::min<std::size_t>({pdf.size() - from, pdf.size() - to, 1 + at(512)});
             pdf.replace(to, n, pdf.substr(from, n));
         }
     }
@@ -61,27 +65,27 @@ std::string mutate(std::string pdf, std::mt19937& rng) {
 // Every stage the service and batch mode use; the reader's own refusals are expected.
 void read_all(const std::string& path) {
     try {
-        const engine::pdf_document doc = engine::pdf_open(path);
-        const int pages = std::min(engine::pdf_page_count(doc), 20);
+        const reader::pdf_document doc = reader::pdf_open(path);
+        const int pages = std::min(reader::pdf_page_count(doc), 20);
         for (int i = 0; i < pages; ++i) {
             try {
-                const engine::page_content c = engine::pdf_read_page(doc, i);
-                const auto lines = engine::glyphs_to_lines(c.glyphs);
-                engine::plain_text(lines);
-                engine::layout_text(lines);
-                engine::find_tables(c);
-                for (int xref : engine::pdf_page_images(doc, i)) {
+                const reader::page_content c = reader::pdf_read_page(doc, i);
+                const auto lines = reader::glyphs_to_lines(c.glyphs);
+                reader::plain_text(lines);
+                reader::layout_text(lines);
+                reader::find_tables(c);
+                for (int xref : reader::pdf_page_images(doc, i)) {
                     try {
-                        engine::pdf_image_info(doc, xref);
-                        engine::pdf_extract_image(doc, xref, 32);
-                    } catch (const engine::pdf_error&) {
+                        reader::pdf_image_info(doc, xref);
+                        reader::pdf_extract_image(doc, xref, 32);
+                    } catch (const reader::pdf_error&) {
                     }
                 }
-                if (i == 0) engine::pdf_render_rgb(doc, i, 0.5);
-            } catch (const engine::pdf_error&) {
+                if (i == 0) reader::pdf_render_rgb(doc, i, 0.5);
+            } catch (const reader::pdf_error&) {
             }
         }
-    } catch (const engine::pdf_error&) {
+    } catch (const reader::pdf_error&) {
     }
 }
 
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
         write_file("fuzz-current.pdf", mutant);
         const auto t0 = std::chrono::steady_clock::now();
         read_all("fuzz-current.pdf");
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (s > 5.0) {
             ++slow;
             write_file("fuzz-slow/round-" + std::to_string(r) + ".pdf", mutant);

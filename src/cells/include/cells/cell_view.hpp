@@ -7,7 +7,7 @@
 
 #include "cells/cells.hpp"
 
-namespace engine {
+namespace cells {
 
 // A normalised value whose text, if any, is borrowed. The empty text is an empty view.
 using cell_view = std::variant<std::monostate, long long, double, std::string_view>;
@@ -21,4 +21,4 @@ cell_view clean_view(const cell_value& v, std::string& scratch);
 // An already normalised value as a view of itself (texts are not copied).
 cell_view as_view(const cell_value& normalised);
 
-}  // namespace engine
+}  // namespace cells

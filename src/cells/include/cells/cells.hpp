@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace engine {
+namespace cells {
 
 // A cell as the writers receive it: null, an integer, a real or a text.
 using cell_value = std::variant<std::monostate, long long, double, std::string>;
@@ -31,4 +31,4 @@ bool is_blank(const cell_value& v);
 std::string trim(const std::string& s);
 std::string rtrim(const std::string& s);
 
-}  // namespace engine
+}  // namespace cells

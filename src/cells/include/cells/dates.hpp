@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace engine {
+namespace cells {
 
 struct calendar_date {
     int year = 0, month = 0, day = 0;
@@ -17,4 +17,4 @@ struct calendar_date {
 // day that the month does not have or a year outside 1900-9999.
 std::optional<calendar_date> parse_date(std::string_view text);
 
-}  // namespace engine
+}  // namespace cells

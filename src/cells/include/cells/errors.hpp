@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace engine {
+namespace cells {
 
 // what() is the Turkish message shown to users; `detail` is the underlying library's own
 // reason (often English), for developers and the service's log; empty when there is none.
@@ -25,4 +25,4 @@ std::string current_message(const std::string& otherwise);
 // Text of several lines (a program's error output) as one line, its end kept when it is long.
 std::string one_line(const std::string& text);
 
-}  // namespace engine
+}  // namespace cells

@@ -7,7 +7,7 @@
 
 #include "cells/sheet.hpp"
 
-namespace engine {
+namespace cells {
 
 // The rows and columns of `rows` that hold a non-blank cell, in order: what _clean_grid keeps.
 struct kept_cells {
@@ -26,4 +26,4 @@ std::string page_sheet_name(int page, const std::string& part = {});
 // A sheet as the page sends it back for saving, unedited: its name and its cell texts.
 sheet_values values_of(const sheet& s);
 
-}  // namespace engine
+}  // namespace cells

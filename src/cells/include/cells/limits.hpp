@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace engine::limits {
+namespace cells::limits {
 
 // Reader: ruling-line segments collected from one page's drawing; the rest are ignored.
 inline constexpr std::size_t MAX_SEGMENTS = 2'000'000;
@@ -49,9 +49,10 @@ inline constexpr int SERVICE_KEEP_ALIVE_S = 2;
 // when freed, so the idle service stays small whatever it has read.
 inline constexpr int SERVICE_MMAP_THRESHOLD = 1 << 20;
 
-// Workbook: columns of a worksheet (Excel's own limit, A to XFD); a text column beyond it is refused.
+// Workbook: columns of a worksheet (Excel's own limit, A to XFD); a text column beyond it is
+// refused.
 inline constexpr std::size_t MAX_SHEET_COLUMNS = 16'384;
 // Workbook: rows of a worksheet (Excel's own limit); a marked cell beyond it is refused.
 inline constexpr std::size_t MAX_SHEET_ROWS = 1'048'576;
 
-}  // namespace engine::limits
+}  // namespace cells::limits

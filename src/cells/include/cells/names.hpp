@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace engine {
+namespace cells {
 
 // `name` without "/", "\", ":" and NUL (so it can never lead out of its folder), trimmed of
 // white space; `fallback` when nothing is left.
@@ -13,4 +13,4 @@ std::string safe_name(const std::string& name, const std::string& fallback);
 // has only dots before it (".pdf") has no extension and stays whole.
 std::string base_name(const std::string& path);
 
-}  // namespace engine
+}  // namespace cells

@@ -4,13 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cells/cells.hpp"
 
-namespace engine {
+namespace cells {
 
 // Characters (code points) a sheet's title may have: Excel's own limit, which every name we
 // give a sheet keeps.
@@ -70,11 +70,12 @@ std::string missing_pages_text(int first, int last);
 struct sheet_values {
     std::optional<std::string> name;
     value_grid rows;
-    std::vector<std::size_t> text_columns{};     // zero-based columns written as texts, never as numbers
+    std::vector<std::size_t>
+        text_columns{};  // zero-based columns written as texts, never as numbers
     std::vector<std::size_t> percent_columns{};  // zero-based columns whose numbers are percents
     // Single cells whose numbers are percents: {row, column}, zero-based.
     std::vector<std::array<std::size_t, 2>> percent_cells{};
     std::vector<std::size_t> date_columns{};  // zero-based columns whose dates become Excel dates
 };
 
-}  // namespace engine
+}  // namespace cells

@@ -3,11 +3,11 @@
 
 #include <stdexcept>
 
-namespace engine {
+namespace cells {
 
 // Thrown by work that was asked to stop. Steps that swallow their own failures let it pass.
 struct work_stopped : std::runtime_error {
     work_stopped() : std::runtime_error("İptal edildi.") {}
 };
 
-}  // namespace engine
+}  // namespace cells

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine::utf8 {
+namespace cells::utf8 {
 
 // Marks a byte that does not start a well-formed UTF-8 sequence.
 inline constexpr char32_t INVALID = 0xFFFFFFFF;
@@ -43,4 +43,4 @@ std::string_view prefix(std::string_view s, std::size_t n);
 // Extended-A (with the Turkish I, ı, İ and i all alike), Greek and Cyrillic fold together.
 std::string fold_case(std::string_view s);
 
-}  // namespace engine::utf8
+}  // namespace cells::utf8

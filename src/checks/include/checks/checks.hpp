@@ -27,7 +27,7 @@ struct check {
 // Every relation that holds on enough rows of `rows` that chance cannot explain it, with the
 // rows where it then fails. Cell texts become numbers by the cells rule (a unit "₺", "TL" or
 // "%" beside the number is set aside first).
-std::vector<check> find_checks(const engine::grid& rows);
+std::vector<check> find_checks(const cells::grid& rows);
 
 // The rows (zero-based, ascending, each once) where any of `found` fails.
 std::vector<std::size_t> failed_rows(const std::vector<check>& found);

@@ -8,13 +8,16 @@
 
 #include "cells/sheet.hpp"
 
-namespace engine {
+namespace extraction {
+
+using cells::extraction_result;
+using cells::sheet;
 
 // The profile pass, supplied by a unit above the engine: given the document text and the
 // sheets, it may replace the sheets and name the profile. Its failures are swallowed.
-using profile_pass_fn = std::function<void(const std::string& document_text,
-                                           std::vector<sheet>& sheets,
-                                           std::optional<std::string>& profile)>;
+using profile_pass_fn =
+    std::function<void(const std::string& document_text, std::vector<sheet>& sheets,
+                       std::optional<std::string>& profile)>;
 
 // Who follows an extraction: told before each page is read (`page` counted from 1 of
 // `pages`; `ocr` when the page goes to recognition), it stops the extraction by answering
@@ -30,4 +33,4 @@ struct extract_watch {
 extraction_result extract_pdf(const std::string& path, const profile_pass_fn& profile_pass = {},
                               const extract_watch& watch = {});
 
-}  // namespace engine
+}  // namespace extraction

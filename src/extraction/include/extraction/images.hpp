@@ -3,12 +3,12 @@
 
 #include <string>
 
-namespace engine {
+namespace extraction {
 
 struct image_extraction {
-    int count = 0;        // images saved
-    std::string folder;   // the image folder's path (named also when it was removed again)
-    int skipped = 0;      // distinct image objects below min_px in width or height
+    int count = 0;       // images saved
+    std::string folder;  // the image folder's path (named also when it was removed again)
+    int skipped = 0;     // distinct image objects below min_px in width or height
 };
 
 // Creates "{safe}_resimler" (or "... (k)") under out_dir and writes "sayfa{p}_{nnn}.{ext}".
@@ -16,4 +16,4 @@ struct image_extraction {
 image_extraction extract_images(const std::string& path, const std::string& out_dir,
                                 const std::string& base_name, int min_px = 32);
 
-}  // namespace engine
+}  // namespace extraction

@@ -7,7 +7,10 @@
 
 #include "cells/sheet.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::page_failure;
+using cells::sheet;
 
 // Where the Tesseract program was found at start-up; empty when it was not.
 const std::string& _TESS();
@@ -35,4 +38,4 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                                    std::vector<sheet>& sheets, bool& ocr_used,
                                    const ocr_watch& watch = {});
 
-}  // namespace engine
+}  // namespace ocr

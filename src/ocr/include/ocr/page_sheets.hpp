@@ -9,7 +9,12 @@
 #include "cells/sheet.hpp"
 #include "reader/pdf.hpp"
 
-namespace engine {
+namespace ocr {
+
+using cells::grid;
+using cells::sheet;
+using reader::table;
+using reader::text_line;
 
 // One sheet per accepted table (two rows and two columns or more once blank ones go, filled
 // enough), named "S{page}", or "S{page}-T{n}" when the page has several; without one, the
@@ -23,4 +28,4 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
 // columns dropped: how every text of a page becomes rows.
 grid text_to_grid(const std::string& text);
 
-}  // namespace engine
+}  // namespace ocr

@@ -8,7 +8,10 @@
 #include "cells/cells.hpp"
 #include "cells/sheet.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::sheet_values;
+using cells::value_grid;
 
 // Builds one worksheet per record, in order ("BOS" when there are none), every cell through
 // clean(), styled. With a non-empty out_path the file is written there (replacing it) and the
@@ -24,4 +27,4 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
 // The whole CSV file for one grid: UTF-8 BOM, ";" separators, CR LF after every line.
 std::string build_csv(const value_grid& rows);
 
-}  // namespace engine
+}  // namespace output

@@ -16,7 +16,10 @@
 #include "cells/cells.hpp"
 #include "cells/sheet.hpp"
 
-namespace engine {
+namespace output {
+
+using cells::cell_value;
+using cells::value_row;
 
 // Colours are 0xRRGGBB.
 struct font_style {
@@ -63,10 +66,10 @@ struct cell_font {
 // One worksheet. Its rows are not owned: they must outlive write_workbook.
 struct sheet_plan {
     std::string title{};
-    std::span<const value_row> rows{};       // row i, value j goes to cell (i, j)
-    bool clean_on_write = false;             // pass every value through clean() while writing it
-    std::set<std::size_t> text_cols{};       // columns whose texts are written as typed, even digits
-    std::set<std::size_t> percent_cols{};    // columns whose numbers show as percents (0.2: "%20")
+    std::span<const value_row> rows{};     // row i, value j goes to cell (i, j)
+    bool clean_on_write = false;           // pass every value through clean() while writing it
+    std::set<std::size_t> text_cols{};     // columns whose texts are written as typed, even digits
+    std::set<std::size_t> percent_cols{};  // columns whose numbers show as percents (0.2: "%20")
     std::set<std::pair<std::size_t, std::size_t>> percent_cells{};  // {row, col}: as percent_cols
     std::set<std::size_t>
         date_cols{};  // columns whose dates ("31/12/24") become dates "31.12.2024"
@@ -129,4 +132,4 @@ void _style(sheet_plan& ws);
 // "A1" notation for a cell, for messages.
 std::string cell_name(cell_pos at);
 
-}  // namespace engine
+}  // namespace output

@@ -24,10 +24,10 @@ std::string find_in_path(const std::string& name);
 
 // The outcome of a child process run to its end.
 struct run_result {
-    int exit_code = -1;     // -1 when it could not be started or was killed by a signal
-    std::string out;        // its standard output
-    std::string err;        // the end of its error output (its last 16 kB)
-    bool stopped = false;   // `stop` answered true and the child was killed
+    int exit_code = -1;    // -1 when it could not be started or was killed by a signal
+    std::string out;       // its standard output
+    std::string err;       // the end of its error output (its last 16 kB)
+    bool stopped = false;  // `stop` answered true and the child was killed
 };
 // Runs `argv` (argv[0] is the program's path) without a shell, feeds `input` on its standard
 // input, collects its standard output and the end of its error output, and reaps it.

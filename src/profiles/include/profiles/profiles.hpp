@@ -24,10 +24,10 @@ struct profile {
 const std::vector<profile>& PROFILES();
 
 const profile* detect(const std::string& full_text);
-std::vector<engine::sheet> apply(const profile& p, const std::vector<engine::sheet>& sheets);
+std::vector<cells::sheet> apply(const profile& p, const std::vector<cells::sheet>& sheets);
 
 // The last stage of extraction: replaces the sheets with the profile's sheet on a match.
-void profile_pass(const std::string& document_text, std::vector<engine::sheet>& sheets,
+void profile_pass(const std::string& document_text, std::vector<cells::sheet>& sheets,
                   std::optional<std::string>& profile_name);
 
 }  // namespace profiles

@@ -1,6 +1,6 @@
 // The PDF reader: what MuPDF gives us of a document, as plain records.
 // Only pdf_mupdf.cpp talks to MuPDF; everything here is safe to call from any thread
-// (each thread gets its own MuPDF context). Failures throw engine::pdf_error.
+// (each thread gets its own MuPDF context). Failures throw reader::pdf_error.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,9 @@
 
 #include "cells/errors.hpp"
 
-namespace engine {
+namespace reader {
+
+using cells::detailed_error;
 
 // what(): the Turkish message for users; detail: MuPDF's own reason, when it gave one.
 struct pdf_error : detailed_error {
@@ -55,7 +57,7 @@ struct page_content {
 struct image_data {
     std::string bytes;  // empty when the image was skipped (see pdf_extract_image)
     int width = 0, height = 0;
-    std::string ext;  // "jpeg", "jpx" or "png"
+    std::string ext;         // "jpeg", "jpx" or "png"
     bool too_large = false;  // beyond the pixel limit and stored in no file format of its own
 };
 
@@ -175,4 +177,4 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
 // The cells of page_tables, for callers that need nothing else.
 std::vector<table_cells> find_tables(const page_content& page);
 
-}  // namespace engine
+}  // namespace reader

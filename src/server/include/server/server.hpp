@@ -21,10 +21,10 @@ inline constexpr const char* HOST = "127.0.0.1";
 
 // Settings fixed when the service starts.
 struct settings {
-    std::string base;       // the resource directory
-    std::string downloads;  // $HOME/Downloads
-    std::string update_url; // the update manifest's address
-    std::string uploads;    // where uploads wait while they are read (empty: `base`)
+    std::string base;            // the resource directory
+    std::string downloads;       // $HOME/Downloads
+    std::string update_url;      // the update manifest's address
+    std::string uploads;         // where uploads wait while they are read (empty: `base`)
     std::size_t max_upload = 0;  // bytes of one request body (0: the built-in limit)
     int port = PORT;             // 0: a free port that the system picks
     // The program that reads each document in a child process (varneko-server); empty: the

@@ -18,15 +18,21 @@
 #include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
-using engine::grid;
-using engine::ocr_cell;
-using engine::ocr_word;
+using cells::grid;
+using ocr::ocr_cell;
+using ocr::ocr_word;
 
 namespace {
 
 ocr_word w(int line, int left, int top, int width, int height, std::string text) {
-    return {.text = std::move(text), .block_num = 1, .par_num = 1, .line_num = line,
-            .left = left, .top = top, .width = width, .height = height};
+    return {.text = std::move(text),
+            .block_num = 1,
+            .par_num = 1,
+            .line_num = line,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height};
 }
 
 }  // namespace
@@ -42,22 +48,23 @@ TEST(OcrRows, ColumnGapFollowsTheUpperMedianHeight) {
     const std::vector<tcase> cases = {
         {{10, 12, 30, 40}, 42, {"a b"}},  // median 30 (upper middle), gap 42.0: not greater
         {{10, 12, 30, 40}, 43, {"a", "b"}},
-        {{10, 25, 30}, 35, {"a b"}},      // median 25, gap 35.0
+        {{10, 25, 30}, 35, {"a b"}},  // median 25, gap 35.0
         {{10, 25, 30}, 36, {"a", "b"}},
-        {{0, 0}, 28, {"a b"}},            // no positive height: 20, gap 28.0
+        {{0, 0}, 28, {"a b"}},  // no positive height: 20, gap 28.0
         {{0, 0}, 29, {"a", "b"}},
     };
     for (const auto& c : cases) {
         std::vector<ocr_word> words = {w(1, 0, 0, 10, c.heights[0], "a"),
                                        w(1, 10 + c.distance, 0, 10, c.heights[1], "b")};
         for (size_t i = 2; i < c.heights.size(); ++i)
-            words.push_back(w(static_cast<int>(i), 0, 100 * static_cast<int>(i), 5, c.heights[i], "x"));
-        EXPECT_EQ(engine::_rows_from_words(words).front(), c.first_row) << "distance " << c.distance;
+            words.push_back(
+                w(static_cast<int>(i), 0, 100 * static_cast<int>(i), 5, c.heights[i], "x"));
+        EXPECT_EQ(ocr::_rows_from_words(words).front(), c.first_row) << "distance " << c.distance;
     }
 }
 
 TEST(OcrRows, OverlapsJoinAndEqualTopsStayTwoRows) {
-    const grid g = engine::_rows_from_words({
+    const grid g = ocr::_rows_from_words({
         w(1, 0, 10, 200, 20, "Geniş"), w(1, 50, 10, 30, 20, "içinde"),
         w(2, 0, 10, 40, 20, "ikinci"), w(3, 0, 0, 40, 20, "üstte"),
         w(4, 0, 50, 40, 20, ""),  // empty texts drop out
@@ -66,8 +73,8 @@ TEST(OcrRows, OverlapsJoinAndEqualTopsStayTwoRows) {
 }
 
 TEST(OcrRows, NoWordsGiveNoRows) {
-    EXPECT_TRUE(engine::_rows_from_words({}).empty());
-    EXPECT_TRUE(engine::_rows_from_words({w(1, 0, 0, 10, 10, "  ")}).empty());
+    EXPECT_TRUE(ocr::_rows_from_words({}).empty());
+    EXPECT_TRUE(ocr::_rows_from_words({w(1, 0, 0, 10, 10, "  ")}).empty());
 }
 
 TEST(OcrColumns, ClustersChainByNeighbourStep) {
@@ -76,42 +83,46 @@ TEST(OcrColumns, ClustersChainByNeighbourStep) {
         for (int x : xs) cells.push_back({x, "t"});
         return cells;
     };
-    EXPECT_EQ(engine::_cluster_columns({line({100, 130}), line({160, 190})}, 35.0),
+    EXPECT_EQ(ocr::_cluster_columns({line({100, 130}), line({160, 190})}, 35.0),
               std::vector<double>{145.0});
-    EXPECT_EQ(engine::_cluster_columns({line({100, 136})}, 35.0), (std::vector<double>{100.0, 136.0}));
-    EXPECT_TRUE(engine::_cluster_columns({}, 35.0).empty());
+    EXPECT_EQ(ocr::_cluster_columns({line({100, 136})}, 35.0), (std::vector<double>{100.0, 136.0}));
+    EXPECT_TRUE(ocr::_cluster_columns({}, 35.0).empty());
 }
 
 TEST(OcrColumns, HalfwayGoesLeftAndNeighboursJoinWithASpace) {
     // Gap 28 (height 20): starts 44 | 100 128 156 184 212 cluster to centres 44 and 156.
     // "X" at 100 lies 56 from both, so it goes left and joins "L" in one cell.
-    const grid g = engine::_rows_from_words({
-        w(1, 44, 0, 10, 20, "L"), w(1, 100, 0, 10, 20, "X"),
-        w(2, 128, 30, 10, 20, "p"), w(3, 156, 60, 10, 20, "q"), w(4, 184, 90, 10, 20, "r"),
-        w(5, 44, 120, 10, 20, "m"), w(5, 212, 120, 10, 20, "n"),
+    const grid g = ocr::_rows_from_words({
+        w(1, 44, 0, 10, 20, "L"),
+        w(1, 100, 0, 10, 20, "X"),
+        w(2, 128, 30, 10, 20, "p"),
+        w(3, 156, 60, 10, 20, "q"),
+        w(4, 184, 90, 10, 20, "r"),
+        w(5, 44, 120, 10, 20, "m"),
+        w(5, 212, 120, 10, 20, "n"),
     });
     EXPECT_EQ(g, (grid{{"L X", ""}, {"", "p"}, {"", "q"}, {"", "r"}, {"m", "n"}}));
 }
 
 TEST(OcrColumns, ColumnsNeverFilledSideBySideMerge) {
-    EXPECT_EQ(engine::_merge_exclusive_cols({{"Tarih", "Borç", "", "Bakiye"},
-                                             {"01.01", "100", "", "5"},
-                                             {"02.01", "", "50", "6"}}),
-              (grid{{"Tarih", "Borç", "Bakiye"}, {"01.01", "100", "5"}, {"02.01", "50", "6"}}));
-    EXPECT_EQ(engine::_merge_exclusive_cols({{"a", "", ""}, {"", "b", ""}}), (grid{{"a"}, {"b"}}));
-    EXPECT_TRUE(engine::_merge_exclusive_cols({}).empty());
+    EXPECT_EQ(
+        ocr::_merge_exclusive_cols(
+            {{"Tarih", "Borç", "", "Bakiye"}, {"01.01", "100", "", "5"}, {"02.01", "", "50", "6"}}),
+        (grid{{"Tarih", "Borç", "Bakiye"}, {"01.01", "100", "5"}, {"02.01", "50", "6"}}));
+    EXPECT_EQ(ocr::_merge_exclusive_cols({{"a", "", ""}, {"", "b", ""}}), (grid{{"a"}, {"b"}}));
+    EXPECT_TRUE(ocr::_merge_exclusive_cols({}).empty());
 }
 
 TEST(OcrOrder, SheetsSortByPageNumberStably) {
-    std::vector<engine::sheet> sheets = {{"S1", {}, "table"},     {"S3-metin", {}, "text"},
-                                         {"S2-T1", {}, "table"},  {"S2-T2", {}, "table"},
-                                         {"S12-ocr", {}, "ocr"},  {"S2-ocr", {}, "ocr"},
-                                         {"Başka", {}, "profil"}, {"S9", {}, "table"}};
-    engine::_sort_by_page(sheets);
+    std::vector<cells::sheet> sheets = {{"S1", {}, "table"},     {"S3-metin", {}, "text"},
+                                        {"S2-T1", {}, "table"},  {"S2-T2", {}, "table"},
+                                        {"S12-ocr", {}, "ocr"},  {"S2-ocr", {}, "ocr"},
+                                        {"Başka", {}, "profil"}, {"S9", {}, "table"}};
+    ocr::_sort_by_page(sheets);
     std::vector<std::string> names;
     for (const auto& s : sheets) names.push_back(s.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Başka", "S1", "S2-T1", "S2-T2", "S2-ocr", "S3-metin",
-                                               "S9", "S12-ocr"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Başka", "S1", "S2-T1", "S2-T2", "S2-ocr",
+                                               "S3-metin", "S9", "S12-ocr"}));
 }
 
 // ---- With the real Tesseract ----
@@ -125,7 +136,8 @@ fixture::page scanned_table(const testsupport::temp_dir& dir, const std::string&
         {"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"}, {"Şeker", "7", "89,90"}};
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            src.texts.push_back({80 + 170.0 * static_cast<double>(c), 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
+            src.texts.push_back({80 + 170.0 * static_cast<double>(c),
+                                 120 + 40.0 * static_cast<double>(r), rows[r][c], 20});
     fixture::write_pdf(dir / name, {src});
     return fixture::scanned_page(dir / name, 0, 200);
 }
@@ -133,24 +145,25 @@ fixture::page scanned_table(const testsupport::temp_dir& dir, const std::string&
 }  // namespace
 
 TEST(OcrPass, ScannedTableComesBackInRowsAndColumns) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf")});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
     // Named as its digital twin is.
-    EXPECT_EQ(engine::extract_pdf(dir / "src.pdf").sheets.at(0).name, "S1");
+    EXPECT_EQ(extraction::extract_pdf(dir / "src.pdf").sheets.at(0).name, "S1");
     EXPECT_EQ(r.sheets[0].name, "S1");
     EXPECT_EQ(r.sheets[0].kind, "ocr");
-    EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"},
-                                      {"Şeker", "7", "89,90"}}));
+    EXPECT_EQ(
+        r.sheets[0].rows,
+        (grid{{"Ürün", "Adet", "Fiyat"}, {"Çay", "12", "1.234,50"}, {"Şeker", "7", "89,90"}}));
     EXPECT_TRUE(r.ocr_used);
     EXPECT_TRUE(r.ocr_available);
     EXPECT_FALSE(r.scanned);
 }
 
 TEST(OcrPass, RecordsComeInPageOrder) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     std::vector<fixture::page> pages(12);
     fixture::add_ruled_table(pages[0], 60, 100, {100, 100}, 20, {{"a", "b"}, {"c", "d"}});
@@ -159,7 +172,7 @@ TEST(OcrPass, RecordsComeInPageOrder) {
     for (int i = 3; i < 11; ++i) pages[i].texts.push_back({60, 100, "s" + std::to_string(i + 1)});
     pages[11] = scanned_table(dir, "src.pdf");
     fixture::write_pdf(dir / "mixed.pdf", pages);
-    const auto r = engine::extract_pdf(dir / "mixed.pdf");
+    const auto r = extraction::extract_pdf(dir / "mixed.pdf");
     std::vector<std::string> names;
     for (const auto& s : r.sheets) names.push_back(s.name);
     ASSERT_EQ(names.size(), 12u);
@@ -190,7 +203,7 @@ std::vector<std::string> children() {
 }
 
 TEST(OcrPass, WatchHearsOcrPagesAndStoppingEndsTheRunningTesseract) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     std::vector<fixture::page> pages(2);
     fixture::add_ruled_table(pages[0], 60, 100, {100, 100}, 20, {{"a", "b"}, {"c", "d"}});
@@ -199,7 +212,7 @@ TEST(OcrPass, WatchHearsOcrPagesAndStoppingEndsTheRunningTesseract) {
     std::vector<std::string> heard;
     int asked = 0;
     bool child_seen = false;
-    const engine::extract_watch watch{
+    const extraction::extract_watch watch{
         .on_page =
             [&](int page, int n, bool ocr) {
                 heard.push_back(std::to_string(page) + "/" + std::to_string(n) +
@@ -213,7 +226,7 @@ TEST(OcrPass, WatchHearsOcrPagesAndStoppingEndsTheRunningTesseract) {
                 if (!children().empty()) child_seen = true;
                 return child_seen && asked >= 3;
             }};
-    EXPECT_THROW(engine::extract_pdf(dir / "mixed.pdf", {}, watch), engine::work_stopped);
+    EXPECT_THROW(extraction::extract_pdf(dir / "mixed.pdf", {}, watch), cells::work_stopped);
     EXPECT_EQ(heard, (std::vector<std::string>{"1/2", "2/2", "2/2 ocr"}));
     EXPECT_TRUE(child_seen);
     EXPECT_EQ(children(), std::vector<std::string>{}) << "the Tesseract child outlived the stop";
@@ -224,8 +237,8 @@ TEST(OcrMissing, NoProgramMeansNoOcrRecord) {
     if (!std::getenv("VARNEKO_EXPECT_NO_OCR")) GTEST_SKIP() << "runs with a PATH without tesseract";
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf")});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
-    EXPECT_FALSE(engine::ocr_available());
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
+    EXPECT_FALSE(ocr::ocr_available());
     EXPECT_TRUE(r.sheets.empty());
     EXPECT_FALSE(r.ocr_used);
     EXPECT_FALSE(r.ocr_available);
@@ -238,7 +251,7 @@ TEST(OcrFallback, SecondAttemptUsesEnglishAlone) {
     if (!log) GTEST_SKIP() << "runs with the stand-in tesseract";
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf")});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
     EXPECT_EQ(r.sheets[0].rows.size(), 3u);
     const std::string calls = testsupport::read_file(log);
@@ -256,10 +269,10 @@ TEST(OcrFallback, APageTesseractCannotReadIsNamedAndTheRestIsRead) {
     fixture::write_pdf(dir / "mixed.pdf", {text, scanned_table(dir, "src.pdf")});
     setenv("VARNEKO_TESS_FAIL", "1", 1);
     testing::internal::CaptureStderr();
-    const auto r = engine::extract_pdf(dir / "mixed.pdf");
+    const auto r = extraction::extract_pdf(dir / "mixed.pdf");
     const std::string log = testing::internal::GetCapturedStderr();
     unsetenv("VARNEKO_TESS_FAIL");
-    const std::vector<engine::page_failure> want = {
+    const std::vector<cells::page_failure> want = {
         {2, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."}};
     EXPECT_EQ(r.ocr_failed, want);
     ASSERT_EQ(r.sheets.size(), 1u);
@@ -270,17 +283,17 @@ TEST(OcrFallback, APageTesseractCannotReadIsNamedAndTheRestIsRead) {
 }
 
 TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
-    engine::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
+    ocr::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 400 + x] = v;
     };
-    paint(10, 20, 390, 23, 0);     // a horizontal rule, with a grey edge below
+    paint(10, 20, 390, 23, 0);  // a horizontal rule, with a grey edge below
     paint(10, 23, 390, 24, 180);
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
-    engine::_erase_rules(img, engine::_find_rules(img, 300));
+    ocr::_erase_rules(img, ocr::_find_rules(img, 300));
     EXPECT_EQ(img.at(200, 21), 255);
     EXPECT_EQ(img.at(200, 23), 255);
     EXPECT_EQ(img.at(21, 150), 255);
@@ -289,7 +302,7 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
 }
 
 TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     fixture::page src;
     fixture::add_ruled_table(src, 60, 100, {110, 170, 70, 90}, 24,
@@ -299,7 +312,7 @@ TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
                              11);
     fixture::write_pdf(dir / "src.pdf", {src});
     fixture::write_pdf(dir / "scan.pdf", {fixture::scanned_page(dir / "src.pdf", 0, 200)});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün Kodu", "Ürün Adı", "Adet", "Birim Fiyat"},
                                       {"A-100", "Çelik vida 4x40", "1.250", "0,85"},
@@ -310,16 +323,19 @@ TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
 
 namespace {
 
-engine::gray_image blank(int w, int h) { return {w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h, 255)}; }
+ocr::gray_image blank(int w, int h) {
+    return {w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h, 255)};
+}
 
-void paint(engine::gray_image& img, int x0, int y0, int x1, int y1) {
+void paint(ocr::gray_image& img, int x0, int y0, int x1, int y1) {
     for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) img.px[static_cast<size_t>(y) * img.width + x] = 0;
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x)
+            img.px[static_cast<size_t>(y) * img.width + x] = 0;
 }
 
 // Rows of short dark dashes, like words on lines of text, rising by `degrees`.
-engine::gray_image text_lines(double degrees) {
-    engine::gray_image img = blank(1200, 900);
+ocr::gray_image text_lines(double degrees) {
+    ocr::gray_image img = blank(1200, 900);
     const double t = std::tan(degrees * 3.14159265358979 / 180.0);
     for (int line = 0; line < 12; ++line)
         for (int x = 100; x < 1100; x += 4)
@@ -331,19 +347,26 @@ engine::gray_image text_lines(double degrees) {
 }
 
 ocr_word box(std::string text, int left, int top, int width, int height, int line = 1) {
-    return {.text = std::move(text), .block_num = 1, .par_num = 1, .line_num = line,
-            .left = left, .top = top, .width = width, .height = height, .conf = 90};
+    return {.text = std::move(text),
+            .block_num = 1,
+            .par_num = 1,
+            .line_num = line,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .conf = 90};
 }
 
 }  // namespace
 
 TEST(OcrImage, SkewIsFoundAndStraightened) {
     for (double degrees : {-1.5, -0.4, 0.0, 0.7, 1.4}) {
-        const engine::gray_image img = text_lines(degrees);
-        const double found = engine::_estimate_skew(img);
+        const ocr::gray_image img = text_lines(degrees);
+        const double found = ocr::_estimate_skew(img);
         EXPECT_NEAR(found, degrees, 0.05) << degrees;
         // Straightened, the first line lies as high at its right end as at its left.
-        const engine::gray_image level = engine::_rotate(img, found);
+        const ocr::gray_image level = ocr::_rotate(img, found);
         auto first_line_y = [&](int x0) {
             double sum = 0, n = 0;
             for (int x = x0; x < x0 + 40; ++x)
@@ -353,13 +376,13 @@ TEST(OcrImage, SkewIsFoundAndStraightened) {
         };
         EXPECT_NEAR(first_line_y(200), first_line_y(1000), 1.0) << degrees;
     }
-    EXPECT_EQ(engine::_estimate_skew(blank(300, 300)), 0.0);
+    EXPECT_EQ(ocr::_estimate_skew(blank(300, 300)), 0.0);
 }
 
 TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     // At 300 dpi: a title box over a 3-column table of three rows, rules 3 px thick, one of
     // them broken by a gap and one drawn in two overlapping pieces, as a scan gives them.
-    engine::gray_image img = blank(1400, 1000);
+    ocr::gray_image img = blank(1400, 1000);
     const int xs[] = {100, 500, 800, 1200};
     const int ys[] = {100, 220, 340, 460, 580};
     for (int y : ys) paint(img, 100, y, 1203, y + 3);
@@ -367,10 +390,10 @@ TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     for (int i = 0; i < 4; ++i) paint(img, xs[i], i == 0 || i == 3 ? 100 : 220, xs[i] + 3, 583);
     for (int x = 300; x < 302; ++x) paint(img, x, 460, x + 1, 463), img.px[460 * 1400 + x] = 255;
     paint(img, 500, 150, 504, 170);  // a letter's stroke in the title: no rule
-    const auto rules = engine::_find_rules(img, 300);
+    const auto rules = ocr::_find_rules(img, 300);
     EXPECT_EQ(rules.horizontal.size(), 5u);
     EXPECT_EQ(rules.vertical.size(), 4u);
-    const auto tables = engine::_rules_to_tables(rules, 300);
+    const auto tables = ocr::_rules_to_tables(rules, 300);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rows, 4);
     EXPECT_EQ(tables[0].cols, 3);
@@ -381,16 +404,17 @@ TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     EXPECT_EQ(tables[0].cells[9].row, 3);
     EXPECT_EQ(tables[0].cells[9].col, 2);
     // Only rules: a grid of one column, or rows of one cell each, is no table.
-    engine::rule_lines one_column = rules;
+    ocr::rule_lines one_column = rules;
     one_column.vertical = {rules.vertical.front(), rules.vertical.back()};
-    EXPECT_TRUE(engine::_rules_to_tables(one_column, 300).empty());
+    EXPECT_TRUE(ocr::_rules_to_tables(one_column, 300).empty());
 }
 
 TEST(OcrRows, LinesGoByTheirCentresAndRuleFragmentsDrop) {
     // Line 2 lies lower than line 1, but a bar read on its rule reaches above line 1's top.
-    const grid g = engine::_rows_from_words({
-        box("Çay", 100, 200, 80, 30, 2), box("|", 300, 120, 6, 120, 2), box("12", 400, 200, 40, 30, 2),
-        box("Şeker", 100, 150, 90, 30, 1), box("7", 400, 150, 20, 30, 1),
+    const grid g = ocr::_rows_from_words({
+        box("Çay", 100, 200, 80, 30, 2), box("|", 300, 120, 6, 120, 2),
+        box("12", 400, 200, 40, 30, 2), box("Şeker", 100, 150, 90, 30, 1),
+        box("7", 400, 150, 20, 30, 1),
         box("I", 300, 80, 8, 130, 3),  // a lone rule piece on a line of its own
     });
     EXPECT_EQ(g, (grid{{"Şeker", "7"}, {"Çay", "12"}}));
@@ -409,7 +433,7 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
         words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
     }
     words.push_back(box("Oo", 480, 300, 40, 30, 6));  // a speck read as a word, inside a channel
-    const grid g = engine::_rows_from_words(words);
+    const grid g = ocr::_rows_from_words(words);
     ASSERT_EQ(g.size(), 11u);
     EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
     EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
@@ -418,14 +442,15 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
     // One debit among credits: a column of a single amount, standing alone between channels, is
     // a column, not a speck to read through.
     words.push_back(box("1.980,40", 470, 420, 110, 30, 8));
-    const grid sparse = engine::_rows_from_words(words);
+    const grid sparse = ocr::_rows_from_words(words);
     ASSERT_EQ(sparse.size(), 11u);
-    EXPECT_EQ(sparse[7], (std::vector<std::string>{"07.02.2024", "Ödeme 4007", "1.980,40", "7.250,00"}));
+    EXPECT_EQ(sparse[7],
+              (std::vector<std::string>{"07.02.2024", "Ödeme 4007", "1.980,40", "7.250,00"}));
     EXPECT_EQ(sparse[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "", "2.250,00"}));
 }
 
 TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
-    engine::ink_map ink{400, 100, std::vector<bool>(400 * 100, false)};
+    ocr::ink_map ink{400, 100, std::vector<bool>(400 * 100, false)};
     for (int y = 12; y < 38; ++y)
         for (int x : {10, 11, 12, 13, 14, 15, 16, 17, 18, 180, 181, 182, 183, 184, 185, 186, 187})
             ink.dark[static_cast<size_t>(y) * 400 + x] = true;
@@ -439,35 +464,38 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
         {{box("426,20", 50, 10, 100, 30), box("TE", 160, 10, 40, 30)}, "426,20 TL"},
         {{box("10.182,89#", 50, 10, 150, 30)}, "10.182,89 ₺"},
         {{box("5.172,24TL", 50, 10, 150, 30)}, "5.172,24 TL"},
-        {{box("426,204", 50, 10, 120, 30)}, "426,204"},                      // a digit glued on stays
-        {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)}, "426,20 4"},  // too wide for one glyph
-        {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)}, "Kutu &"},    // no amount before it
-        {{box("-12,50", 100, 10, 75, 30)}, "-12,50 ₺"},   // ink right after the amount
-        {{box("20", 300, 10, 40, 30)}, "20"},              // a rate with nothing before it
-        {{box("20", 35, 10, 40, 30)}, "%20"},              // ink just before it
+        {{box("426,204", 50, 10, 120, 30)}, "426,204"},  // a digit glued on stays
+        {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)},
+         "426,20 4"},  // too wide for one glyph
+        {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)},
+         "Kutu &"},                                      // no amount before it
+        {{box("-12,50", 100, 10, 75, 30)}, "-12,50 ₺"},  // ink right after the amount
+        {{box("20", 300, 10, 40, 30)}, "20"},            // a rate with nothing before it
+        {{box("20", 35, 10, 40, 30)}, "%20"},            // ink just before it
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::_fix_signs(c.words, &ink), c.want) << c.want;
-    EXPECT_EQ(engine::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
+    for (const auto& c : cases) EXPECT_EQ(ocr::_fix_signs(c.words, &ink), c.want) << c.want;
+    EXPECT_EQ(ocr::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
 
     // A "%" read as "0" or "Y": three glyphs where the first is far wider than a digit.
-    engine::ink_map rate{200, 50, std::vector<bool>(200 * 50, false)};
+    ocr::ink_map rate{200, 50, std::vector<bool>(200 * 50, false)};
     for (int y = 10; y < 40; ++y)
         for (auto [x0, x1] : {std::pair{10, 40}, std::pair{46, 62}, std::pair{68, 86}})
             for (int x = x0; x < x1; ++x) rate.dark[static_cast<size_t>(y) * 200 + x] = true;
-    EXPECT_EQ(engine::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
-    EXPECT_EQ(engine::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
-    EXPECT_EQ(engine::_fix_signs({box("010", 46, 10, 40, 30)}, &rate), "010");  // no wide glyph: a code
+    EXPECT_EQ(ocr::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(ocr::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(ocr::_fix_signs({box("010", 46, 10, 40, 30)}, &rate),
+              "010");  // no wide glyph: a code
 
     // A serif "%" read as "26", "6" or "Yo": the first glyph shows two rings, the upper one to
     // the left; the glyphs after it are the rate's. Digits with holes side by side stay digits.
-    engine::ink_map rings{240, 60, std::vector<bool>(240 * 60, false)};
-    auto ring = [&](engine::ink_map& m, int x0, int y0, int w, int h) {
+    ocr::ink_map rings{240, 60, std::vector<bool>(240 * 60, false)};
+    auto ring = [&](ocr::ink_map& m, int x0, int y0, int w, int h) {
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x)
                 if (y < y0 + 2 || y >= y0 + h - 2 || x < x0 + 2 || x >= x0 + w - 2)
                     m.dark[static_cast<size_t>(y) * m.width + x] = true;
     };
-    auto bar = [&](engine::ink_map& m, int x0, int x1, int y0, int y1) {
+    auto bar = [&](ocr::ink_map& m, int x0, int x1, int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) m.dark[static_cast<size_t>(y) * m.width + x] = true;
     };
@@ -476,22 +504,22 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     for (int k = 0; k < 30; ++k) bar(rings, 10 + k, 12 + k, 40 - k, 41 - k);
     bar(rings, 44, 48, 10, 40);   // "1"
     ring(rings, 54, 10, 14, 30);  // "0"
-    EXPECT_EQ(engine::_fix_signs({box("2610", 10, 10, 58, 30)}, &rings), "%10");
-    EXPECT_EQ(engine::_fix_signs({box("610", 10, 10, 58, 30)}, &rings), "%10");
-    EXPECT_EQ(engine::_fix_signs({box("Yol0", 10, 10, 58, 30)}, &rings), "%10");
-    engine::ink_map digits{240, 60, std::vector<bool>(240 * 60, false)};
+    EXPECT_EQ(ocr::_fix_signs({box("2610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(ocr::_fix_signs({box("610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(ocr::_fix_signs({box("Yol0", 10, 10, 58, 30)}, &rings), "%10");
+    ocr::ink_map digits{240, 60, std::vector<bool>(240 * 60, false)};
     ring(digits, 10, 10, 14, 30);  // "0", "0": holes side by side at one height
     ring(digits, 28, 10, 14, 30);
     bar(digits, 46, 50, 10, 40);
-    EXPECT_EQ(engine::_fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
+    EXPECT_EQ(ocr::_fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
 }
 
 TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
-    EXPECT_EQ(engine::_ocr_dpi(595, 842, 300), 300);   // A4
-    EXPECT_EQ(engine::_ocr_dpi(842, 1191, 300), 300);  // A3
-    const double dpi = engine::_ocr_dpi(3000, 3000, 300);
+    EXPECT_EQ(ocr::_ocr_dpi(595, 842, 300), 300);   // A4
+    EXPECT_EQ(ocr::_ocr_dpi(842, 1191, 300), 300);  // A3
+    const double dpi = ocr::_ocr_dpi(3000, 3000, 300);
     EXPECT_LT(dpi, 300);
-    EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), engine::limits::MAX_OCR_PIXELS);
+    EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), cells::limits::MAX_OCR_PIXELS);
 }
 
 // ---- Scans as they come from a scanner, with the real Tesseract ----
@@ -502,13 +530,32 @@ namespace {
 // JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
 fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
     const fixture::page clean = fixture::scanned_page(source, 0, dpi);
-    const auto r = platform::run_capture({"convert", "png:-", "-background", "white", "-rotate", std::to_string(degrees),
-                                          "-gravity", "center", "-extent",
-                                          std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-                                              std::to_string(static_cast<int>(clean.height * dpi / 72)),
-                                          "-blur", "0x0.5", "-seed", "17", "-attenuate", "0.3", "+noise", "Gaussian",
-                                          "-colorspace", "Gray", "-quality", "75", "jpeg:-"},
-                                         clean.images.at(0).bytes);
+    const auto r =
+        platform::run_capture({"convert",
+                               "png:-",
+                               "-background",
+                               "white",
+                               "-rotate",
+                               std::to_string(degrees),
+                               "-gravity",
+                               "center",
+                               "-extent",
+                               std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                                   std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                               "-blur",
+                               "0x0.5",
+                               "-seed",
+                               "17",
+                               "-attenuate",
+                               "0.3",
+                               "+noise",
+                               "Gaussian",
+                               "-colorspace",
+                               "Gray",
+                               "-quality",
+                               "75",
+                               "jpeg:-"},
+                              clean.images.at(0).bytes);
     if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
     fixture::page p;
     p.width = clean.width;
@@ -520,7 +567,7 @@ fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
 }  // namespace
 
 TEST(OcrScan, SkewedRuledTableKeepsWrappedNamesSignsAndOrder) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     fixture::page src;
     // A title in a box of its own across the table, then the ruled table.
@@ -535,7 +582,7 @@ TEST(OcrScan, SkewedRuledTableKeepsWrappedNamesSignsAndOrder) {
                              10);
     fixture::write_pdf(dir / "src.pdf", {src});
     fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 1.2)});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Fiyat Listesi - Mart 2024", "", "", ""},
                                       {"Kod", "Ürün Adı", "Fiyat", "İndirim"},
@@ -546,7 +593,7 @@ TEST(OcrScan, SkewedRuledTableKeepsWrappedNamesSignsAndOrder) {
 }
 
 TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     fixture::page src;
     src.texts.push_back({60, 80, "Cari Hesap Ekstresi", 11});
@@ -560,10 +607,11 @@ TEST(OcrScan, SkewedBorderlessStatementKeepsItsColumns) {
     const double xs[] = {60, 128, 260, 340, 420};  // dates end a few points before the text
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].empty()) src.texts.push_back({xs[c], 120 + 26.0 * static_cast<double>(r), rows[r][c], 10});
+            if (!rows[r][c].empty())
+                src.texts.push_back({xs[c], 120 + 26.0 * static_cast<double>(r), rows[r][c], 10});
     fixture::write_pdf(dir / "src.pdf", {src});
     fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, -0.8)});
-    const auto r = engine::extract_pdf(dir / "scan.pdf");
+    const auto r = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(r.sheets.size(), 1u);
     // The title over the table is a heading, no row of it.
     EXPECT_EQ(r.sheets[0].name, "S1");
@@ -576,21 +624,22 @@ TEST(OcrBudget, AHugeBlankPageGivesNoSheetWithoutRecognition) {
     giant.width = giant.height = 3000;
     giant.images.push_back({0, 0, 3000, 3000, fixture::png_bytes(50, 50, 255, 255, 255), ""});
     fixture::write_pdf(dir / "giant.pdf", {giant});
-    std::vector<engine::sheet> sheets;
+    std::vector<cells::sheet> sheets;
     bool used = false;
-    engine::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
+    ocr::ocr_pass(dir / "giant.pdf", {1}, sheets, used);
     EXPECT_TRUE(sheets.empty());
     EXPECT_FALSE(used);
 }
 
 TEST(OcrPass, AStopRequestedBeforeAnyPageReadsNoneAndSaysSo) {
     testsupport::temp_dir dir;
-    fixture::write_pdf(dir / "scan.pdf", {scanned_table(dir, "src.pdf"), scanned_table(dir, "src.pdf")});
-    std::vector<engine::sheet> sheets = {{"S3", {{"x"}}, "table"}, {"S1", {{"y"}}, "table"}};
+    fixture::write_pdf(dir / "scan.pdf",
+                       {scanned_table(dir, "src.pdf"), scanned_table(dir, "src.pdf")});
+    std::vector<cells::sheet> sheets = {{"S3", {{"x"}}, "table"}, {"S1", {{"y"}}, "table"}};
     bool used = false;
     int asked = 0;
-    const engine::ocr_watch watch{.before_page = [&](int) { return ++asked > 0; }};
-    EXPECT_THROW(engine::ocr_pass(dir / "scan.pdf", {1, 2}, sheets, used, watch), engine::work_stopped);
+    const ocr::ocr_watch watch{.before_page = [&](int) { return ++asked > 0; }};
+    EXPECT_THROW(ocr::ocr_pass(dir / "scan.pdf", {1, 2}, sheets, used, watch), cells::work_stopped);
     EXPECT_GE(asked, 1);
     EXPECT_FALSE(used);
     ASSERT_EQ(sheets.size(), 2u);  // nothing appended
@@ -599,7 +648,7 @@ TEST(OcrPass, AStopRequestedBeforeAnyPageReadsNoneAndSaysSo) {
 // ---- Scans against their digital twins, with the real Tesseract ----
 
 TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     // A statement under its bank's letterhead, address block and footnote (titles and furniture
     // stay out of the table), and an invoice (its data box, items and totals).
@@ -610,8 +659,8 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
         ASSERT_NE(doc, docs.end()) << name;
         fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
         fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6)});
-        const auto twin = engine::extract_pdf(dir / "src.pdf");
-        const auto scan = engine::extract_pdf(dir / "scan.pdf");
+        const auto twin = extraction::extract_pdf(dir / "src.pdf");
+        const auto scan = extraction::extract_pdf(dir / "scan.pdf");
         ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;
         size_t cells = 0, exact = 0;
         for (size_t k = 0; k < twin.sheets.size(); ++k) {

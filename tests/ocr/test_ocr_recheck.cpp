@@ -9,7 +9,7 @@
 namespace {
 
 // An invoice as OCR gave it: row 3's amount misread ("6.034,00" for 9 × 676,00 = 6.084,00).
-engine::grid invoice() {
+cells::grid invoice() {
     return {{"Sıra", "Ürün", "Miktar", "Birim Fiyat", "Tutar"},
             {"1", "Vida", "12", "32,13", "385,56"},
             {"2", "Somun", "3", "299,63", "898,89"},
@@ -20,12 +20,13 @@ engine::grid invoice() {
 }
 
 TEST(OcrRecheck, AReadingThatMakesTheRowHoldIsKept) {
-    engine::grid rows = invoice();
+    cells::grid rows = invoice();
     std::map<std::pair<size_t, size_t>, std::string> asked;
-    const int changed = engine::_reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed) {
-        asked[{r, c}] = allowed;
-        return std::optional<std::string>(c == 4 ? "6.084,00" : rows[r][c]);
-    });
+    const int changed =
+        ocr::_reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed) {
+            asked[{r, c}] = allowed;
+            return std::optional<std::string>(c == 4 ? "6.084,00" : rows[r][c]);
+        });
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(rows[3][4], "6.084,00");
     // Only the failing row's cells were read again, with digits and separators allowed.
@@ -35,17 +36,22 @@ TEST(OcrRecheck, AReadingThatMakesTheRowHoldIsKept) {
 
 TEST(OcrRecheck, AReadingThatDoesNotHelpIsDropped) {
     for (const char* reading : {"6.035,00", "", "abc"}) {
-        engine::grid rows = invoice();
-        const int changed = engine::_reread_suspects(rows, [&](size_t, size_t, const std::string&) {
+        cells::grid rows = invoice();
+        const int changed = ocr::_reread_suspects(rows, [&](size_t, size_t, const std::string&) {
             return std::optional<std::string>(reading);
         });
         EXPECT_EQ(changed, 0) << reading;
         EXPECT_EQ(rows, invoice()) << reading;
     }
-    engine::grid clean = invoice();
+    cells::grid clean = invoice();
     clean[3][4] = "6.084,00";
     int calls = 0;
-    EXPECT_EQ(engine::_reread_suspects(clean, [&](size_t, size_t, const std::string&) { ++calls; return std::optional<std::string>(); }), 0);
+    EXPECT_EQ(ocr::_reread_suspects(clean,
+                                    [&](size_t, size_t, const std::string&) {
+                                        ++calls;
+                                        return std::optional<std::string>();
+                                    }),
+              0);
     EXPECT_EQ(calls, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "fixture_pdf.hpp"
 #include "temp_dir.hpp"
 
-using engine::grid;
+using cells::grid;
 
 namespace {
 
@@ -22,16 +22,16 @@ std::vector<std::vector<std::string>> filled(int rows, int cols, const std::stri
     return cells;
 }
 
-std::vector<std::string> names(const engine::extraction_result& r) {
+std::vector<std::string> names(const cells::extraction_result& r) {
     std::vector<std::string> out;
     for (const auto& s : r.sheets) out.push_back(s.name + ":" + s.kind);
     return out;
 }
 
-engine::extraction_result extract(const std::vector<fixture::page>& pages) {
+cells::extraction_result extract(const std::vector<fixture::page>& pages) {
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "a.pdf", pages);
-    return engine::extract_pdf(dir / "a.pdf");
+    return extraction::extract_pdf(dir / "a.pdf");
 }
 
 }  // namespace
@@ -48,14 +48,14 @@ TEST(CleanGrid, DropsBlankRowsAndColumnsAndPads) {
         {{{"a"}, {"b", "c"}}, {{"a", ""}, {"b", "c"}}},
         {{{" a "}}, {{" a "}}},  // texts are left as they are
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::_clean_grid(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(cells::_clean_grid(c.in), c.out);
 }
 
 TEST(FillRatio, CountsNonBlankCells) {
-    EXPECT_DOUBLE_EQ(engine::_fill_ratio({}), 0.0);
-    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{}}), 0.0);
-    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{"a", " "}, {"", "b"}}), 0.5);
-    EXPECT_DOUBLE_EQ(engine::_fill_ratio({{"a", "b", "c"}}), 1.0);
+    EXPECT_DOUBLE_EQ(cells::_fill_ratio({}), 0.0);
+    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{}}), 0.0);
+    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{"a", " "}, {"", "b"}}), 0.5);
+    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{"a", "b", "c"}}), 1.0);
 }
 
 TEST(Extract, OneTableIsNamedAfterItsPage) {
@@ -105,14 +105,15 @@ TEST(Extract, SeveralTablesAreNumberedAndRejectedOnesCountForNothing) {
     fixture::add_ruled_table(one_rejected, 60, 300, {100, 100, 100}, 20, filled(1, 3, "d"));
     const auto r = extract({first, two_tables, one_rejected});
     EXPECT_EQ(names(r), (std::vector<std::string>{"S1-metin:text", "S2-T1:table", "S2-T2:table",
-                                                   "S3:table"}));
+                                                  "S3:table"}));
     EXPECT_EQ(r.sheets[1].rows[0][0], "a00");
     EXPECT_EQ(r.sheets[2].rows[0][0], "b00");
 }
 
 TEST(Extract, PageTwelveWithThreeTables) {
     std::vector<fixture::page> pages(12);
-    for (int i = 0; i < 11; ++i) pages[i].texts.push_back({60, 60, "Sayfa " + std::to_string(i + 1)});
+    for (int i = 0; i < 11; ++i)
+        pages[i].texts.push_back({60, 60, "Sayfa " + std::to_string(i + 1)});
     for (int t = 0; t < 3; ++t)
         fixture::add_ruled_table(pages[11], 60, 100 + 200 * t, {90, 90}, 20, filled(2, 2));
     const auto r = extract(pages);
@@ -124,7 +125,8 @@ TEST(Extract, PageTwelveWithThreeTables) {
 
 TEST(Extract, LineBreakInsideACellBecomesASpace) {
     fixture::page p;
-    fixture::add_ruled_table(p, 60, 100, {120, 120}, 30, {{"Ürün", "Fiyat"}, {"İki\nsatır", "1.234,50"}});
+    fixture::add_ruled_table(p, 60, 100, {120, 120}, 30,
+                             {{"Ürün", "Fiyat"}, {"İki\nsatır", "1.234,50"}});
     const auto r = extract({p});
     ASSERT_EQ(r.sheets.size(), 1u);
     EXPECT_EQ(r.sheets[0].rows, (grid{{"Ürün", "Fiyat"}, {"İki satır", "1.234,50"}}));
@@ -156,7 +158,8 @@ TEST(Extract, TextRowsSplitOnlyAtWideGaps) {
     p.texts.push_back({300, 140, "7"});
     const auto r = extract({p});
     ASSERT_EQ(names(r), std::vector<std::string>{"S1-metin:text"});
-    EXPECT_EQ(r.sheets[0].rows, (grid{{"Akü Modeli", "1.234,50"}, {"Kutup Başı Sağ", "99"}, {"7", ""}}));
+    EXPECT_EQ(r.sheets[0].rows,
+              (grid{{"Akü Modeli", "1.234,50"}, {"Kutup Başı Sağ", "99"}, {"7", ""}}));
 }
 
 TEST(Extract, EmptyPagesAndDocumentsAreScanned) {
@@ -170,7 +173,7 @@ TEST(Extract, EmptyPagesAndDocumentsAreScanned) {
 TEST(Extract, FileThatIsNoPdfFails) {
     testsupport::temp_dir dir;
     testsupport::write_file(dir / "x.pdf", "this is not a pdf");
-    EXPECT_THROW(engine::extract_pdf(dir / "x.pdf"), std::exception);
+    EXPECT_THROW(extraction::extract_pdf(dir / "x.pdf"), std::exception);
 }
 
 TEST(Extract, ProfilePassReplacesSheetsOnlyWhenItNamesAProfile) {
@@ -179,18 +182,20 @@ TEST(Extract, ProfilePassReplacesSheetsOnlyWhenItNamesAProfile) {
     p.texts.push_back({60, 100, "Tedarikçi  listesi"});
     fixture::write_pdf(dir / "a.pdf", {p});
     std::string seen;
-    const auto replaced = engine::extract_pdf(dir / "a.pdf", [&](const std::string& text, auto& sheets, auto& profile) {
-        seen = text;
-        sheets = {{"X", {{"1"}}, "profil"}};
-        profile = "X";
-    });
+    const auto replaced = extraction::extract_pdf(
+        dir / "a.pdf", [&](const std::string& text, auto& sheets, auto& profile) {
+            seen = text;
+            sheets = {{"X", {{"1"}}, "profil"}};
+            profile = "X";
+        });
     EXPECT_EQ(seen, "Tedarikçi listesi");
     EXPECT_EQ(replaced.profile, "X");
     ASSERT_EQ(replaced.sheets.size(), 1u);
-    const auto failing = engine::extract_pdf(dir / "a.pdf", [](const std::string&, auto& sheets, auto&) {
-        sheets.clear();
-        throw std::runtime_error("boom");
-    });
+    const auto failing =
+        extraction::extract_pdf(dir / "a.pdf", [](const std::string&, auto& sheets, auto&) {
+            sheets.clear();
+            throw std::runtime_error("boom");
+        });
     EXPECT_FALSE(failing.profile);
     EXPECT_EQ(names(failing), std::vector<std::string>{"S1-metin:text"});
 }
@@ -201,11 +206,11 @@ TEST(Extract, WatchHearsEachPageAndStopsBetweenPages) {
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "a.pdf", pages);
     std::vector<std::string> heard;
-    engine::extract_watch watch{.on_page = [&](int page, int n, bool ocr) {
+    extraction::extract_watch watch{.on_page = [&](int page, int n, bool ocr) {
         heard.push_back(std::to_string(page) + "/" + std::to_string(n) + (ocr ? " ocr" : ""));
         return page == 2;
     }};
-    EXPECT_THROW(engine::extract_pdf(dir / "a.pdf", {}, watch), engine::work_stopped);
+    EXPECT_THROW(extraction::extract_pdf(dir / "a.pdf", {}, watch), cells::work_stopped);
     EXPECT_EQ(heard, (std::vector<std::string>{"1/3", "2/3"}));
 
     heard.clear();
@@ -213,7 +218,7 @@ TEST(Extract, WatchHearsEachPageAndStopsBetweenPages) {
         heard.push_back(std::to_string(page) + "/" + std::to_string(n));
         return false;
     };
-    const auto r = engine::extract_pdf(dir / "a.pdf", {}, watch);
+    const auto r = extraction::extract_pdf(dir / "a.pdf", {}, watch);
     EXPECT_EQ(heard, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     EXPECT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
 }
@@ -222,7 +227,7 @@ TEST(Extract, BorderlessStatementGivesItsTableAsASheet) {
     const fixture::document d = fixture::bank_statement(5, 1, 20, false);
     const auto r = extract(d.pages);
     ASSERT_EQ(names(r), std::vector<std::string>{"S1:table"});
-    EXPECT_EQ(r.sheets[0].rows, engine::_clean_grid(d.tables[0][0]));
+    EXPECT_EQ(r.sheets[0].rows, cells::_clean_grid(d.tables[0][0]));
 }
 
 TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
@@ -233,7 +238,7 @@ TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
     ASSERT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
     size_t transactions = 0;
     for (size_t p = 0; p < 3; ++p) {
-        EXPECT_EQ(r.sheets[p].rows, engine::_clean_grid(d.tables[p][0]));
+        EXPECT_EQ(r.sheets[p].rows, cells::_clean_grid(d.tables[p][0]));
         transactions += r.sheets[p].rows.size() - 1;
     }
     EXPECT_EQ(transactions, 64u);
@@ -280,7 +285,7 @@ TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
                 if (s.kind == "table" && (s.name == prefix || s.name.rfind(prefix + "-T", 0) == 0))
                     found.push_back(s.rows);
             for (const fixture::grid& e : d.tables[pg]) {
-                const fixture::score sc = fixture::compare(engine::_clean_grid(e), found);
+                const fixture::score sc = fixture::compare(cells::_clean_grid(e), found);
                 cells += sc.cells;
                 exact += sc.exact;
                 EXPECT_EQ(sc.exact, sc.cells) << d.name << " page " << pg + 1;
@@ -305,7 +310,7 @@ TEST(Extract, TurkishBusinessPagesGiveTheirTablesAsSheets) {
                         found.push_back(s.rows);
                 for (const fixture::grid& e : d.tables[pg]) {
                     const fixture::adjacency_score sc =
-                        fixture::locate(engine::_clean_grid(e), found);
+                        fixture::locate(cells::_clean_grid(e), found);
                     cells += sc.cells;
                     exact += sc.exact;
                     pairs += sc.pairs;

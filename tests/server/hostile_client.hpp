@@ -11,23 +11,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
-#include "service_fixture.hpp"
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <set>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixture_pdf.hpp"
 #include "server/server.hpp"
+#include "service_fixture.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -57,7 +55,8 @@ struct raw_socket {
     }
     raw_socket(const raw_socket&) = delete;
     bool send(const std::string& s) const {
-        return fd >= 0 && ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+        return fd >= 0 &&
+               ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
     }
     // Everything the service answers until it closes the connection.
     std::string answer() const {
@@ -65,7 +64,8 @@ struct raw_socket {
         char buf[4096];
         timeval tv{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
         return out;
     }
 };
@@ -73,7 +73,8 @@ struct raw_socket {
 inline std::string table_pdf(const testsupport::temp_dir& dir) {
     fixture::page p;
     std::vector<std::vector<std::string>> rows = {{"Ürün", "Fiyat"}};
-    for (int i = 1; i <= 20; ++i) rows.push_back({"Ürün " + std::to_string(i), std::to_string(i) + ",50"});
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back({"Ürün " + std::to_string(i), std::to_string(i) + ",50"});
     fixture::add_ruled_table(p, 60, 60, {150, 100}, 20, rows);
     fixture::write_pdf(dir / "liste.pdf", {p});
     return testsupport::read_file(dir / "liste.pdf");
@@ -82,14 +83,15 @@ inline std::string table_pdf(const testsupport::temp_dir& dir) {
 inline const std::string BOUNDARY = "----varnekotest";
 
 inline std::string form_start(const std::string& filename) {
-    return "--" + BOUNDARY + "\r\nContent-Disposition: form-data; name=\"pdf\"; filename=\"" + filename +
-           "\"\r\nContent-Type: application/pdf\r\n\r\n";
+    return "--" + BOUNDARY + "\r\nContent-Disposition: form-data; name=\"pdf\"; filename=\"" +
+           filename + "\"\r\nContent-Type: application/pdf\r\n\r\n";
 }
 
 inline std::string request_head(const std::string& path, std::size_t length) {
-    return "POST " + path + " HTTP/1.1\r\nHost: " + servicetest::host() + "\r\nConnection: close\r\n"
-           "Content-Type: multipart/form-data; boundary=" + BOUNDARY +
-           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    return "POST " + path + " HTTP/1.1\r\nHost: " + servicetest::host() +
+           "\r\nConnection: close\r\n"
+           "Content-Type: multipart/form-data; boundary=" +
+           BOUNDARY + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 inline int status_of(const std::string& answer) {
@@ -119,7 +121,8 @@ struct standalone {
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             bool replaced = false;
-            for (const auto& mine : env_text) replaced |= entry.substr(0, entry.find('=')) == mine.substr(0, mine.find('='));
+            for (const auto& mine : env_text)
+                replaced |= entry.substr(0, entry.find('=')) == mine.substr(0, mine.find('='));
             if (!replaced) env_text.push_back(entry);
         }
         std::vector<char*> envp;
@@ -179,7 +182,8 @@ inline std::set<int> tesseract_children(pid_t ancestor) {
         char state = 0;
         std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid);
         parent_of[std::stoi(name)] = ppid;
-        if (state != 'Z' && stat.substr(open + 1, close - open - 1) == "tesseract") tesseracts.insert(std::stoi(name));
+        if (state != 'Z' && stat.substr(open + 1, close - open - 1) == "tesseract")
+            tesseracts.insert(std::stoi(name));
     }
     std::set<int> out;
     for (int pid : tesseracts) {

@@ -1,9 +1,9 @@
 // The page, extraction and quit routes, and the guards in front of every route.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "fixture_arithmetic.hpp"
 #include "fixture_pdf.hpp"
@@ -25,7 +25,8 @@ std::string table_pdf(const testsupport::temp_dir& dir, const std::string& tag) 
 
 httplib::Result upload(httplib::Client& c, const std::string& path, const std::string& field,
                        const std::string& filename, const std::string& bytes) {
-    return c.Post(path, httplib::MultipartFormDataItems{{field, bytes, filename, "application/pdf"}});
+    return c.Post(path,
+                  httplib::MultipartFormDataItems{{field, bytes, filename, "application/pdf"}});
 }
 
 bool temp_files_left(const std::string& base) {
@@ -44,15 +45,20 @@ TEST(ExtractRoute, AnswersSheetsAndTheUploadsBaseName) {
     struct tcase {
         std::string filename, base;
     };
-    for (const auto& t : std::vector<tcase>{{"rapor.PDF", "rapor"}, {"rapor.pdf.pdf", "rapor.pdf"},
-                                            {".pdf", ".pdf"}, {"klasör/Fiyat Listesi.pdf", "Fiyat Listesi"}}) {
+    for (const auto& t : std::vector<tcase>{{"rapor.PDF", "rapor"},
+                                            {"rapor.pdf.pdf", "rapor.pdf"},
+                                            {".pdf", ".pdf"},
+                                            {"klasör/Fiyat Listesi.pdf", "Fiyat Listesi"}}) {
         auto r = upload(c, "/api/extract", "pdf", t.filename, pdf);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
         const auto j = json::parse(r->body);
         EXPECT_EQ(j["filename"], t.base);
-        EXPECT_EQ(j["sheets"], json::parse(R"([{"box":[60.0,100.0,260.0,140.0],"checks":[],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
+        EXPECT_EQ(
+            j["sheets"],
+            json::parse(
+                R"([{"box":[60.0,100.0,260.0,140.0],"checks":[],"kind":"table","name":"S1","page":1,"rows":[["Ürün","Fiyat"],["Akü","1.234,50"]]}])"));
         EXPECT_EQ(j["scanned"], false);
         EXPECT_EQ(j["ocr_used"], false);
         EXPECT_TRUE(j["ocr_available"].is_boolean());
@@ -104,7 +110,8 @@ TEST(ExtractRoute, BothReadingRoutesCarryEachSheetsChecks) {
     const auto d = fixture::arithmetic_documents(1, true)[3];
     fixture::write_pdf(svc.dir / "liste.pdf", d.pages);
     const std::string pdf = testsupport::read_file(svc.dir / "liste.pdf");
-    const json want = json::parse(R"([{"kind":"rate","columns":[2,3,4],"held":8,"failed_rows":[4]}])");
+    const json want =
+        json::parse(R"([{"kind":"rate","columns":[2,3,4],"held":8,"failed_rows":[4]}])");
     for (const char* route : {"/api/extract", "/api/read?job=kontrol-1"}) {
         auto r = upload(c, route, "pdf", "liste.pdf", pdf);
         ASSERT_TRUE(r);
@@ -153,7 +160,9 @@ TEST(ExtractRoute, OverlappingExtractionsKeepTheirOwnUploads) {
         answers.push_back(std::async(std::launch::async, [pdf, tag] {
             auto c = servicetest::client();
             auto r = upload(c, "/api/extract", "pdf", tag + ".pdf", pdf);
-            return r && r->status == 200 ? json::parse(r->body)["sheets"][0]["rows"][1][0].get<std::string>() : "";
+            return r && r->status == 200
+                       ? json::parse(r->body)["sheets"][0]["rows"][1][0].get<std::string>()
+                       : "";
         }));
     }
     for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(answers[i].get(), tags[i]);
@@ -175,15 +184,17 @@ TEST(Routes, TableMethodsAndThePage) {
     fs::remove(svc.base() + "/web/index.html");
     auto missing = c.Get("/");
     EXPECT_EQ(missing->status, 500);
-    EXPECT_EQ(missing->get_header_value("Content-Type").find("application/json"), std::string::npos);
+    EXPECT_EQ(missing->get_header_value("Content-Type").find("application/json"),
+              std::string::npos);
     EXPECT_FALSE(missing->has_header("EXCEPTION_WHAT"));
 }
 
 // The pages OCR could not read reach the answer of both reading routes: their numbers, and why.
 TEST(ExtractRoute, PagesOcrCouldNotReadAreNamedInTheAnswer) {
-    engine::extraction_result r;
+    cells::extraction_result r;
     EXPECT_EQ(server::to_json(r)["ocr_failed"], json::array());
-    r.ocr_failed = {{3, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."}, {5, "Bellek yetmedi."}};
+    r.ocr_failed = {{3, "Metin tanıma programı (Tesseract) sayfayı okuyamadı."},
+                    {5, "Bellek yetmedi."}};
     const json answer = server::to_json(r);
     EXPECT_EQ(answer["ocr_failed"], json::parse("[3, 5]"));
     EXPECT_EQ(answer["ocr_failures"][0]["page"], 3);
@@ -198,9 +209,15 @@ TEST(Routes, AnotherMethodIs405WithTheRoutesOwnAllow) {
         const char* path;
         bool get;  // the route takes GET; it is asked with POST
     };
-    for (const route_case r : {route_case{"/", true}, {"/api/version", true}, {"/api/extract", false},
-                               {"/api/build", false}, {"/api/images", false}, {"/api/quit", false},
-                               {"/api/read", false}, {"/api/progress", true}, {"/api/cancel", false},
+    for (const route_case r : {route_case{"/", true},
+                               {"/api/version", true},
+                               {"/api/extract", false},
+                               {"/api/build", false},
+                               {"/api/images", false},
+                               {"/api/quit", false},
+                               {"/api/read", false},
+                               {"/api/progress", true},
+                               {"/api/cancel", false},
                                {"/api/page", true}}) {
         SCOPED_TRACE(r.path);
         auto res = r.get ? c.Post(r.path, "", "text/plain") : c.Get(r.path);
@@ -216,7 +233,8 @@ TEST(Routes, AnotherMethodIs405WithTheRoutesOwnAllow) {
 TEST(Routes, ForeignPagesAndHostsAreRefused) {
     servicetest::running_service svc;
     auto c = servicetest::client();
-    auto foreign_origin = c.Post("/api/quit", httplib::Headers{{"Origin", "http://evil.example"}}, "", "text/plain");
+    auto foreign_origin =
+        c.Post("/api/quit", httplib::Headers{{"Origin", "http://evil.example"}}, "", "text/plain");
     EXPECT_EQ(foreign_origin->status, 403);
     EXPECT_TRUE(json::parse(foreign_origin->body).contains("error"));
     const std::string port = std::to_string(servicetest::port());
@@ -227,7 +245,8 @@ TEST(Routes, ForeignPagesAndHostsAreRefused) {
     EXPECT_EQ(other_port->status, 403);
     auto own = c.Get("/", httplib::Headers{{"Origin", "http://127.0.0.1:" + port}});
     EXPECT_EQ(own->status, 200);
-    auto by_name = c.Get("/", httplib::Headers{{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}});
+    auto by_name = c.Get("/", httplib::Headers{{"Host", "localhost:" + port},
+                                               {"Origin", "http://localhost:" + port}});
     EXPECT_EQ(by_name->status, 200);
 }
 
@@ -239,8 +258,10 @@ TEST(Standalone, PrintsItsLineOnItsPortAndQuitsWithStatusZero) {
         std::string option, variable;  // "--port" value, VARNEKO_PORT; empty: not given
     };
     const int free = servicetest::free_port();
-    for (const port_case& p : {port_case{std::to_string(free), ""}, {"", std::to_string(free)},
-                               {std::to_string(free), "1"}, {"0", ""}}) {
+    for (const port_case& p : {port_case{std::to_string(free), ""},
+                               {"", std::to_string(free)},
+                               {std::to_string(free), "1"},
+                               {"0", ""}}) {
         SCOPED_TRACE("--port " + p.option + " VARNEKO_PORT=" + p.variable);
         testsupport::temp_dir dir;
         const std::string out = dir / "out";
@@ -269,8 +290,9 @@ TEST(Standalone, PrintsItsLineOnItsPortAndQuitsWithStatusZero) {
 
 TEST(Standalone, PortInUseIsAFailureNotASharedPort) {
     servicetest::running_service svc;
-    const auto r = platform::run_capture(
-        {std::string(VARNEKO_BIN_DIR) + "/varneko-server", "--port", std::to_string(servicetest::port())}, "");
+    const auto r = platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko-server",
+                                          "--port", std::to_string(servicetest::port())},
+                                         "");
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Servis başlatılamadı: 127.0.0.1:" + std::to_string(servicetest::port()) +

@@ -44,8 +44,9 @@ struct running_service {
         testsupport::write_file(dir / "res/web/index.html", "<!doctype html><h1>Varneko</h1>");
         // The file manager's D-Bus call fails here, so reveal falls back to xdg-open.
         testsupport::write_file(dir / "bin/gdbus", "#!/bin/sh\nexit 1\n");
-        testsupport::write_file(dir / "bin/xdg-open",
-                                "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/../opened.log\"\n");
+        testsupport::write_file(
+            dir / "bin/xdg-open",
+            "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/../opened.log\"\n");
         fs::permissions(dir.path / "bin/gdbus", fs::perms::owner_all);
         fs::permissions(dir.path / "bin/xdg-open", fs::perms::owner_all);
         setenv("PATH", (dir.path.string() + "/bin:/usr/bin:/bin").c_str(), 1);
@@ -64,7 +65,8 @@ struct running_service {
             svr->listen_after_bind();
             stopped = true;
         });
-        while (!svr->is_running() && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!svr->is_running() && !stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (stopped) {
             thread.join();
             throw std::runtime_error("the service did not start");
@@ -84,7 +86,9 @@ struct running_service {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return std::filesystem::exists(dir.path / "opened.log") ? testsupport::read_file(dir / "opened.log") : "";
+        return std::filesystem::exists(dir.path / "opened.log")
+                   ? testsupport::read_file(dir / "opened.log")
+                   : "";
     }
 };
 

@@ -7,21 +7,22 @@
 #include "profiles/profiles.hpp"
 #include "temp_dir.hpp"
 
-using engine::grid;
+using cells::grid;
 
 namespace {
 
 const std::vector<std::string> HEADINGS = {
-    "ETN Kodu", "AutoPower No", "Amper (Ah)", "CCA (-18°C)", "Uzunluk", "Genişlik", "Yükseklik",
-    "Kutu Tabanı", "Kutup Başı", "Akü Ağırlığı", "Düzen", "Kutu Tipi", "Fiyat (KDV Dahil)", "Depozito"};
+    "ETN Kodu", "AutoPower No", "Amper (Ah)",        "CCA (-18°C)", "Uzunluk",
+    "Genişlik", "Yükseklik",    "Kutu Tabanı",       "Kutup Başı",  "Akü Ağırlığı",
+    "Düzen",    "Kutu Tipi",    "Fiyat (KDV Dahil)", "Depozito"};
 
 std::vector<std::string> padded(std::vector<std::string> row) {
     row.resize(HEADINGS.size());
     return row;
 }
 
-engine::extraction_result extract(const std::string& path) {
-    return engine::extract_pdf(path, profiles::profile_pass);
+cells::extraction_result extract(const std::string& path) {
+    return extraction::extract_pdf(path, profiles::profile_pass);
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ TEST(ProfilePass, SignatureWithoutQualifyingRowsChangesNothing) {
 }
 
 TEST(ProfilePass, OcrWordsNeverSelectButOcrRowsAreGathered) {
-    if (!engine::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     fixture::page src;
     src.texts.push_back({60, 100, "AUTOPOWER", 24});

@@ -15,11 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every route with its method; each is asked as our own page would ask it.
-const char* const ROUTES[][2] = {
-    {"GET", "/"},           {"GET", "/api/version"},  {"POST", "/api/extract"},
-    {"POST", "/api/build"}, {"POST", "/api/images"},  {"POST", "/api/read?job=x"},
-    {"GET", "/api/progress?job=x"}, {"POST", "/api/cancel?job=x"},
-    {"GET", "/api/page?token=x&page=1"}, {"POST", "/api/quit"}};
+const char* const ROUTES[][2] = {{"GET", "/"},
+                                 {"GET", "/api/version"},
+                                 {"POST", "/api/extract"},
+                                 {"POST", "/api/build"},
+                                 {"POST", "/api/images"},
+                                 {"POST", "/api/read?job=x"},
+                                 {"GET", "/api/progress?job=x"},
+                                 {"POST", "/api/cancel?job=x"},
+                                 {"GET", "/api/page?token=x&page=1"},
+                                 {"POST", "/api/quit"}};
 
 // The status of each route asked by uid `nobody`, one per line.
 std::string statuses_as_nobody() {
@@ -31,15 +36,17 @@ std::string statuses_as_nobody() {
               "for method, path in [";
     for (const auto& r : ROUTES) script << "(\"" << r[0] << "\", \"" << r[1] << "\"),";
     script << "]:\n"
-              "    c = http.client.HTTPConnection(\"127.0.0.1\", " << servicetest::port() << ", timeout=20)\n"
+              "    c = http.client.HTTPConnection(\"127.0.0.1\", "
+           << servicetest::port()
+           << ", timeout=20)\n"
               "    try:\n"
               "        c.request(method, path, body=body if method == \"POST\" else None,\n"
               "                  headers={\"Content-Type\": \"application/json\"})\n"
               "        print(c.getresponse().status)\n"
               "    except Exception as e:\n"
               "        print(\"failed\", type(e).__name__)\n";
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '" +
-                                script.str() + "'";
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '" + script.str() + "'";
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return "";
     std::string text;

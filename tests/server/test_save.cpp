@@ -1,8 +1,8 @@
 // Saving into Downloads and pulling images there, through the real service.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "fixture_pdf.hpp"
 #include "routes.hpp"
@@ -54,7 +54,8 @@ TEST(BuildRoute, NamesFilesWithoutEverReplacingOne) {
     }
     // Only the files asked for, all inside Downloads.
     size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(svc.dir.path / "home")) files += e.is_regular_file();
+    for (const auto& e : fs::recursive_directory_iterator(svc.dir.path / "home"))
+        files += e.is_regular_file();
     EXPECT_EQ(files, cases.size());
     EXPECT_NE(svc.opened().find(svc.downloads()), std::string::npos);
 }
@@ -86,23 +87,29 @@ TEST(BuildRoute, CsvHoldsTheFirstSheetOnly) {
     EXPECT_EQ(testsupport::read_file(svc.downloads() + "/bos.csv"), "\xEF\xBB\xBF");
     auto no_rows = build(c, {{"format", "csv"}, {"sheets", json::parse(R"([{"name": "S1"}])")}});
     EXPECT_EQ(no_rows->status, 500);
-    EXPECT_EQ(json::parse(no_rows->body)["error"].get<std::string>().rfind("Dosya yazılamadı: ", 0), 0u);
+    EXPECT_EQ(json::parse(no_rows->body)["error"].get<std::string>().rfind("Dosya yazılamadı: ", 0),
+              0u);
 }
 
 TEST(BuildRoute, FailuresLeaveNothingBehind) {
     servicetest::running_service svc;
     auto c = servicetest::client();
-    auto bad_title = build(c, {{"sheets", json::parse(R"([{"name": "Fiyat/Liste", "rows": [["a"]]}])")}});
+    auto bad_title =
+        build(c, {{"sheets", json::parse(R"([{"name": "Fiyat/Liste", "rows": [["a"]]}])")}});
     EXPECT_EQ(bad_title->status, 500);
-    EXPECT_EQ(json::parse(bad_title->body)["error"].get<std::string>().rfind("Dosya yazılamadı: ", 0), 0u);
+    EXPECT_EQ(
+        json::parse(bad_title->body)["error"].get<std::string>().rfind("Dosya yazılamadı: ", 0),
+        0u);
     auto bad_cell = build(c, {{"sheets", json::parse(R"([{"name": "S1", "rows": [[true]]}])")}});
     EXPECT_EQ(bad_cell->status, 500);
     auto not_list = build(c, {{"sheets", "S1"}});
     EXPECT_EQ(not_list->status, 500);
     for (const char* key : {"text_columns", "percent_columns", "date_columns"}) {
         for (const char* list : {R"("A")", "[-1]", "[1.5]", "[16384]", R"(["0"])"}) {
-            auto bad = build(c, {{"sheets", json::array({{{"name", "S1"}, {"rows", {{"00123"}}},
-                                                          {key, json::parse(list)}}})}});
+            auto bad = build(
+                c, {{"sheets",
+                     json::array(
+                         {{{"name", "S1"}, {"rows", {{"00123"}}}, {key, json::parse(list)}}})}});
             EXPECT_EQ(bad->status, 500) << key << " " << list;
         }
     }
@@ -159,7 +166,8 @@ std::string images_pdf(const testsupport::temp_dir& dir) {
 }
 
 httplib::Result upload(httplib::Client& c, const std::string& filename, const std::string& bytes) {
-    return c.Post("/api/images", httplib::MultipartFormDataItems{{"pdf", bytes, filename, "application/pdf"}});
+    return c.Post("/api/images",
+                  httplib::MultipartFormDataItems{{"pdf", bytes, filename, "application/pdf"}});
 }
 
 }  // namespace
@@ -173,9 +181,11 @@ TEST(ImagesRoute, SavesEachImageOnceAndOpensTheFolder) {
     const std::string folder = svc.downloads() + "/Katalog_resimler";
     EXPECT_EQ(j, json({{"count", 3}, {"folder", folder}, {"skipped", 1}}));
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"sayfa1_001.png", "sayfa1_002.png", "sayfa2_003.jpeg"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"sayfa1_001.png", "sayfa1_002.png", "sayfa2_003.jpeg"}));
     EXPECT_EQ(testsupport::read_file(folder + "/sayfa2_003.jpeg"), fixture::jpeg_bytes(64, 48));
     EXPECT_NE(svc.opened().find(folder), std::string::npos);
     auto again = upload(c, "Katalog.pdf", images_pdf(svc.dir));
@@ -203,7 +213,9 @@ TEST(ImagesRoute, RefusalsAndFailures) {
 
     auto broken = upload(c, "bozuk.pdf", "bu bir PDF değil");
     EXPECT_EQ(broken->status, 500);
-    EXPECT_EQ(json::parse(broken->body)["error"].get<std::string>().rfind("Resimler çıkarılamadı: ", 0), 0u);
+    EXPECT_EQ(
+        json::parse(broken->body)["error"].get<std::string>().rfind("Resimler çıkarılamadı: ", 0),
+        0u);
     EXPECT_TRUE(fs::is_directory(svc.downloads() + "/bozuk_resimler"));
     EXPECT_EQ(svc.opened(300).find(svc.downloads()), std::string::npos);
     for (const auto& e : fs::directory_iterator(svc.base()))

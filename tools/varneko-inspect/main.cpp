@@ -25,7 +25,7 @@ using nlohmann::json;
 // Points to two decimals: enough to find a box on the page, short enough to read.
 double rounded(double v) { return std::round(v * 100) / 100; }
 
-json tables_json(const std::vector<engine::table>& tables) {
+json tables_json(const std::vector<reader::table>& tables) {
     json out = json::array();
     for (const auto& t : tables) {
         json rows = json::array();
@@ -34,7 +34,7 @@ json tables_json(const std::vector<engine::table>& tables) {
             for (const auto& cell : row) cells.push_back(cell ? json(*cell) : json(nullptr));
             rows.push_back(std::move(cells));
         }
-        const engine::rect& b = t.box;
+        const reader::rect& b = t.box;
         out.push_back({{"kind", t.kind},
                        {"box", {rounded(b.x0), rounded(b.y0), rounded(b.x1), rounded(b.y1)}},
                        {"rows", std::move(rows)}});
@@ -43,31 +43,34 @@ json tables_json(const std::vector<engine::table>& tables) {
 }
 
 json inspect(const std::string& path) {
-    engine::pdf_document doc = engine::pdf_open(path);
+    reader::pdf_document doc = reader::pdf_open(path);
     std::map<int, json> image_cache;  // an image used on many pages is read once
     json pages = json::array();
-    const int count = engine::pdf_page_count(doc);
+    const int count = reader::pdf_page_count(doc);
     for (int i = 0; i < count; ++i) {
-        engine::page_content content = engine::pdf_read_page(doc, i);
-        auto lines = engine::glyphs_to_lines(content.glyphs);
+        reader::page_content content = reader::pdf_read_page(doc, i);
+        auto lines = reader::glyphs_to_lines(content.glyphs);
         json images = json::array();
-        for (int xref : engine::pdf_page_images(doc, i)) {
+        for (int xref : reader::pdf_page_images(doc, i)) {
             auto [it, fresh] = image_cache.emplace(xref, json());
             if (fresh) {
                 // A damaged image is listed without a format rather than failing the file.
-                std::optional<engine::image_info> info;
+                std::optional<reader::image_info> info;
                 try {
-                    info = engine::pdf_image_info(doc, xref);
-                } catch (const engine::pdf_error&) {
+                    info = reader::pdf_image_info(doc, xref);
+                } catch (const reader::pdf_error&) {
                 }
-                it->second = info ? json{{"xref", xref}, {"width", info->width},
-                                         {"height", info->height}, {"ext", info->ext}}
-                                  : json{{"xref", xref}, {"width", 0}, {"height", 0}, {"ext", nullptr}};
+                it->second =
+                    info ? json{{"xref", xref},
+                                {"width", info->width},
+                                {"height", info->height},
+                                {"ext", info->ext}}
+                         : json{{"xref", xref}, {"width", 0}, {"height", 0}, {"ext", nullptr}};
             }
             images.push_back(it->second);
         }
-        std::vector<engine::table_candidate> refused;
-        json tables = tables_json(engine::page_tables(content, lines, &refused));
+        std::vector<reader::table_candidate> refused;
+        json tables = tables_json(reader::page_tables(content, lines, &refused));
         json refusals = json::array();
         for (const auto& c : refused)
             refusals.push_back(
@@ -79,8 +82,8 @@ json inspect(const std::string& path) {
                          {"height", rounded(content.height)},
                          {"tables", std::move(tables)},
                          {"refused", std::move(refusals)},
-                         {"text", engine::plain_text(lines)},
-                         {"layout", engine::layout_text(lines)},
+                         {"text", reader::plain_text(lines)},
+                         {"layout", reader::layout_text(lines)},
                          {"images", std::move(images)}});
     }
     return {{"pages", std::move(pages)}};
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
         out += '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
-    } catch (const engine::detailed_error& e) {
+    } catch (const cells::detailed_error& e) {
         // The user's sentence first, then MuPDF's own reason for whoever debugs the file.
         std::cerr << e.what() << '\n';
         if (!e.detail.empty()) std::cerr << "MuPDF: " << e.detail << '\n';

@@ -1,11 +1,10 @@
 // Nothing of a document outlives the service that read it: page images for OCR live in the
 // private folder and go on every way out that can run code, and whatever a killed process
 // left (in the usual folder or a fresh one made when that was refused) goes at the next start.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -71,13 +70,13 @@ TEST(Leftovers, APidTakenOverByAnotherProcessIsNoOwner) {
     const std::string dead = std::to_string(ended_pid());
     const std::string alive = std::to_string(living);
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"_tmp_upload_" + alive + "-" + start + "_AbC123.pdf", true},        // its owner lives
-        {"_tmp_upload_" + alive + "-" + start + "1_AbC123.pdf", false},      // a later process
+        {"_tmp_upload_" + alive + "-" + start + "_AbC123.pdf", true},    // its owner lives
+        {"_tmp_upload_" + alive + "-" + start + "1_AbC123.pdf", false},  // a later process
         {"_tmp_upload_" + std::to_string(::getpid()) + "-1_AbC123.pdf", false},
-        {"_tmp_upload_" + platform::owner_tag() + "_AbC123.pdf", true},      // ours
-        {"_tmp_upload_" + dead + "_AbC123.pdf", false},                      // an older name
+        {"_tmp_upload_" + platform::owner_tag() + "_AbC123.pdf", true},  // ours
+        {"_tmp_upload_" + dead + "_AbC123.pdf", false},                  // an older name
         {"_tmp_upload_" + alive + "_AbC123.pdf", true},
-        {"_tmp_ocr_" + dead + "-7_Qw12Er", false},                           // a page's images
+        {"_tmp_ocr_" + dead + "-7_Qw12Er", false},  // a page's images
         {"notlar_" + dead + "-7_x.txt", true}};
     for (const auto& [name, kept] : cases) {
         if (name.find('.') == std::string::npos) {
@@ -101,7 +100,8 @@ TEST(Leftovers, ARefusedPrivateFolderGivesAFreshOneAndThoseOfTheDeadGo) {
     const std::string uid = std::to_string(::geteuid());
     // Another account could have put a link where the usual folder goes.
     fs::create_directory_symlink(elsewhere, tmp + "/varneko-" + uid);
-    const std::string stale = tmp + "/varneko-" + uid + "-" + std::to_string(ended_pid()) + "-5-AbCdEf";
+    const std::string stale =
+        tmp + "/varneko-" + uid + "-" + std::to_string(ended_pid()) + "-5-AbCdEf";
     const std::string living = tmp + "/varneko-" + uid + "-" + platform::owner_tag() + "-QwErTy";
     for (const auto& d : {stale, living}) {
         fs::create_directories(d);
@@ -114,7 +114,8 @@ TEST(Leftovers, ARefusedPrivateFolderGivesAFreshOneAndThoseOfTheDeadGo) {
     platform::set_working_root("");
     unsetenv("TMPDIR");
 
-    EXPECT_EQ(s.uploads.rfind(tmp + "/varneko-" + uid + "-" + platform::owner_tag() + "-", 0), 0u) << s.uploads;
+    EXPECT_EQ(s.uploads.rfind(tmp + "/varneko-" + uid + "-" + platform::owner_tag() + "-", 0), 0u)
+        << s.uploads;
     struct stat st;
     ASSERT_EQ(::lstat(s.uploads.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -129,7 +130,8 @@ void end_during_ocr(const std::string& way) {
     testsupport::temp_dir dir;
     const std::string source = dir / "kaynak.pdf";
     fixture::page p;
-    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}});
+    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24,
+                             {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}});
     fixture::write_pdf(source, {p});
     std::vector<fixture::page> scans(8, fixture::scanned_page(source, 0, 200));
     fixture::write_pdf(dir / "tarama.pdf", scans);
@@ -145,19 +147,24 @@ void end_during_ocr(const std::string& way) {
     raw_socket s;
     ASSERT_TRUE(s.send(request_head("/api/extract", body.size()) + body));
     std::set<int> children;
-    for (int i = 0; i < 600 && (children.empty() || !entries_starting(app->uploads, "_tmp_ocr_")); ++i) {
+    for (int i = 0; i < 600 && (children.empty() || !entries_starting(app->uploads, "_tmp_ocr_"));
+         ++i) {
         children = tesseract_children(app->pid);
         std::this_thread::sleep_for(25ms);
     }
     ASSERT_FALSE(children.empty()) << "recognition never started";
-    ASSERT_EQ(entries_starting(app->uploads, "_tmp_ocr_"), 1u) << "page images outside the private folder";
+    ASSERT_EQ(entries_starting(app->uploads, "_tmp_ocr_"), 1u)
+        << "page images outside the private folder";
 
     if (way == "quit") {
         raw_socket quit;
         quit.send("POST /api/quit HTTP/1.1\r\nHost: " + servicetest::host() +
                   "\r\nContent-Length: 0\r\n\r\n");
     } else {
-        ::kill(app->pid, way == "SIGTERM" ? SIGTERM : way == "SIGINT" ? SIGINT : way == "SIGHUP" ? SIGHUP : SIGKILL);
+        ::kill(app->pid, way == "SIGTERM"  ? SIGTERM
+                         : way == "SIGINT" ? SIGINT
+                         : way == "SIGHUP" ? SIGHUP
+                                           : SIGKILL);
     }
     app->wait_status();
     if (way == "SIGKILL") {
@@ -165,9 +172,11 @@ void end_during_ocr(const std::string& way) {
         EXPECT_GT(files_in(app->uploads), 0u);
         app = std::make_unique<standalone>(run, env);
     } else {
-        for (int i = 0; i < 100 && !std::all_of(children.begin(), children.end(), process_ended); ++i)
+        for (int i = 0; i < 100 && !std::all_of(children.begin(), children.end(), process_ended);
+             ++i)
             std::this_thread::sleep_for(20ms);
-        for (int pid : children) EXPECT_TRUE(process_ended(pid)) << "tesseract " << pid << " ran on";
+        for (int pid : children)
+            EXPECT_TRUE(process_ended(pid)) << "tesseract " << pid << " ran on";
     }
     EXPECT_EQ(files_in(app->uploads), 0u);
     EXPECT_EQ(files_in(tmp), 0u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "fixture_pdf.hpp"
@@ -14,7 +13,8 @@ using nlohmann::json;
 namespace {
 
 httplib::Result read_pdf(httplib::Client& c, const std::string& path, const std::string& bytes) {
-    return c.Post(path, httplib::MultipartFormDataItems{{"pdf", bytes, "belge.pdf", "application/pdf"}});
+    return c.Post(path,
+                  httplib::MultipartFormDataItems{{"pdf", bytes, "belge.pdf", "application/pdf"}});
 }
 
 // Width and height from a PNG's header.
@@ -46,14 +46,16 @@ TEST(PageRoute, AHugePageIsPreviewedInAFewMillionPixels) {
     EXPECT_LE(w * h, 4'000'000L) << w << " x " << h;
     EXPECT_GE(w * h, 3'900'000L) << w << " x " << h;
     // The page places boxes in points over the image with the zoom it was drawn at.
-    EXPECT_NEAR(std::stod(png->get_header_value("X-Preview-Zoom")), static_cast<double>(w) / 10900, 0.001);
+    EXPECT_NEAR(std::stod(png->get_header_value("X-Preview-Zoom")), static_cast<double>(w) / 10900,
+                0.001);
 
     // An ordinary page keeps the usual zoom.
     fixture::page a4;
     fixture::add_ruled_table(a4, 60, 60, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay", "185,50"}});
     fixture::write_pdf(svc.dir / "a4.pdf", {a4});
     read = read_pdf(c, "/api/read?job=a4", testsupport::read_file(svc.dir / "a4.pdf"));
-    png = c.Get("/api/page?token=" + json::parse(read->body)["preview"].get<std::string>() + "&page=1");
+    png = c.Get("/api/page?token=" + json::parse(read->body)["preview"].get<std::string>() +
+                "&page=1");
     ASSERT_TRUE(png);
     EXPECT_NEAR(png_size(png->body).first, 595 * 1.5, 1.0);
     EXPECT_EQ(std::stod(png->get_header_value("X-Preview-Zoom")), 1.5);
@@ -77,8 +79,9 @@ TEST(ExtractRoute, APageTreeClaimingMorePagesReadsThoseItHoldsAndNamesTheRest) {
         const json answer = json::parse(r->body);
         ASSERT_EQ(answer["sheets"].size(), 5u);
         EXPECT_EQ(answer["sheets"][4]["rows"][1][0], "Çay 5");
-        EXPECT_EQ(answer["missing_pages"],
-                  json::parse(R"({"first":6,"last":1000000,"message":"Sayfa 6–1.000.000 okunamadı"})"));
+        EXPECT_EQ(
+            answer["missing_pages"],
+            json::parse(R"({"first":6,"last":1000000,"message":"Sayfa 6–1.000.000 okunamadı"})"));
     }
     // A whole document says nothing of missing pages.
     fixture::write_pdf(path, pages);
@@ -101,8 +104,9 @@ TEST(ReaderCrash, IsThatDocumentsErrorAndTheServiceGoesOn) {
         auto crashed = read_pdf(c, route, pdf + "\n%okuyucu-coksun\n");
         ASSERT_TRUE(crashed) << "the service went down with its reader";
         EXPECT_EQ(crashed->status, 500);
-        EXPECT_EQ(json::parse(crashed->body),
-                  json::parse(R"({"error":"Bu PDF okunurken okuyucu çöktü; dosya bozuk olabilir."})"));
+        EXPECT_EQ(
+            json::parse(crashed->body),
+            json::parse(R"({"error":"Bu PDF okunurken okuyucu çöktü; dosya bozuk olabilir."})"));
         // The next document is read as usual.
         auto next = read_pdf(c, route, pdf);
         ASSERT_TRUE(next);

@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fixture_pdf.hpp"
 #include "hostile_client.hpp"
@@ -146,9 +146,11 @@ TEST(ReadRoute, ACancelOnlyStopsAReadThatIsRunning) {
     EXPECT_FALSE(json::parse(c.Get("/api/progress?job=erken")->body)["running"].get<bool>());
 
     // During the upload the read is running: the cancel stops it and nothing is kept.
-    const std::string body = hostile::form_start("a.pdf") + pdf + "\r\n--" + hostile::BOUNDARY + "--\r\n";
+    const std::string body =
+        hostile::form_start("a.pdf") + pdf + "\r\n--" + hostile::BOUNDARY + "--\r\n";
     hostile::raw_socket s;
-    ASSERT_TRUE(s.send(hostile::request_head("/api/read?job=yarim", body.size()) + body.substr(0, 200)));
+    ASSERT_TRUE(
+        s.send(hostile::request_head("/api/read?job=yarim", body.size()) + body.substr(0, 200)));
     // Meanwhile a second read cannot take its name.
     nlohmann::json progress = json::object();
     for (int i = 0; i < 100 && !progress.value("running", false); ++i) {
@@ -159,7 +161,8 @@ TEST(ReadRoute, ACancelOnlyStopsAReadThatIsRunning) {
     auto twin = read_pdf(c, "/api/read?job=yarim", pdf);
     ASSERT_TRUE(twin);
     EXPECT_EQ(twin->status, 409);
-    EXPECT_EQ(json::parse(twin->body), json::parse(R"({"error":"Bu adla bir okuma zaten sürüyor."})"));
+    EXPECT_EQ(json::parse(twin->body),
+              json::parse(R"({"error":"Bu adla bir okuma zaten sürüyor."})"));
     auto cancel = c.Post("/api/cancel?job=yarim", "", "text/plain");
     EXPECT_EQ(json::parse(cancel->body), json::parse(R"({"cancelled":true})"));
     ASSERT_TRUE(s.send(body.substr(200)));

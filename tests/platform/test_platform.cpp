@@ -1,7 +1,4 @@
 // The platform layer against real child processes and stand-in openers placed first on PATH.
-#include "platform/platform.hpp"
-#include "temp_dir.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +9,9 @@
 #include <fstream>
 #include <random>
 #include <thread>
+
+#include "platform/platform.hpp"
+#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using testsupport::read_file;
@@ -97,8 +97,9 @@ TEST(run_capture, child_that_ignores_its_input_does_not_hurt_us) {
 TEST(spawn_detached, leaves_no_zombie) {
     temp_dir dir;
     const std::string pid_file = dir / "pid";
-    platform::spawn_detached({"sh", "-c", "echo $$ > '" + pid_file + ".part'; mv '" + pid_file +
-                                              ".part' '" + pid_file + "'"});
+    platform::spawn_detached(
+        {"sh", "-c",
+         "echo $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file + "'"});
     platform::spawn_detached({"/no/such/program"});  // ignored
     ASSERT_TRUE(wait_for_file(pid_file));
     const std::string proc = "/proc/" + std::to_string(std::stoi(read_file(pid_file)));
@@ -129,7 +130,7 @@ TEST(paths, program_folder_home_and_search_path) {
 }
 
 class openers : public ::testing::Test {
-protected:
+  protected:
     temp_dir dir;
     std::string bin = dir / "bin";
     std::string logs = dir / "logs";
@@ -151,12 +152,13 @@ TEST_F(openers, reveal_falls_back_to_opening_the_folder) {
 
     platform::reveal_file(file);
     ASSERT_TRUE(wait_for_file(log("gdbus")));
-    const std::string uri = "file://" + dir.path.string() +
-                            "/%C3%87%C4%B1kt%C4%B1%20%27a%27/fiyat%20100%25.xlsx";
+    const std::string uri =
+        "file://" + dir.path.string() + "/%C3%87%C4%B1kt%C4%B1%20%27a%27/fiyat%20100%25.xlsx";
     EXPECT_EQ(read_file(log("gdbus")),
               "call\n--session\n--timeout\n10\n--dest\norg.freedesktop.FileManager1\n"
               "--object-path\n/org/freedesktop/FileManager1\n--method\n"
-              "org.freedesktop.FileManager1.ShowItems\n['" + uri + "']\n\n");
+              "org.freedesktop.FileManager1.ShowItems\n['" +
+                  uri + "']\n\n");
     ASSERT_TRUE(wait_for_file(log("xdg-open")));
     EXPECT_EQ(read_file(log("xdg-open")), folder + "\n");
 }
@@ -189,8 +191,10 @@ TEST_F(openers, folders_and_addresses_go_to_xdg_open_as_one_argument) {
     for (const std::string& target :
          {dir / "Varneko görseller 1", std::string("https://example.com/a b?q='x';rm -rf /")}) {
         fs::remove(log("xdg-open"));
-        if (target.front() == '/') platform::open_folder(target);
-        else platform::open_url(target);
+        if (target.front() == '/')
+            platform::open_folder(target);
+        else
+            platform::open_url(target);
         ASSERT_TRUE(wait_for_file(log("xdg-open")));
         EXPECT_EQ(read_file(log("xdg-open")), target + "\n");
     }
@@ -215,7 +219,8 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         {{"-x"}, 2, false},
     };
     for (const std::string program : {"varneko", "donustur", "varneko-server", "varneko-inspect"}) {
-        const std::string usage = read_file(std::string(VARNEKO_USAGE_DIR) + "/" + program + ".txt");
+        const std::string usage =
+            read_file(std::string(VARNEKO_USAGE_DIR) + "/" + program + ".txt");
         for (const auto& c : cases) {
             std::vector<std::string> argv = {std::string(VARNEKO_BIN_DIR) + "/" + program};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -232,6 +237,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         }
     }
     // In batch mode too, the switch itself is no unknown option.
-    const auto help = platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko", "--toplu", "--help"}, "");
+    const auto help =
+        platform::run_capture({std::string(VARNEKO_BIN_DIR) + "/varneko", "--toplu", "--help"}, "");
     EXPECT_EQ(help.exit_code, 0);
 }

@@ -2,6 +2,7 @@
 // uploads that must not outlive the request or the process.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,14 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <set>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "cells/limits.hpp"
@@ -42,7 +41,8 @@ TEST(HostileUploads, ACutOffFormIsRefusedAndLeavesNothing) {
         ASSERT_TRUE(s.send(request_head(path, body.size()) + body));
         const std::string answer = s.answer();
         EXPECT_EQ(status_of(answer), 400) << answer;
-        EXPECT_EQ(error_of(answer), "Dosya eksik geldi: yükleme yarıda kesildi. Lütfen yeniden deneyin.");
+        EXPECT_EQ(error_of(answer),
+                  "Dosya eksik geldi: yükleme yarıda kesildi. Lütfen yeniden deneyin.");
         EXPECT_EQ(files_in(svc.base()), 1u);  // only the page's folder
         EXPECT_FALSE(fs::exists(svc.downloads() + "/liste_resimler"));
     }
@@ -56,7 +56,8 @@ TEST(HostileUploads, ACutOffFormIsRefusedAndLeavesNothing) {
 TEST(HostileUploads, ABodyJustOverTheLimitIsRefusedUnread) {
     servicetest::running_service svc;
     raw_socket s;
-    ASSERT_TRUE(s.send(request_head("/api/extract", engine::limits::MAX_UPLOAD_BYTES + 1) + form_start("a.pdf")));
+    ASSERT_TRUE(s.send(request_head("/api/extract", cells::limits::MAX_UPLOAD_BYTES + 1) +
+                       form_start("a.pdf")));
     const std::string answer = s.answer();
     EXPECT_EQ(status_of(answer), 413) << answer;
     EXPECT_EQ(error_of(answer), "Dosya çok büyük: en fazla 512 MB yüklenebilir.");
@@ -173,7 +174,8 @@ TEST(ServiceMemory, GivenBackAfterOcrRequests) {
     testsupport::temp_dir dir;
     const std::string source = dir / "kaynak.pdf";
     fixture::page p;
-    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}, {"Şeker", "42,00"}});
+    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24,
+                             {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}, {"Şeker", "42,00"}});
     fixture::write_pdf(source, {p});
     fixture::write_pdf(dir / "tarama.pdf", {fixture::scanned_page(source, 0, 200)});
     const std::string scan = testsupport::read_file(dir / "tarama.pdf");
@@ -206,7 +208,8 @@ TEST_P(ClientGone, TheReadingStopsAndKeepsNothing) {
     servicetest::running_service svc;
     const std::string source = svc.dir / "kaynak.pdf";
     fixture::page p;
-    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24, {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}});
+    fixture::add_ruled_table(p, 60, 80, {200, 120}, 24,
+                             {{"Ürün", "Fiyat"}, {"Çay 1 kg", "185,50"}});
     fixture::write_pdf(source, {p});
     std::vector<fixture::page> scans(8, fixture::scanned_page(source, 0, 200));
     fixture::write_pdf(svc.dir / "tarama.pdf", scans);
@@ -250,6 +253,8 @@ TEST_P(ClientGone, TheReadingStopsAndKeepsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(HostileClients, ClientGone,
                          testing::Values("/api/extract", "/api/read?job=weg"),
-                         [](const auto& param) { return std::string(param.index ? "Read" : "Extract"); });
+                         [](const auto& param) {
+                             return std::string(param.index ? "Read" : "Extract");
+                         });
 
 }  // namespace

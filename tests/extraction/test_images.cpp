@@ -17,14 +17,15 @@ std::string page_of_images(const std::vector<std::string>& images) {
     std::string xobjects, content;
     for (size_t i = 0; i < images.size(); ++i) {
         xobjects += "/I" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
-        content += "q 10 0 0 10 " + std::to_string(i % 50 * 11) + " " + std::to_string(i / 50 % 70 * 11) +
-                   " cm /I" + std::to_string(i) + " Do Q\n";
+        content += "q 10 0 0 10 " + std::to_string(i % 50 * 11) + " " +
+                   std::to_string(i / 50 % 70 * 11) + " cm /I" + std::to_string(i) + " Do Q\n";
     }
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R "
-        "/Resources << /XObject << " + xobjects + ">> >> >>",
+        "/Resources << /XObject << " +
+            xobjects + ">> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
     objects.insert(objects.end(), images.begin(), images.end());
@@ -32,9 +33,9 @@ std::string page_of_images(const std::vector<std::string>& images) {
 }
 
 std::string image(int w, int h, const std::string& filter, const std::string& data) {
-    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " + std::to_string(h) +
-           " /ColorSpace /DeviceGray /BitsPerComponent 8 " + filter + "/Length " + std::to_string(data.size()) +
-           " >>\nstream\n" + data + "\nendstream";
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+           std::to_string(h) + " /ColorSpace /DeviceGray /BitsPerComponent 8 " + filter +
+           "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 TEST(ImageLimits, HugeImagesAreSkippedOrWrittenAsStoredAndIconsAreNotDecoded) {
@@ -50,11 +51,12 @@ TEST(ImageLimits, HugeImagesAreSkippedOrWrittenAsStoredAndIconsAreNotDecoded) {
         image(64, 64, "", std::string(64 * 64, '\x80')),
     });
     testsupport::write_file(dir / "resimler.pdf", pdf);
-    const auto r = engine::extract_images(dir / "resimler.pdf", dir.path.string(), "resimler");
+    const auto r = extraction::extract_images(dir / "resimler.pdf", dir.path.string(), "resimler");
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.skipped, 2);  // the icon and the raw giant
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(r.folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(r.folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"sayfa1_001.jpeg", "sayfa1_002.png"}));
     EXPECT_EQ(testsupport::read_file(r.folder + "/sayfa1_001.jpeg"), jpeg);
@@ -63,10 +65,12 @@ TEST(ImageLimits, HugeImagesAreSkippedOrWrittenAsStoredAndIconsAreNotDecoded) {
 TEST(ImageLimits, NoMoreThanTheLimitOfImagesPerDocument) {
     testsupport::temp_dir dir;
     const std::string gray(32 * 32, '\x40');
-    std::vector<std::string> images(engine::limits::MAX_IMAGES_PER_DOCUMENT + 1, image(32, 32, "", gray));
+    std::vector<std::string> images(cells::limits::MAX_IMAGES_PER_DOCUMENT + 1,
+                                    image(32, 32, "", gray));
     testsupport::write_file(dir / "kalabalik.pdf", page_of_images(images));
-    const auto r = engine::extract_images(dir / "kalabalik.pdf", dir.path.string(), "kalabalik");
-    EXPECT_EQ(static_cast<size_t>(r.count), engine::limits::MAX_IMAGES_PER_DOCUMENT);
+    const auto r =
+        extraction::extract_images(dir / "kalabalik.pdf", dir.path.string(), "kalabalik");
+    EXPECT_EQ(static_cast<size_t>(r.count), cells::limits::MAX_IMAGES_PER_DOCUMENT);
 }
 
 }  // namespace
