@@ -34,7 +34,6 @@ using cells::page_failure;
 using cells::sheet;
 using cells::trim;
 using cells::work_stopped;
-using reader::fit;
 using reader::pdf_document;
 using reader::pdf_open;
 using reader::pdf_page_box;

@@ -8,7 +8,6 @@
 
 namespace ocr {
 
-using reader::height;
 using reader::pixmap;
 
 namespace {

@@ -13,8 +13,6 @@ namespace ocr {
 using cells::grid;
 using cells::sheet;
 using cells::trim;
-using reader::centre;
-using reader::median;
 namespace utf8 = cells::utf8;
 
 namespace {

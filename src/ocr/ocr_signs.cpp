@@ -12,7 +12,6 @@
 namespace ocr {
 
 using cells::trim;
-using reader::height;
 
 namespace {
 

@@ -15,7 +15,6 @@ namespace ocr {
 
 using cells::grid;
 using cells::sheet;
-using reader::height;
 using reader::page_content;
 using reader::pdf_document;
 using reader::pixmap;

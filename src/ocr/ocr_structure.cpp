@@ -11,7 +11,6 @@
 namespace ocr {
 
 using cells::trim;
-using reader::centre;
 using reader::glyph;
 using reader::page_content;
 namespace utf8 = cells::utf8;
