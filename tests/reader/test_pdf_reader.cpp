@@ -477,6 +477,7 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                   {"box", {50, 100, 170, 140}},
                   {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
+    json none = {{"covered", 0}, {"clipped", 0}, {"invisible", 0}, {"background", 0}};
     json expected = {{"pages", json::array({
                                    {{"width", 595},
                                     {"height", 842},
@@ -484,14 +485,16 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                                     {"refused", json::array()},
                                     {"text", "a b\nc"},
                                     {"layout", layout},
-                                    {"images", json::array()}},
+                                    {"images", json::array()},
+                                    {"hidden", none}},
                                    {{"width", 595},
                                     {"height", 842},
                                     {"tables", json::array()},
                                     {"refused", json::array()},
                                     {"text", ""},
                                     {"layout", ""},
-                                    {"images", json::array({image})}},
+                                    {"images", json::array({image})},
+                                    {"hidden", none}},
                                })}};
     EXPECT_EQ(got, expected);
 
@@ -642,6 +645,77 @@ TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
 
     const auto page = read(dir / "nonchar.pdf");
     EXPECT_EQ(page.text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "D");
+}
+
+// A one-page PDF in Helvetica drawn from `content`, for text the document writer would not hide.
+std::string helvetica_page(const std::string& content) {
+    return fixture::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+TEST_F(reader_test, TextThePageDoesNotShowIsNotRead) {
+    // A form that prints a word, paints a box over it and prints the title in its place; text
+    // clipped away; text in render mode 3 (kept over a scan's picture: it is the scan's text);
+    // white text on the white page (seen on a dark band).
+    const std::string grey_pixels = "BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 80808080> EI";
+    struct row {
+        std::string name, content, text;
+        engine::hidden_text hidden;
+    };
+    const std::vector<row> rows = {
+        {"covered by a later box",
+         "BT /F1 12 Tf 50 700 Td (ISLEMLERIMIZ) Tj ET 1 1 1 rg 45 690 200 25 re f "
+         "0 g BT /F1 12 Tf 50 700 Td (DIGER ISLEMLER) Tj ET",
+         "DIGER ISLEMLER", {12, 0, 0, 0}},
+        {"box painted before the text", "0.9 g 45 690 200 25 re f 0 g BT /F1 12 Tf 50 700 Td (TOPLAM) Tj ET",
+         "TOPLAM", {}},
+        {"half-transparent box", "BT /F1 12 Tf 50 700 Td (KDV) Tj ET /G1 gs 0 g 45 690 200 25 re f",
+         "KDV", {}},
+        {"clipped out", "q 50 600 100 20 re W n BT /F1 12 Tf 300 605 Td (KIRPIK) Tj ET "
+         "BT /F1 12 Tf 60 605 Td (KESIK) Tj ET Q",
+         "KESIK", {0, 6, 0, 0}},
+        {"render mode 3", "BT 3 Tr /F1 12 Tf 50 500 Td (GORUNMEZ) Tj ET BT 0 Tr /F1 12 Tf 50 480 Td (Tutar) Tj ET",
+         "Tutar", {0, 0, 8, 0}},
+        {"render mode 3 over a scan",
+         "q 300 0 0 100 40 450 cm " + grey_pixels + " Q BT 3 Tr /F1 12 Tf 50 500 Td (TARANMIS) Tj ET",
+         "TARANMIS", {}},
+        {"white on white", "1 g BT /F1 12 Tf 50 400 Td (BEYAZ) Tj ET 0 g BT /F1 12 Tf 50 380 Td (Ad) Tj ET",
+         "Ad", {0, 0, 0, 5}},
+        {"white on a dark band", "0.2 0.2 0.6 rg 45 290 200 25 re f 1 g BT /F1 12 Tf 50 300 Td (KOYU ZEMIN) Tj ET",
+         "KOYU ZEMIN", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string content = r.content + "\n";
+        std::string pdf = helvetica_page(content);
+        if (r.content.find("/G1") != std::string::npos) {
+            // The half-transparent box needs its graphics state.
+            const std::string from = "/Font << /F1 5 0 R >>";
+            pdf = fixture::raw_pdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << " + from + " /ExtGState << /G1 << /ca 0.3 >> >> >> >>",
+                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "endstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            });
+        }
+        testsupport::write_file(dir / "hidden.pdf", pdf);
+        const auto doc = engine::pdf_open(dir / "hidden.pdf");
+        const engine::page_content c = engine::pdf_read_page(doc, 0);
+        EXPECT_EQ(engine::plain_text(engine::glyphs_to_lines(c.glyphs)), r.text);
+        EXPECT_EQ(c.hidden.covered, r.hidden.covered);
+        EXPECT_EQ(c.hidden.clipped, r.hidden.clipped);
+        EXPECT_EQ(c.hidden.invisible, r.hidden.invisible);
+        EXPECT_EQ(c.hidden.background, r.hidden.background);
+    }
 }
 
 // Pages whose image would be just over the render limits are refused before any allocation.

@@ -44,11 +44,21 @@ struct segment {
     bool operator==(const segment&) const = default;
 };
 
+// Characters the page holds but does not show, left out of page_content::glyphs: painted over
+// later by an opaque rectangle or image, outside the clip, never painted (render mode 3) unless
+// they lie over a picture (a searchable scan's text), or in the paper's white with nothing
+// darker painted under them.
+struct hidden_text {
+    int covered = 0, clipped = 0, invisible = 0, background = 0;
+    int total() const { return covered + clipped + invisible + background; }
+};
+
 // Everything the text and table stages need of one page.
 struct page_content {
     double width = 0, height = 0;
     std::vector<glyph> glyphs;      // in content-stream order
     std::vector<segment> segments;  // in content-stream order
+    hidden_text hidden;
 };
 
 // An image object's bytes in a file format, as MuPDF hands it out.
