@@ -159,7 +159,8 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
                 continue;
             }
 
-            std::string text = layout_text(lines);
+            // Blocks side by side are read one after the other: a row never mixes them.
+            std::string text = layout_text_apart(lines);
             if (text.empty()) text = plain_text(lines);
             grid rows = text_to_grid(text);
             if (!rows.empty()) {

@@ -718,6 +718,60 @@ TEST_F(reader_test, TextThePageDoesNotShowIsNotRead) {
     }
 }
 
+TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
+    // A bill: reading details on the left, dates and the amount due on the right, a title and a
+    // note across the page. No line of the result holds both blocks.
+    fixture::page bill;
+    bill.texts = {{200, 60, "ELEKTRİK FATURASI", 14, "bold"}};
+    const std::vector<std::pair<std::string, std::string>> left = {
+        {"İlk Endeks", "12.345"}, {"Son Endeks", "12.890"}, {"Diğer Bedeller", "106,80"},
+        {"Enerji Bedeli", "1.234,50"}, {"KDV", "246,90"}};
+    const std::vector<std::pair<std::string, std::string>> right = {
+        {"Fatura Tarihi", "13.10.2025"}, {"Son Ödeme Tarihi", "23.10.2025"},
+        {"Ödenecek Tutar", "1.588,20"}};
+    for (size_t i = 0; i < left.size(); ++i) {
+        bill.texts.push_back({40, 100 + 15.0 * i, left[i].first, 9});
+        bill.texts.push_back({180, 100 + 15.0 * i, left[i].second, 9});
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        bill.texts.push_back({330, 100 + 15.0 * i, right[i].first, 9});
+        bill.texts.push_back({470, 100 + 15.0 * i, right[i].second, 9});
+    }
+    bill.texts.push_back({40, 200, "Bu fatura elektronik ortamda düzenlenmiştir ve tüm bedeller dahildir.", 9});
+
+    // The rows of a table fill both sides: they stay whole.
+    fixture::page table = bill;
+    table.texts.resize(1);
+    for (int i = 0; i < 5; ++i)
+        for (double x : {40.0, 180.0, 330.0, 470.0})
+            table.texts.push_back({x, 100 + 15.0 * i, "h" + std::to_string(i) + "x" + std::to_string(int(x)), 9});
+
+    const auto doc = engine::pdf_open(write({bill, table}));
+    const auto bill_lines = engine::glyphs_to_lines(engine::pdf_read_page(doc, 0).glyphs);
+    const std::string text = engine::layout_text_apart(bill_lines);
+    std::vector<std::string> rows;
+    for (size_t at = 0; at <= text.size();) {
+        size_t nl = std::min(text.find('\n', at), text.size());
+        rows.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    ASSERT_EQ(rows.size(), 10u) << text;
+    EXPECT_NE(rows.front().find("ELEKTRİK FATURASI"), std::string::npos);
+    for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_NE(rows[1 + i].find(left[i].first), std::string::npos) << rows[1 + i];
+        EXPECT_NE(rows[1 + i].find(left[i].second), std::string::npos) << rows[1 + i];
+        EXPECT_EQ(rows[1 + i].find("Tarih"), std::string::npos) << rows[1 + i];
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        EXPECT_NE(rows[6 + i].find(right[i].first), std::string::npos) << rows[6 + i];
+        EXPECT_NE(rows[6 + i].find(right[i].second), std::string::npos) << rows[6 + i];
+    }
+    EXPECT_NE(rows.back().find("Bu fatura"), std::string::npos);
+
+    const auto table_lines = engine::glyphs_to_lines(engine::pdf_read_page(doc, 1).glyphs);
+    EXPECT_EQ(engine::layout_text_apart(table_lines), engine::layout_text(table_lines));
+}
+
 // Pages whose image would be just over the render limits are refused before any allocation.
 TEST_F(reader_test, RenderingJustOverItsLimitsIsRefused) {
     for (const std::string box : {"0 0 16385 16385", "0 0 65536 2"}) {

@@ -145,6 +145,15 @@ bool stand_apart(const word& left, const word& right);
 // x divided by the page's typical character width.
 std::string layout_text(const std::vector<text_line>& lines);
 
+// The lines split where text blocks stand side by side (a bill's left and right columns): a
+// run of four lines or more that no phrase crosses at one gap, both sides holding a line of two
+// phrases or more and a quarter of the lines holding text on one side only (the rows of a table
+// fill both sides). Pieces in reading order: lines above, the left block, the right block,
+// lines below; each piece split again the same way.
+std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines);
+// layout_text of each piece of text_blocks_apart, joined by "\n".
+std::string layout_text_apart(const std::vector<text_line>& lines);
+
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
 using table_cells = std::vector<std::vector<std::optional<std::string>>>;
 
