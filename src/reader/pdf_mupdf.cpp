@@ -216,7 +216,8 @@ struct path_collector {
         }
         if (fill)
             filled.push_back({static_cast<float>(x0 + origin.x), static_cast<float>(y0 + origin.y),
-                              static_cast<float>(x1 + origin.x), static_cast<float>(y1 + origin.y)});
+                              static_cast<float>(x1 + origin.x),
+                              static_cast<float>(y1 + origin.y)});
         fz_point a{static_cast<float>(x0), static_cast<float>(y0)};
         fz_point b{static_cast<float>(x1), static_cast<float>(y0)};
         fz_point c{static_cast<float>(x1), static_cast<float>(y1)};
@@ -358,8 +359,8 @@ struct reader_device {
 fz_stext_char* next_char(fz_stext_page* page, visibility_log& v) {
     if (v.ch && v.ch->next) return v.ch = v.ch->next;
     fz_stext_block* b = v.block ? v.block : page->first_block;
-    fz_stext_line* l = v.line ? v.line->next
-                              : (b && b->type == FZ_STEXT_BLOCK_TEXT ? b->u.t.first_line : nullptr);
+    fz_stext_line* l =
+        v.line ? v.line->next : (b && b->type == FZ_STEXT_BLOCK_TEXT ? b->u.t.first_line : nullptr);
     while (b) {
         if (b->type == FZ_STEXT_BLOCK_TEXT)
             for (; l; l = l->next)
@@ -444,7 +445,8 @@ void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz
     const fz_rect clip = fz_device_current_scissor(ctx, dev);
     // Only the filled rectangles a page paints hide what lies under them; a curved shape's
     // box would be wider than the shape.
-    for (const fz_rect& r : d->paths->filled) add_cover(d, fz_intersect_rect(r, clip), false, white);
+    for (const fz_rect& r : d->paths->filled)
+        add_cover(d, fz_intersect_rect(r, clip), false, white);
 }
 void dev_fill_image(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm, float alpha,
                     fz_color_params) {
@@ -586,8 +588,8 @@ bool unseen(const visibility_log& v, const visibility_log::mark& m, const fz_ste
         if (c.seq > m.seq && c.opaque && inside(p, c.r)) return ++hidden.covered, true;
     const unsigned rgb = static_cast<unsigned>(ch.color);
     const unsigned white = static_cast<unsigned>(paper_white * 255);
-    const bool white_text = (rgb >> 16 & 0xFF) >= white && (rgb >> 8 & 0xFF) >= white &&
-                            (rgb & 0xFF) >= white;
+    const bool white_text =
+        (rgb >> 16 & 0xFF) >= white && (rgb >> 8 & 0xFF) >= white && (rgb & 0xFF) >= white;
     if (!white_text) return false;
     for (const auto& c : v.covers)
         if (c.seq < m.seq && !c.white && inside(p, c.r)) return false;
@@ -661,9 +663,8 @@ page_content pdf_read_page(const pdf_document& doc, int index) {
     guarded(ctx, failed, [&] { text_dev.reset(fz_new_stext_device(ctx, stext.get(), &opts)); });
     visibility_log seen;
     device_ptr dev(nullptr, {ctx});
-    guarded(ctx, failed, [&] {
-        dev.reset(new_reader_device(ctx, text_dev.get(), &paths, &seen, stext.get()));
-    });
+    guarded(ctx, failed,
+            [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths, &seen, stext.get())); });
     guarded(ctx, failed, [&] {
         fz_run_page(ctx, &page->super, dev.get(), fz_identity, nullptr);
         fz_close_device(ctx, dev.get());

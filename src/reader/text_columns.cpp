@@ -126,7 +126,8 @@ void read_apart(const std::vector<text_line>& lines, int depth,
         out.push_back(lines);
         return;
     }
-    std::vector<text_line> above(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(s->from));
+    std::vector<text_line> above(lines.begin(),
+                                 lines.begin() + static_cast<std::ptrdiff_t>(s->from));
     std::vector<text_line> below(lines.begin() + static_cast<std::ptrdiff_t>(s->to), lines.end());
     std::vector<text_line> left, right;
     for (size_t l = s->from; l < s->to; ++l) {

@@ -672,23 +672,38 @@ TEST_F(reader_test, TextThePageDoesNotShowIsNotRead) {
         {"covered by a later box",
          "BT /F1 12 Tf 50 700 Td (ISLEMLERIMIZ) Tj ET 1 1 1 rg 45 690 200 25 re f "
          "0 g BT /F1 12 Tf 50 700 Td (DIGER ISLEMLER) Tj ET",
-         "DIGER ISLEMLER", {12, 0, 0, 0}},
-        {"box painted before the text", "0.9 g 45 690 200 25 re f 0 g BT /F1 12 Tf 50 700 Td (TOPLAM) Tj ET",
-         "TOPLAM", {}},
-        {"half-transparent box", "BT /F1 12 Tf 50 700 Td (KDV) Tj ET /G1 gs 0 g 45 690 200 25 re f",
-         "KDV", {}},
-        {"clipped out", "q 50 600 100 20 re W n BT /F1 12 Tf 300 605 Td (KIRPIK) Tj ET "
+         "DIGER ISLEMLER",
+         {12, 0, 0, 0}},
+        {"box painted before the text",
+         "0.9 g 45 690 200 25 re f 0 g BT /F1 12 Tf 50 700 Td (TOPLAM) Tj ET",
+         "TOPLAM",
+         {}},
+        {"half-transparent box",
+         "BT /F1 12 Tf 50 700 Td (KDV) Tj ET /G1 gs 0 g 45 690 200 25 re f",
+         "KDV",
+         {}},
+        {"clipped out",
+         "q 50 600 100 20 re W n BT /F1 12 Tf 300 605 Td (KIRPIK) Tj ET "
          "BT /F1 12 Tf 60 605 Td (KESIK) Tj ET Q",
-         "KESIK", {0, 6, 0, 0}},
-        {"render mode 3", "BT 3 Tr /F1 12 Tf 50 500 Td (GORUNMEZ) Tj ET BT 0 Tr /F1 12 Tf 50 480 Td (Tutar) Tj ET",
-         "Tutar", {0, 0, 8, 0}},
+         "KESIK",
+         {0, 6, 0, 0}},
+        {"render mode 3",
+         "BT 3 Tr /F1 12 Tf 50 500 Td (GORUNMEZ) Tj ET BT 0 Tr /F1 12 Tf 50 480 Td (Tutar) Tj ET",
+         "Tutar",
+         {0, 0, 8, 0}},
         {"render mode 3 over a scan",
-         "q 300 0 0 100 40 450 cm " + grey_pixels + " Q BT 3 Tr /F1 12 Tf 50 500 Td (TARANMIS) Tj ET",
-         "TARANMIS", {}},
-        {"white on white", "1 g BT /F1 12 Tf 50 400 Td (BEYAZ) Tj ET 0 g BT /F1 12 Tf 50 380 Td (Ad) Tj ET",
-         "Ad", {0, 0, 0, 5}},
-        {"white on a dark band", "0.2 0.2 0.6 rg 45 290 200 25 re f 1 g BT /F1 12 Tf 50 300 Td (KOYU ZEMIN) Tj ET",
-         "KOYU ZEMIN", {}},
+         "q 300 0 0 100 40 450 cm " + grey_pixels +
+             " Q BT 3 Tr /F1 12 Tf 50 500 Td (TARANMIS) Tj ET",
+         "TARANMIS",
+         {}},
+        {"white on white",
+         "1 g BT /F1 12 Tf 50 400 Td (BEYAZ) Tj ET 0 g BT /F1 12 Tf 50 380 Td (Ad) Tj ET",
+         "Ad",
+         {0, 0, 0, 5}},
+        {"white on a dark band",
+         "0.2 0.2 0.6 rg 45 290 200 25 re f 1 g BT /F1 12 Tf 50 300 Td (KOYU ZEMIN) Tj ET",
+         "KOYU ZEMIN",
+         {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -701,7 +716,8 @@ TEST_F(reader_test, TextThePageDoesNotShowIsNotRead) {
                 "<< /Type /Catalog /Pages 2 0 R >>",
                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                "/Resources << " + from + " /ExtGState << /G1 << /ca 0.3 >> >> >> >>",
+                "/Resources << " +
+                    from + " /ExtGState << /G1 << /ca 0.3 >> >> >> >>",
                 "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                     "endstream",
                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -723,11 +739,14 @@ TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
     // note across the page. No line of the result holds both blocks.
     fixture::page bill;
     bill.texts = {{200, 60, "ELEKTRİK FATURASI", 14, "bold"}};
-    const std::vector<std::pair<std::string, std::string>> left = {
-        {"İlk Endeks", "12.345"}, {"Son Endeks", "12.890"}, {"Diğer Bedeller", "106,80"},
-        {"Enerji Bedeli", "1.234,50"}, {"KDV", "246,90"}};
+    const std::vector<std::pair<std::string, std::string>> left = {{"İlk Endeks", "12.345"},
+                                                                   {"Son Endeks", "12.890"},
+                                                                   {"Diğer Bedeller", "106,80"},
+                                                                   {"Enerji Bedeli", "1.234,50"},
+                                                                   {"KDV", "246,90"}};
     const std::vector<std::pair<std::string, std::string>> right = {
-        {"Fatura Tarihi", "13.10.2025"}, {"Son Ödeme Tarihi", "23.10.2025"},
+        {"Fatura Tarihi", "13.10.2025"},
+        {"Son Ödeme Tarihi", "23.10.2025"},
         {"Ödenecek Tutar", "1.588,20"}};
     for (size_t i = 0; i < left.size(); ++i) {
         bill.texts.push_back({40, 100 + 15.0 * i, left[i].first, 9});
@@ -737,14 +756,16 @@ TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
         bill.texts.push_back({330, 100 + 15.0 * i, right[i].first, 9});
         bill.texts.push_back({470, 100 + 15.0 * i, right[i].second, 9});
     }
-    bill.texts.push_back({40, 200, "Bu fatura elektronik ortamda düzenlenmiştir ve tüm bedeller dahildir.", 9});
+    bill.texts.push_back(
+        {40, 200, "Bu fatura elektronik ortamda düzenlenmiştir ve tüm bedeller dahildir.", 9});
 
     // The rows of a table fill both sides: they stay whole.
     fixture::page table = bill;
     table.texts.resize(1);
     for (int i = 0; i < 5; ++i)
         for (double x : {40.0, 180.0, 330.0, 470.0})
-            table.texts.push_back({x, 100 + 15.0 * i, "h" + std::to_string(i) + "x" + std::to_string(int(x)), 9});
+            table.texts.push_back(
+                {x, 100 + 15.0 * i, "h" + std::to_string(i) + "x" + std::to_string(int(x)), 9});
 
     const auto doc = engine::pdf_open(write({bill, table}));
     const auto bill_lines = engine::glyphs_to_lines(engine::pdf_read_page(doc, 0).glyphs);
