@@ -16,6 +16,7 @@ using cells::rtrim;
 using cells::sheet;
 using cells::trim;
 using reader::layout_text;
+using reader::layout_text_apart;
 using reader::plain_text;
 using reader::rect;
 using reader::table;
@@ -118,7 +119,8 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
         out[n].name = page_sheet_name(page, out.size() > 1 ? "T" + std::to_string(n + 1) : "");
     if (!out.empty()) return out;
 
-    std::string text = layout_text(lines);
+    // Blocks side by side are read one after the other: a row never mixes them.
+    std::string text = layout_text_apart(lines);
     if (text.empty()) text = plain_text(lines);
     grid rows = text_to_grid(text);
     if (!rows.empty())

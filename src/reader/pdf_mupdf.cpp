@@ -246,8 +246,9 @@ struct path_collector {
     fz_point start{}, current{};
     std::vector<fz_point> subpath;  // points of the current subpath, for rectangle tests
     bool curved = false;
-    bool failed = false;  // out of memory while collecting
-    bool full = false;    // too many segments: the rest are ignored
+    bool failed = false;          // out of memory while collecting
+    bool full = false;            // too many segments: the rest are ignored
+    std::vector<fz_rect> filled;  // filled rectangles thicker than a rule, in page space
 
     // A filled rectangle no thicker than this is a rule: its middle line.
     static constexpr double thin = 3.0;
@@ -278,6 +279,10 @@ struct path_collector {
             }
             return;
         }
+        if (fill)
+            filled.push_back({static_cast<float>(x0 + origin.x), static_cast<float>(y0 + origin.y),
+                              static_cast<float>(x1 + origin.x),
+                              static_cast<float>(y1 + origin.y)});
         fz_point a{static_cast<float>(x0), static_cast<float>(y0)};
         fz_point b{static_cast<float>(x1), static_cast<float>(y0)};
         fz_point c{static_cast<float>(x1), static_cast<float>(y1)};
@@ -376,13 +381,105 @@ void walk_end(void* arg) {
 const fz_path_walker segment_walker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
                                        nullptr,     nullptr,     nullptr,      walk_rectto};
 
+// What can be seen of each character the structured-text device received, told from the
+// drawing calls around it: its clip, its render mode, its colour and what is painted later.
+struct visibility_log {
+    enum why : unsigned char { shown, invisible, clipped };
+    struct mark {
+        size_t seq = 0;  // drawing call that made the character
+        why state = shown;
+    };
+    // An opaque painted area: a filled rectangle or an image.
+    struct cover {
+        fz_rect r{};
+        size_t seq = 0;
+        bool image = false;
+        bool white = false;
+        bool opaque = true;  // false for a stencil mask, which paints only its set pixels
+    };
+    std::vector<mark> marks;  // one per character, in the structured text's order
+    std::vector<cover> covers;
+    size_t seq = 0;
+    std::vector<bool> groups;  // open groups: true for one that blends or fades what it paints
+    int see_through = 0;       // how many of them do
+    // The last character marked, so that only new ones are visited after each text call.
+    fz_stext_block* block = nullptr;
+    fz_stext_line* line = nullptr;
+    fz_stext_char* ch = nullptr;
+    bool failed = false;
+};
+
 // A device that collects the segments of painted paths and hands all text on to MuPDF's
 // structured-text device, so that one run of the page serves both. Zero-filled C memory.
 struct reader_device {
     fz_device super;
     fz_device* text;
     path_collector* paths;
+    visibility_log* seen;
+    fz_stext_page* page;
 };
+
+// The character after the last one marked, moving the mark; nullptr when there is none yet.
+// The structured-text device only ever appends, so nothing before the mark changes.
+fz_stext_char* next_char(fz_stext_page* page, visibility_log& v) {
+    if (v.ch && v.ch->next) return v.ch = v.ch->next;
+    fz_stext_block* b = v.block ? v.block : page->first_block;
+    fz_stext_line* l =
+        v.line ? v.line->next : (b && b->type == FZ_STEXT_BLOCK_TEXT ? b->u.t.first_line : nullptr);
+    while (b) {
+        if (b->type == FZ_STEXT_BLOCK_TEXT)
+            for (; l; l = l->next)
+                if (l->first_char) {
+                    v.block = b;
+                    v.line = l;
+                    return v.ch = l->first_char;
+                }
+        b = b->next;
+        l = b && b->type == FZ_STEXT_BLOCK_TEXT ? b->u.t.first_line : nullptr;
+    }
+    return nullptr;
+}
+
+fz_point centre(const fz_quad& q) {
+    const fz_rect r = fz_rect_from_quad(q);
+    return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+}
+
+bool inside(fz_point p, const fz_rect& r) {
+    return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1;
+}
+
+// Marks the characters the last text call added. Runs inside MuPDF's callbacks: no throwing.
+void mark_new_chars(fz_context* ctx, reader_device* d, bool invisible) noexcept {
+    visibility_log& v = *d->seen;
+    if (v.failed) return;
+    const fz_rect clip = fz_device_current_scissor(ctx, &d->super);
+    const size_t seq = v.seq++;
+    try {
+        while (fz_stext_char* c = next_char(d->page, v)) {
+            auto state = invisible ? visibility_log::invisible : visibility_log::shown;
+            // A glyph the clip cuts through still shows in part and is read; one wholly
+            // outside it is not seen at all.
+            const fz_rect r = fz_rect_from_quad(c->quad);  // a ligature's tail has no width
+            if (r.x1 < clip.x0 || r.x0 > clip.x1 || r.y1 < clip.y0 || r.y0 > clip.y1)
+                state = visibility_log::clipped;
+            v.marks.push_back({seq, state});
+        }
+    } catch (...) {
+        v.failed = true;
+    }
+}
+
+// Records an opaque area painted now, for the characters it hides.
+void add_cover(reader_device* d, fz_rect r, bool image, bool white, bool opaque = true) noexcept {
+    visibility_log& v = *d->seen;
+    if (v.failed || v.see_through > 0 || fz_is_empty_rect(r)) return;
+    try {
+        v.covers.push_back({r, v.seq++, image, white, opaque});
+    } catch (...) {
+        v.failed = true;
+    }
+}
 
 void run_walk(fz_context* ctx, reader_device* d, const fz_path* path, fz_matrix ctm, bool fill) {
     d->paths->ctm = ctm;
@@ -393,9 +490,59 @@ void run_walk(fz_context* ctx, reader_device* d, const fz_path* path, fz_matrix 
     walk_end(d->paths);
 }
 
+// A colour this close to white on every channel is the paper's colour.
+constexpr float paper_white = 0.94f;
+
+bool is_white(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params cp) {
+    if (!cs || !color) return false;
+    float rgb[3] = {0, 0, 0};
+    fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, nullptr, cp);
+    return rgb[0] >= paper_white && rgb[1] >= paper_white && rgb[2] >= paper_white;
+}
+
 void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
-                   fz_colorspace*, const float*, float, fz_color_params) {
-    run_walk(ctx, reinterpret_cast<reader_device*>(dev), path, ctm, true);
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    d->paths->filled.clear();
+    run_walk(ctx, d, path, ctm, true);
+    if (alpha < 1) return;
+    const bool white = is_white(ctx, cs, color, cp);
+    const fz_rect clip = fz_device_current_scissor(ctx, dev);
+    // Only the filled rectangles a page paints hide what lies under them; a curved shape's
+    // box would be wider than the shape.
+    for (const fz_rect& r : d->paths->filled)
+        add_cover(d, fz_intersect_rect(r, clip), false, white);
+}
+void dev_fill_image(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm, float alpha,
+                    fz_color_params) {
+    if (alpha < 1) return;
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    const fz_rect clip = fz_device_current_scissor(ctx, dev);
+    add_cover(d, fz_intersect_rect(fz_transform_rect(fz_unit_rect, ctm), clip), true, false);
+}
+void dev_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm, fz_colorspace*,
+                         const float*, float alpha, fz_color_params) {
+    if (alpha < 1) return;
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    const fz_rect clip = fz_device_current_scissor(ctx, dev);
+    add_cover(d, fz_intersect_rect(fz_transform_rect(fz_unit_rect, ctm), clip), true, false, false);
+}
+void dev_begin_group(fz_context*, fz_device* dev, fz_rect, fz_colorspace*, int, int, int blendmode,
+                     float alpha) {
+    visibility_log& v = *reinterpret_cast<reader_device*>(dev)->seen;
+    const bool through = blendmode != FZ_BLEND_NORMAL || alpha < 1;
+    try {
+        v.groups.push_back(through);
+        v.see_through += through;
+    } catch (...) {
+        v.failed = true;
+    }
+}
+void dev_end_group(fz_context*, fz_device* dev) {
+    visibility_log& v = *reinterpret_cast<reader_device*>(dev)->seen;
+    if (v.groups.empty()) return;
+    v.see_through -= v.groups.back();
+    v.groups.pop_back();
 }
 void dev_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
                      fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
@@ -403,32 +550,46 @@ void dev_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const
 }
 void dev_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
                    fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
-    fz_fill_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm, cs, color, alpha, cp);
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    fz_fill_text(ctx, d->text, text, ctm, cs, color, alpha, cp);
+    mark_new_chars(ctx, d, false);
 }
 void dev_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
                      const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
                      const float* color, float alpha, fz_color_params cp) {
-    fz_stroke_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, stroke, ctm, cs, color,
-                   alpha, cp);
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    fz_stroke_text(ctx, d->text, text, stroke, ctm, cs, color, alpha, cp);
+    mark_new_chars(ctx, d, false);
 }
 void dev_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
                    fz_rect scissor) {
-    fz_clip_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm, scissor);
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    fz_clip_text(ctx, d->text, text, ctm, scissor);
+    mark_new_chars(ctx, d, false);
 }
 void dev_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
                           const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
-    fz_clip_stroke_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, stroke, ctm,
-                        scissor);
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    fz_clip_stroke_text(ctx, d->text, text, stroke, ctm, scissor);
+    mark_new_chars(ctx, d, false);
 }
 void dev_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-    fz_ignore_text(ctx, reinterpret_cast<reader_device*>(dev)->text, text, ctm);
+    auto* d = reinterpret_cast<reader_device*>(dev);
+    // Render mode 3: text that is never painted.
+    fz_ignore_text(ctx, d->text, text, ctm);
+    mark_new_chars(ctx, d, true);
 }
 void dev_close(fz_context* ctx, fz_device* dev) {
     fz_close_device(ctx, reinterpret_cast<reader_device*>(dev)->text);
 }
 
-fz_device* new_reader_device(fz_context* ctx, fz_device* text, path_collector* paths) {
+fz_device* new_reader_device(fz_context* ctx, fz_device* text, path_collector* paths,
+                             visibility_log* seen, fz_stext_page* page) {
     auto* d = fz_new_derived_device(ctx, reader_device);
+    d->super.fill_image = dev_fill_image;
+    d->super.fill_image_mask = dev_fill_image_mask;
+    d->super.begin_group = dev_begin_group;
+    d->super.end_group = dev_end_group;
     d->super.fill_path = dev_fill_path;
     d->super.stroke_path = dev_stroke_path;
     d->super.fill_text = dev_fill_text;
@@ -439,6 +600,8 @@ fz_device* new_reader_device(fz_context* ctx, fz_device* text, path_collector* p
     d->super.close_device = dev_close;
     d->text = text;
     d->paths = paths;
+    d->seen = seen;
+    d->page = page;
     return &d->super;
 }
 
@@ -474,13 +637,50 @@ float space_em(fz_context* ctx, fz_font* font) {
     return width >= 0.1f && width <= 1.0f ? width : 0.0f;
 }
 
+// Why a character marked `m` cannot be seen, counted in `hidden`; false when it can.
+bool unseen(const visibility_log& v, const visibility_log::mark& m, const fz_stext_char& ch,
+            hidden_text& hidden) {
+    const fz_point p = centre(ch.quad);
+    if (m.state == visibility_log::clipped) return ++hidden.clipped, true;
+    if (m.state == visibility_log::invisible) {
+        // A searchable scan's recognised text lies unpainted over the page's picture: that
+        // text is the page's content and is kept, so the scan needs no recognition of ours.
+        for (const auto& c : v.covers)
+            if (c.image && inside(p, c.r)) return false;
+        return ++hidden.invisible, true;
+    }
+    for (const auto& c : v.covers)
+        if (c.seq > m.seq && c.opaque && inside(p, c.r)) return ++hidden.covered, true;
+    const unsigned rgb = static_cast<unsigned>(ch.color);
+    const unsigned white = static_cast<unsigned>(paper_white * 255);
+    const bool white_text =
+        (rgb >> 16 & 0xFF) >= white && (rgb >> 8 & 0xFF) >= white && (rgb & 0xFF) >= white;
+    if (!white_text) return false;
+    for (const auto& c : v.covers)
+        if (c.seq < m.seq && !c.white && inside(p, c.r)) return false;
+    return ++hidden.background, true;
+}
+
 void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin,
-                    std::vector<glyph>& out) {
+                    const visibility_log& seen, std::vector<glyph>& out, hidden_text& hidden) {
     std::unordered_map<fz_font*, float> spaces;
+    size_t total = 0;
+    for (const fz_stext_block* b = stext->first_block; b; b = b->next)
+        if (b->type == FZ_STEXT_BLOCK_TEXT)
+            for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+                for (const fz_stext_char* ch = l->first_char; ch; ch = ch->next) ++total;
+    // Marks that do not match the characters one to one tell nothing: every character is kept.
+    const bool marked = !seen.failed && seen.marks.size() == total;
+    if (!marked && total > 0)
+        std::fprintf(stderr, "varneko: görünmeyen metin ayıklanamadı (%zu karakter, %zu işaret)\n",
+                     total, seen.marks.size());
+    size_t index = 0;
     for (const fz_stext_block* b = stext->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
         for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
             for (const fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                const size_t at = index++;
+                if (marked && unseen(seen, seen.marks[at], *ch, hidden)) continue;
                 char32_t c;
                 if (!usable_char(ch->c, c)) continue;
                 fz_rect r = fz_rect_from_quad(ch->quad);
@@ -527,14 +727,16 @@ page_content pdf_read_page(const pdf_document& doc, int index) {
     opts.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_MEDIABOX_CLIP;
     device_ptr text_dev(nullptr, {ctx});
     guarded(ctx, failed, [&] { text_dev.reset(fz_new_stext_device(ctx, stext.get(), &opts)); });
+    visibility_log seen;
     device_ptr dev(nullptr, {ctx});
-    guarded(ctx, failed, [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths)); });
+    guarded(ctx, failed,
+            [&] { dev.reset(new_reader_device(ctx, text_dev.get(), &paths, &seen, stext.get())); });
     guarded(ctx, failed, [&] {
         fz_run_page(ctx, &page->super, dev.get(), fz_identity, nullptr);
         fz_close_device(ctx, dev.get());
     });
     if (paths.failed) throw pdf_error(failed + " Bellek yetmedi.");
-    collect_glyphs(ctx, stext.get(), {bounds.x0, bounds.y0}, out.glyphs);
+    collect_glyphs(ctx, stext.get(), {bounds.x0, bounds.y0}, seen, out.glyphs, out.hidden);
     return out;
 }
 

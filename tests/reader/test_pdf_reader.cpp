@@ -488,6 +488,7 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                   {"box", {50, 100, 170, 140}},
                   {"rows", json::array({json::array({"a", "b"}), json::array({"c", ""})})}};
     json image = {{"xref", xref}, {"width", 33}, {"height", 32}, {"ext", "jpeg"}};
+    json none = {{"covered", 0}, {"clipped", 0}, {"invisible", 0}, {"background", 0}};
     json expected = {{"pages", json::array({
                                    {{"width", 595},
                                     {"height", 842},
@@ -495,14 +496,16 @@ TEST_F(reader_test, InspectPrintsEveryPageAsJson) {
                                     {"refused", json::array()},
                                     {"text", "a b\nc"},
                                     {"layout", layout},
-                                    {"images", json::array()}},
+                                    {"images", json::array()},
+                                    {"hidden", none}},
                                    {{"width", 595},
                                     {"height", 842},
                                     {"tables", json::array()},
                                     {"refused", json::array()},
                                     {"text", ""},
                                     {"layout", ""},
-                                    {"images", json::array({image})}},
+                                    {"images", json::array({image})},
+                                    {"hidden", none}},
                                })}};
     EXPECT_EQ(got, expected);
 
@@ -667,6 +670,152 @@ TEST_F(reader_test, NoncharactersFromAFontComeOutAsReplacementCharacters) {
     EXPECT_EQ(page.text,
               "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
               "D");
+}
+
+// A one-page PDF in Helvetica drawn from `content`, for text the document writer would not hide.
+std::string helvetica_page(const std::string& content) {
+    return fixture::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+TEST_F(reader_test, TextThePageDoesNotShowIsNotRead) {
+    // A form that prints a word, paints a box over it and prints the title in its place; text
+    // clipped away; text in render mode 3 (kept over a scan's picture: it is the scan's text);
+    // white text on the white page (seen on a dark band).
+    const std::string grey_pixels = "BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 80808080> EI";
+    struct row {
+        std::string name, content, text;
+        reader::hidden_text hidden;
+    };
+    const std::vector<row> rows = {
+        {"covered by a later box",
+         "BT /F1 12 Tf 50 700 Td (ISLEMLERIMIZ) Tj ET 1 1 1 rg 45 690 200 25 re f "
+         "0 g BT /F1 12 Tf 50 700 Td (DIGER ISLEMLER) Tj ET",
+         "DIGER ISLEMLER",
+         {12, 0, 0, 0}},
+        {"box painted before the text",
+         "0.9 g 45 690 200 25 re f 0 g BT /F1 12 Tf 50 700 Td (TOPLAM) Tj ET",
+         "TOPLAM",
+         {}},
+        {"half-transparent box",
+         "BT /F1 12 Tf 50 700 Td (KDV) Tj ET /G1 gs 0 g 45 690 200 25 re f",
+         "KDV",
+         {}},
+        {"clipped out",
+         "q 50 600 100 20 re W n BT /F1 12 Tf 300 605 Td (KIRPIK) Tj ET "
+         "BT /F1 12 Tf 60 605 Td (KESIK) Tj ET Q",
+         "KESIK",
+         {0, 6, 0, 0}},
+        {"render mode 3",
+         "BT 3 Tr /F1 12 Tf 50 500 Td (GORUNMEZ) Tj ET BT 0 Tr /F1 12 Tf 50 480 Td (Tutar) Tj ET",
+         "Tutar",
+         {0, 0, 8, 0}},
+        {"render mode 3 over a scan",
+         "q 300 0 0 100 40 450 cm " + grey_pixels +
+             " Q BT 3 Tr /F1 12 Tf 50 500 Td (TARANMIS) Tj ET",
+         "TARANMIS",
+         {}},
+        {"white on white",
+         "1 g BT /F1 12 Tf 50 400 Td (BEYAZ) Tj ET 0 g BT /F1 12 Tf 50 380 Td (Ad) Tj ET",
+         "Ad",
+         {0, 0, 0, 5}},
+        {"white on a dark band",
+         "0.2 0.2 0.6 rg 45 290 200 25 re f 1 g BT /F1 12 Tf 50 300 Td (KOYU ZEMIN) Tj ET",
+         "KOYU ZEMIN",
+         {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string content = r.content + "\n";
+        std::string pdf = helvetica_page(content);
+        if (r.content.find("/G1") != std::string::npos) {
+            // The half-transparent box needs its graphics state.
+            const std::string from = "/Font << /F1 5 0 R >>";
+            pdf = fixture::raw_pdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << " +
+                    from + " /ExtGState << /G1 << /ca 0.3 >> >> >> >>",
+                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "endstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            });
+        }
+        testsupport::write_file(dir / "hidden.pdf", pdf);
+        const auto doc = reader::pdf_open(dir / "hidden.pdf");
+        const reader::page_content c = reader::pdf_read_page(doc, 0);
+        EXPECT_EQ(reader::plain_text(reader::glyphs_to_lines(c.glyphs)), r.text);
+        EXPECT_EQ(c.hidden.covered, r.hidden.covered);
+        EXPECT_EQ(c.hidden.clipped, r.hidden.clipped);
+        EXPECT_EQ(c.hidden.invisible, r.hidden.invisible);
+        EXPECT_EQ(c.hidden.background, r.hidden.background);
+    }
+}
+
+TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
+    // A bill: reading details on the left, dates and the amount due on the right, a title and a
+    // note across the page. No line of the result holds both blocks.
+    fixture::page bill;
+    bill.texts = {{200, 60, "ELEKTRİK FATURASI", 14, "bold"}};
+    const std::vector<std::pair<std::string, std::string>> left = {{"İlk Endeks", "12.345"},
+                                                                   {"Son Endeks", "12.890"},
+                                                                   {"Diğer Bedeller", "106,80"},
+                                                                   {"Enerji Bedeli", "1.234,50"},
+                                                                   {"KDV", "246,90"}};
+    const std::vector<std::pair<std::string, std::string>> right = {
+        {"Fatura Tarihi", "13.10.2025"},
+        {"Son Ödeme Tarihi", "23.10.2025"},
+        {"Ödenecek Tutar", "1.588,20"}};
+    for (size_t i = 0; i < left.size(); ++i) {
+        bill.texts.push_back({40, 100 + 15.0 * i, left[i].first, 9});
+        bill.texts.push_back({180, 100 + 15.0 * i, left[i].second, 9});
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        bill.texts.push_back({330, 100 + 15.0 * i, right[i].first, 9});
+        bill.texts.push_back({470, 100 + 15.0 * i, right[i].second, 9});
+    }
+    bill.texts.push_back(
+        {40, 200, "Bu fatura elektronik ortamda düzenlenmiştir ve tüm bedeller dahildir.", 9});
+
+    // The rows of a table fill both sides: they stay whole.
+    fixture::page table = bill;
+    table.texts.resize(1);
+    for (int i = 0; i < 5; ++i)
+        for (double x : {40.0, 180.0, 330.0, 470.0})
+            table.texts.push_back(
+                {x, 100 + 15.0 * i, "h" + std::to_string(i) + "x" + std::to_string(int(x)), 9});
+
+    const auto doc = reader::pdf_open(write({bill, table}));
+    const auto bill_lines = reader::glyphs_to_lines(reader::pdf_read_page(doc, 0).glyphs);
+    const std::string text = reader::layout_text_apart(bill_lines);
+    std::vector<std::string> rows;
+    for (size_t at = 0; at <= text.size();) {
+        size_t nl = std::min(text.find('\n', at), text.size());
+        rows.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    ASSERT_EQ(rows.size(), 10u) << text;
+    EXPECT_NE(rows.front().find("ELEKTRİK FATURASI"), std::string::npos);
+    for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_NE(rows[1 + i].find(left[i].first), std::string::npos) << rows[1 + i];
+        EXPECT_NE(rows[1 + i].find(left[i].second), std::string::npos) << rows[1 + i];
+        EXPECT_EQ(rows[1 + i].find("Tarih"), std::string::npos) << rows[1 + i];
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        EXPECT_NE(rows[6 + i].find(right[i].first), std::string::npos) << rows[6 + i];
+        EXPECT_NE(rows[6 + i].find(right[i].second), std::string::npos) << rows[6 + i];
+    }
+    EXPECT_NE(rows.back().find("Bu fatura"), std::string::npos);
+
+    const auto table_lines = reader::glyphs_to_lines(reader::pdf_read_page(doc, 1).glyphs);
+    EXPECT_EQ(reader::layout_text_apart(table_lines), reader::layout_text(table_lines));
 }
 
 // Pages whose image would be just over the render limits are refused before any allocation.

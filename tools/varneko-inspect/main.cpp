@@ -4,8 +4,10 @@
 //                         "rows": [[cell|null, ...], ...]}, ...],
 //             "refused": [{"kind": ..., "box": [...], "reason": "..."}, ...],
 //             "text": "...", "layout": "...",
-//             "images": [{"xref": n, "width": w, "height": h, "ext": "png"}, ...]}, ...]}
-// "refused" lists what looked like a table and was not taken, and why. Sizes and boxes are
+//             "images": [{"xref": n, "width": w, "height": h, "ext": "png"}, ...],
+//             "hidden": {"covered": n, "clipped": n, "invisible": n, "background": n}}, ...]}
+// "refused" lists what looked like a table and was not taken, and why; "hidden" counts the
+// characters left unread because the page does not show them. Sizes and boxes are
 // points on the page as displayed, from its top-left corner, y down.
 // Exit status 1 with the reader's message on stderr when the file cannot be read.
 
@@ -40,6 +42,13 @@ json tables_json(const std::vector<reader::table>& tables) {
                        {"rows", std::move(rows)}});
     }
     return out;
+}
+
+json hidden_json(const reader::hidden_text& h) {
+    return {{"covered", h.covered},
+            {"clipped", h.clipped},
+            {"invisible", h.invisible},
+            {"background", h.background}};
 }
 
 json inspect(const std::string& path) {
@@ -84,7 +93,8 @@ json inspect(const std::string& path) {
                          {"refused", std::move(refusals)},
                          {"text", reader::plain_text(lines)},
                          {"layout", reader::layout_text(lines)},
-                         {"images", std::move(images)}});
+                         {"images", std::move(images)},
+                         {"hidden", hidden_json(content.hidden)}});
     }
     return {{"pages", std::move(pages)}};
 }

@@ -46,11 +46,21 @@ struct segment {
     bool operator==(const segment&) const = default;
 };
 
+// Characters the page holds but does not show, left out of page_content::glyphs: painted over
+// later by an opaque rectangle or image, outside the clip, never painted (render mode 3) unless
+// they lie over a picture (a searchable scan's text), or in the paper's white with nothing
+// darker painted under them.
+struct hidden_text {
+    int covered = 0, clipped = 0, invisible = 0, background = 0;
+    int total() const { return covered + clipped + invisible + background; }
+};
+
 // Everything the text and table stages need of one page.
 struct page_content {
     double width = 0, height = 0;
     std::vector<glyph> glyphs;      // in content-stream order
     std::vector<segment> segments;  // in content-stream order
+    hidden_text hidden;
 };
 
 // An image object's bytes in a file format, as MuPDF hands it out.
@@ -140,6 +150,15 @@ bool stand_apart(const word& left, const word& right);
 // whose phrases start at the same x at one character position; otherwise a phrase starts near
 // x divided by the page's typical character width.
 std::string layout_text(const std::vector<text_line>& lines);
+
+// The lines split where text blocks stand side by side (a bill's left and right columns): a
+// run of four lines or more that no phrase crosses at one gap, both sides holding a line of two
+// phrases or more and a quarter of the lines holding text on one side only (the rows of a table
+// fill both sides). Pieces in reading order: lines above, the left block, the right block,
+// lines below; each piece split again the same way.
+std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines);
+// layout_text of each piece of text_blocks_apart, joined by "\n".
+std::string layout_text_apart(const std::vector<text_line>& lines);
 
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
 using table_cells = std::vector<std::vector<std::optional<std::string>>>;
