@@ -255,7 +255,7 @@ TEST(Batch, ScannedPagesAreReadWithOcrAndShowTheirProgress) {
         << plain.out;
     const json wb = testsupport::read_workbook(b.out() + "/tarama.xlsx");
     ASSERT_EQ(wb["sheets"].size(), 2u);
-    EXPECT_EQ(wb["sheets"][1]["title"], "S2-ocr");
+    EXPECT_EQ(wb["sheets"][1]["title"], "S2");
     EXPECT_EQ(wb["sheets"][1]["cells"]["A1"]["value"], "Ürün");
 
     // On a terminal the progress line is written over in place and wiped before the next line.
@@ -323,22 +323,23 @@ TEST(Batch, OneBookStacksTablesOfTheSameHeaderFromDifferentFiles) {
     EXPECT_NE(b.run(args).out.find("→  Toplu (2).xlsx"), std::string::npos);
     EXPECT_NE(b.run({"--help"}).out.find("--tek-kitap"), std::string::npos);
     EXPECT_NE(b.run({"--help"}, "varneko").out.find("--tek-kitap"), std::string::npos);
+}
 
-    TEST(Batch, APageTreeClaimingMorePagesConvertsThePagesItHolds) {
-        batch_folder b;
-        std::vector<fixture::page> pages(5);
-        for (auto& p : pages)
-            fixture::add_ruled_table(p, 60, 100, {100, 100}, 20,
-                                     {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
-        fixture::write_pdf(b.dir / "bes.pdf", pages);
-        fixture::claim_page_count(b.dir / "bes.pdf", 1'000'000);
-        const auto r = b.run({b.dir / "bes.pdf"});
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_NE(
-            r.out.find("  ✅ bes.pdf  →  bes.xlsx   (5 tablo)\n     ⚠️  Sayfa 6–1.000.000 "
-                       "okunamadı\n"),
-            std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find("  Bitti: 1/1 başarılı."), std::string::npos);
-        EXPECT_EQ(testsupport::read_workbook(b.out() + "/bes.xlsx")["sheets"].size(), 5u);
-    }
+TEST(Batch, APageTreeClaimingMorePagesConvertsThePagesItHolds) {
+    batch_folder b;
+    std::vector<fixture::page> pages(5);
+    for (auto& p : pages)
+        fixture::add_ruled_table(p, 60, 100, {100, 100}, 20,
+                                 {{"Ürün", "Fiyat"}, {"Çay", "1.234,50"}});
+    fixture::write_pdf(b.dir / "bes.pdf", pages);
+    fixture::claim_page_count(b.dir / "bes.pdf", 1'000'000);
+    const auto r = b.run({b.dir / "bes.pdf"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(
+        r.out.find("  ✅ bes.pdf  →  bes.xlsx   (5 tablo)\n     ⚠️  Sayfa 6–1.000.000 "
+                   "okunamadı\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Bitti: 1/1 başarılı."), std::string::npos);
+    EXPECT_EQ(testsupport::read_workbook(b.out() + "/bes.xlsx")["sheets"].size(), 5u);
+}
