@@ -26,7 +26,9 @@ std::string cut_chars(const std::string& s, size_t n) {
 std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_TITLE_LENGTH); }
 
 std::string page_sheet_name(int page, const std::string& part) {
-    return _sheet_name("S" + std::to_string(page) + (part.empty() ? "" : "-" + part));
+    std::string name = std::string("S").append(std::to_string(page));
+    if (!part.empty()) name.append("-").append(part);
+    return _sheet_name(name);
 }
 
 sheet_values values_of(const sheet& s) {

@@ -73,7 +73,8 @@ image_extraction extract_images(const std::string& path, const std::string& out_
             for (int xref : pdf_page_images(doc, pi)) {
                 // Marked before trying, so an object that fails is not tried again later.
                 if (!met.insert(xref).second) continue;
-                if (result.count >= limits::MAX_IMAGES_PER_DOCUMENT) break;
+                if (static_cast<std::size_t>(result.count) >= limits::MAX_IMAGES_PER_DOCUMENT)
+                    break;
                 std::optional<image_data> img;
                 try {
                     img = pdf_extract_image(doc, xref, min_px);

@@ -96,7 +96,9 @@ struct pieces_on_disk {
     std::vector<piece> pieces;
 
     void add(const gray_image& img, const pixel_box& box, int pad, piece p) {
-        files.push_back((dir.path / ("p" + std::to_string(files.size()) + ".pgm")).string());
+        files.push_back(
+            (dir.path / (std::string("p").append(std::to_string(files.size())).append(".pgm")))
+                .string());
         _write_file(files.back(), _pgm(img, box, pad));
         p.x = std::max(0, box.x0) - pad;
         p.y = std::max(0, box.y0) - pad;

@@ -116,7 +116,8 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
                        kept_boxes(t.cell_boxes, kept)});
     }
     for (size_t n = 0; n < out.size(); ++n)
-        out[n].name = page_sheet_name(page, out.size() > 1 ? "T" + std::to_string(n + 1) : "");
+        out[n].name = page_sheet_name(
+            page, out.size() > 1 ? std::string("T").append(std::to_string(n + 1)) : "");
     if (!out.empty()) return out;
 
     // Blocks side by side are read one after the other: a row never mixes them.

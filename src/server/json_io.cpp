@@ -36,9 +36,9 @@ json to_json(const cells::extraction_result& r, bool with_cell_boxes) {
         // Each cell's place, so that a clicked cell can be shown on the page.
         if (with_cell_boxes && !s.cell_boxes.empty()) {
             json rows = json::array();
-            for (const auto& r : s.cell_boxes) {
+            for (const auto& box_row : s.cell_boxes) {
                 json row = json::array();
-                for (const auto& b : r) {
+                for (const auto& b : box_row) {
                     // Hundredths of a point are finer than any screen shows, and keep the answer
                     // short.
                     const auto near = [](double v) { return std::round(v * 100.0) / 100.0; };

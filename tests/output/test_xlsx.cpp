@@ -214,7 +214,7 @@ void expect_refused(const std::vector<sheet_values>& records, const std::string&
 TEST(BuildXlsx, RefusesWhatTheFormatCannotCarry) {
     const sheet_values ok{"İyi", {{"a"}}};
     for (const char* bad : {"Fiyat/Liste", "a\\b", "a*b", "a?b", "a:b", "[a", "a]"}) {
-        expect_refused({ok, {bad, {{"x"}}}}, "\"" + std::string(bad) + "\"");
+        expect_refused({ok, {bad, {{"x"}}}}, std::string("\"").append(bad).append("\""));
     }
     expect_refused({{"'Fiyat", {}}}, "kesme işareti");
     expect_refused({{"Fiyat'", {}}}, "kesme işareti");

@@ -789,8 +789,12 @@ TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
     table.texts.resize(1);
     for (int i = 0; i < 5; ++i)
         for (double x : {40.0, 180.0, 330.0, 470.0})
-            table.texts.push_back(
-                {x, 100 + 15.0 * i, "h" + std::to_string(i) + "x" + std::to_string(int(x)), 9});
+            table.texts.push_back({x, 100 + 15.0 * i,
+                                   std::string("h")
+                                       .append(std::to_string(i))
+                                       .append("x")
+                                       .append(std::to_string(int(x))),
+                                   9});
 
     const auto doc = reader::pdf_open(write({bill, table}));
     const auto bill_lines = reader::glyphs_to_lines(reader::pdf_read_page(doc, 0).glyphs);

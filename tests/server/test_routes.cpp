@@ -278,7 +278,9 @@ TEST(Standalone, PrintsItsLineOnItsPortAndQuitsWithStatusZero) {
         const std::string prefix = "Pelmora çalışıyor: http://127.0.0.1:";
         ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
         const int port = std::stoi(line.substr(prefix.size()));
-        if (p.option != "0") EXPECT_EQ(port, free);
+        if (p.option != "0") {
+            EXPECT_EQ(port, free);
+        }
         EXPECT_EQ(line, prefix + std::to_string(port) + "/\n");
         servicetest::port() = port;
         auto c = servicetest::client();

@@ -89,8 +89,9 @@ arithmetic_document price_list(unsigned seed) {
     for (int i = 0; i < 9; ++i) {
         const long long list = std::uniform_int_distribution<long long>(1'000, 900'000)(rnd);
         const int d = discounts[rnd() % discounts.size()];
-        t.push_back({"K-" + std::to_string(1000 + i * 7), "Ürün " + std::to_string(i + 1),
-                     turkish_amount(list), "%" + std::to_string(d),
+        t.push_back({std::string("K-").append(std::to_string(1000 + i * 7)),
+                     std::string("Ürün ").append(std::to_string(i + 1)), turkish_amount(list),
+                     std::string("%").append(std::to_string(d)),
                      turkish_amount((list * (100 - d) + 50) / 100)});
     }
     return {"fiyat-listesi", {}, {t}, {{"rate"}}, {}, "FİYAT LİSTESİ", {70, 150, 100, 60, 100}};

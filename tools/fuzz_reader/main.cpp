@@ -48,7 +48,8 @@ std::string mutate(std::string pdf, std::mt19937& rng) {
             if (end != std::string::npos) {
                 const std::size_t line = pdf.rfind('\n', start);
                 const std::size_t from = line == std::string::npos ? 0 : line + 1;
-                pdf += "\n" + pdf.substr(from, end + 6 - from) + "\n";
+                const std::string copied = pdf.substr(from, end + 6 - from);
+                pdf.append("\n").append(copied).append("\n");
             }
             break;
         }

@@ -25,7 +25,7 @@ using profile_pass_fn =
 // extraction throws work_stopped (cells/stop.hpp) and gives no result.
 struct extract_watch {
     std::function<bool(int page, int pages, bool ocr)> on_page;
-    std::function<bool()> stop;
+    std::function<bool()> stop{};
 };
 
 // Reads every page: accepted tables, else text rows, else the page awaits OCR; then the OCR

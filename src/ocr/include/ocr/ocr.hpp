@@ -26,7 +26,7 @@ bool ocr_available();
 // be called from several threads at once.
 struct ocr_watch {
     std::function<bool(int page)> before_page;
-    std::function<bool()> stop;
+    std::function<bool()> stop{};
 };
 
 // Appends the records of each page that yields cells, named as the page's digital twin would

@@ -60,7 +60,7 @@ struct page_content {
     double width = 0, height = 0;
     std::vector<glyph> glyphs;      // in content-stream order
     std::vector<segment> segments;  // in content-stream order
-    hidden_text hidden;
+    hidden_text hidden{};
 };
 
 // An image object's bytes in a file format, as MuPDF hands it out.

@@ -24,12 +24,12 @@ struct settings {
     std::string base;            // the resource directory
     std::string downloads;       // $HOME/Downloads
     std::string update_url;      // the update manifest's address
-    std::string uploads;         // where uploads wait while they are read (empty: `base`)
+    std::string uploads{};       // where uploads wait while they are read (empty: `base`)
     std::size_t max_upload = 0;  // bytes of one request body (0: the built-in limit)
     int port = PORT;             // 0: a free port that the system picks
     // The program that reads each document in a child process (varneko-server); empty: the
     // service reads documents itself.
-    std::string reader;
+    std::string reader{};
 };
 // The settings of this user's service; the port from VARNEKO_PORT when it names one (a line
 // on stderr when it names none, and PORT).
