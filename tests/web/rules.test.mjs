@@ -61,6 +61,8 @@ test('"Tarihe çevir" reads as dates exactly the texts the writer stores as days
 test('counts take the Turkish possessive by the sound of their last word', () => {
   const got = [0, 1, 2, 3, 6, 9, 10, 12, 20, 40, 60, 100, 1000, 2000000].map((n) => page.countOf(n));
   assert.deepEqual(got, ["0'ı", "1'i", "2'si", "3'ü", "6'sı", "9'u", "10'u", "12'si", "20'si", "40'ı", "60'ı", "100'ü", "1.000'i", "2.000.000'u"]);
+});
+
 test('the page finds the same checks as the service on the shared cases', () => {
   const checks = vm.createContext({});
   vm.runInContext(readFileSync(src('../../web/src/values.js'), 'utf8') + readFileSync(src('../../web/src/checks.js'), 'utf8') +
