@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         {
             const auto doc = reader::pdf_open(dir / "scan.pdf");
             for (int i = 0; i < 10; ++i)
-                for (const auto& t : ocr::_ocr_page(doc, i).tables) rows_one += t.cells.size();
+                for (const auto& t : ocr::ocr_one_page(doc, i).tables) rows_one += t.cells.size();
         }
         one_at_a_time += seconds_since(t0);
         cpu_one += cpu_seconds() - c0;

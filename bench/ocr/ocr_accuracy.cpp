@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
                 got.size() * (got.empty() ? 0 : got[0].size()))
                 got = sh.rows;
         if (result.sheets.size() != 1) ++extra_sheets;
-        expected = cells::_clean_grid(expected);
+        expected = cells::clean_grid(expected);
         // A title set at the rows' own pitch over their first column may come back as a row of
         // the table (it lines up as one): such a row is counted apart, not as every row shifted.
         score s = compare(expected, got);

@@ -29,7 +29,7 @@ std::string root_url(int port) { return "http://127.0.0.1:" + std::to_string(por
 
 // The body of the service thread; returns only when the service could not start or ends.
 // `bound` gets the port it listens on, or -1 when it cannot listen.
-void _run_server(server::settings settings, std::shared_ptr<std::promise<int>> bound) {
+void run_server(server::settings settings, std::shared_ptr<std::promise<int>> bound) {
     bool told = false;
     try {
         const auto tell = [&](int port) {
@@ -49,7 +49,7 @@ void _run_server(server::settings settings, std::shared_ptr<std::promise<int>> b
 }
 
 // Polls the root address until it answers with a success status or `timeout` seconds pass.
-bool _wait_up(int port, double timeout) {
+bool wait_up(int port, double timeout) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::duration<double>(timeout);
     while (clock::now() < deadline) {
@@ -64,7 +64,7 @@ bool _wait_up(int port, double timeout) {
 }
 
 // The name and icon that the desktop shows for the running app.
-void _brand_dock() {
+void brand_dock() {
     try {
         platform::brand_application(APP_NAME, ICON_PNG);
     } catch (const std::exception& e) {
@@ -77,7 +77,7 @@ void main(const server::settings& settings) {
     const auto start = std::chrono::steady_clock::now();
     auto bound = std::make_shared<std::promise<int>>();
     auto port = bound->get_future();
-    std::thread(_run_server, settings, bound).detach();
+    std::thread(run_server, settings, bound).detach();
     // A service that cannot listen says so at once; one that never says is waited for as long
     // as one that does not answer.
     int serving = settings.port;
@@ -86,8 +86,8 @@ void main(const server::settings& settings) {
     }
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    _wait_up(serving, SERVICE_WAIT_S - waited);
-    _brand_dock();
+    wait_up(serving, SERVICE_WAIT_S - waited);
+    brand_dock();
     platform::run_window({.title = APP_NAME,
                           .url = root_url(serving),
                           .width = 1180,

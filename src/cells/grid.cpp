@@ -23,12 +23,12 @@ std::string cut_chars(const std::string& s, size_t n) {
 
 }  // namespace
 
-std::string _sheet_name(const std::string& name) { return cut_chars(name, MAX_TITLE_LENGTH); }
+std::string sheet_name(const std::string& name) { return cut_chars(name, MAX_TITLE_LENGTH); }
 
 std::string page_sheet_name(int page, const std::string& part) {
     std::string name = std::string("S").append(std::to_string(page));
     if (!part.empty()) name.append("-").append(part);
-    return _sheet_name(name);
+    return sheet_name(name);
 }
 
 sheet_values values_of(const sheet& s) {
@@ -39,7 +39,7 @@ sheet_values values_of(const sheet& s) {
     return out;
 }
 
-kept_cells _kept_cells(const grid& rows) {
+kept_cells kept_cells_of(const grid& rows) {
     kept_cells kept;
     size_t width = 0;
     for (const auto& r : rows) width = std::max(width, r.size());
@@ -59,8 +59,8 @@ kept_cells _kept_cells(const grid& rows) {
     return kept;
 }
 
-grid _clean_grid(const grid& rows) {
-    const kept_cells kept = _kept_cells(rows);
+grid clean_grid(const grid& rows) {
+    const kept_cells kept = kept_cells_of(rows);
     grid out;
     out.reserve(kept.rows.size());
     for (size_t r : kept.rows) {
@@ -72,7 +72,7 @@ grid _clean_grid(const grid& rows) {
     return out;
 }
 
-double _fill_ratio(const grid& rows) {
+double fill_ratio(const grid& rows) {
     size_t all = 0, filled = 0;
     for (const auto& r : rows) {
         all += r.size();

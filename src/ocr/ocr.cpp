@@ -66,10 +66,10 @@ std::string locate_tesseract() {
 // The environment is written here once, while the program starts and before any thread or
 // child process exists, so nothing can read it while it changes. A user's values are kept.
 bool settle_environment() {
-    if (folder_exists(_TESSDATA)) ::setenv("TESSDATA_PREFIX", _TESSDATA, 0);
+    if (folder_exists(TESSDATA)) ::setenv("TESSDATA_PREFIX", TESSDATA, 0);
     // One thread per recognition is as fast on small machines, and several can run at once.
     ::setenv("OMP_THREAD_LIMIT", "1", 0);
-    _TESS();
+    TESS();
     return true;
 }
 [[maybe_unused]] const bool settled_at_start = settle_environment();
@@ -138,9 +138,9 @@ std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char*
         struct release {
             ~release() { tesseract_slots().release(); }
         } on_exit;
-        std::vector<std::string> argv = {_TESS(), list.string(), "stdout",
-                                         "-l",    lang,          "--psm",
-                                         psm,     "-c",          "preserve_interword_spaces=1"};
+        std::vector<std::string> argv = {TESS(), list.string(), "stdout",
+                                         "-l",   lang,          "--psm",
+                                         psm,    "-c",          "preserve_interword_spaces=1"};
         if (!allowed.empty()) argv.insert(argv.end(), {"-c", "tessedit_char_whitelist=" + allowed});
         argv.push_back("tsv");
         r = t_stop && *t_stop ? platform::run_capture(argv, "", *t_stop)
@@ -170,7 +170,7 @@ scratch_dir::scratch_dir() : path(platform::make_working_dir("ocr")) {}
 
 scratch_dir::~scratch_dir() { platform::remove_working_dir(path.string()); }
 
-void _write_file(const std::filesystem::path& p, const std::string& bytes) {
+void write_scratch_file(const std::filesystem::path& p, const std::string& bytes) {
     FILE* f = std::fopen(p.c_str(), "wb");
     if (!f) throw std::runtime_error("tesseract: cannot write " + p.string());
     const size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -179,16 +179,16 @@ void _write_file(const std::filesystem::path& p, const std::string& bytes) {
 }
 
 // The images' words by image, Turkish and English first, English alone when that fails.
-std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
     const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
     const std::string& tag, const std::string& allowed) {
     if (files.empty()) return std::vector<std::vector<ocr_word>>{};
     const fs::path list = dir.path / ("list-" + tag + ".txt");
     std::string text;
     for (const auto& f : files) text += f + "\n";
-    _write_file(list, text);
+    write_scratch_file(list, text);
     std::string why;
-    auto words = recognise(list, _OCR_LANG, psm, allowed, why);
+    auto words = recognise(list, OCR_LANG, psm, allowed, why);
     if (!words) words = recognise(list, FALLBACK_LANG, psm, allowed, why);
     if (!words) {
         log_failure("Tesseract " + std::to_string(files.size()) + " görüntüyü okuyamadı", why);
@@ -201,14 +201,14 @@ std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
     return by_image;
 }
 
-const std::string& _TESS() {
+const std::string& TESS() {
     static const std::string path = locate_tesseract();
     return path;
 }
 
-bool ocr_available() { return entry_exists(_TESS()); }
+bool ocr_available() { return entry_exists(TESS()); }
 
-double _ocr_dpi(double width_pt, double height_pt, int dpi) {
+double ocr_dpi(double width_pt, double height_pt, int dpi) {
     const double inches = (width_pt / 72.0) * (height_pt / 72.0);
     if (!(inches > 0)) return dpi;
     const double fit = std::sqrt(limits::MAX_OCR_PIXELS / inches);
@@ -221,8 +221,8 @@ namespace {
 // that fits (`used`).
 gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
     const rect box = pdf_page_box(doc, idx);
-    used = static_cast<int>(_ocr_dpi(box.x1 - box.x0, box.y1 - box.y0, dpi));
-    return _to_gray(pdf_render_rgb(doc, idx, used / 72.0));
+    used = static_cast<int>(ocr_dpi(box.x1 - box.x0, box.y1 - box.y0, dpi));
+    return to_gray(pdf_render_rgb(doc, idx, used / 72.0));
 }
 
 }  // namespace
@@ -242,10 +242,10 @@ page_failure page_failure_of(int page, const std::exception_ptr& failure) {
 
 }  // namespace
 
-ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi) {
+ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
     gray_image img = render(doc, idx, dpi, used);
-    return _ocr_image_page(std::move(img), used);
+    return ocr_image_page(std::move(img), used);
 }
 
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
@@ -289,7 +289,7 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                         std::lock_guard lock(doc_lock);
                         img = render(doc, pages[i] - 1, 300, used);
                     }
-                    const ocr_reading read = _ocr_image_page(std::move(img), used);
+                    const ocr_reading read = ocr_image_page(std::move(img), used);
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
                     results[i].sheets =
                         page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");
@@ -327,7 +327,7 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
             }
         }
     }
-    _sort_by_page(sheets);
+    sort_by_page(sheets);
     return failures;
 }
 

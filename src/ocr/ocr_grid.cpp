@@ -115,14 +115,14 @@ struct band {
 
 }  // namespace
 
-rule_lines _find_rules(const gray_image& img, int dpi) {
+rule_lines find_rules(const gray_image& img, int dpi) {
     const int min_run = std::max(20, dpi / 2);
     const int max_thick = std::max(3, dpi / 30);
     return {find_lines(img, true, min_run, max_thick),
             find_lines(img, false, std::max(20, dpi / 4), max_thick)};
 }
 
-void _erase_rules(gray_image& img, const rule_lines& rules) {
+void erase_rules(gray_image& img, const rule_lines& rules) {
     auto paint = [&](const rule_line& r, bool horizontal) {
         const int half = r.thick / 2 + 2;
         for (int a = r.at - half; a <= r.at + half; ++a)
@@ -137,7 +137,7 @@ void _erase_rules(gray_image& img, const rule_lines& rules) {
     for (const auto& r : rules.vertical) paint(r, false);
 }
 
-std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi) {
+std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi) {
     const int tol = tolerance(dpi);
     const int min_height = dpi / 12;  // 6 pt: closer rules are a double line, not a row
     // Rows are closed by rules of an inch or more; a shorter piece is a stray or a rule under a

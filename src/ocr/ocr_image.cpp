@@ -44,7 +44,7 @@ double alignment(const std::vector<std::pair<int, int>>& pts, int height, double
 
 }  // namespace
 
-gray_image _to_gray(pixmap&& pix) {
+gray_image to_gray(pixmap&& pix) {
     gray_image img;
     img.width = pix.width;
     img.height = pix.height;
@@ -59,7 +59,7 @@ gray_image _to_gray(pixmap&& pix) {
     return img;
 }
 
-long _ink(const gray_image& img, const pixel_box& box) {
+long ink_in(const gray_image& img, const pixel_box& box) {
     long n = 0;
     for (int y = std::max(0, box.y0); y < std::min(img.height, box.y1); ++y)
         for (int x = std::max(0, box.x0); x < std::min(img.width, box.x1); ++x)
@@ -67,7 +67,7 @@ long _ink(const gray_image& img, const pixel_box& box) {
     return n;
 }
 
-double _estimate_skew(const gray_image& img) {
+double estimate_skew(const gray_image& img) {
     // Sampling every other column keeps even a 300 dpi page to a few hundred thousand points.
     const int step = img.width > 1500 ? 2 : 1;
     const auto pts = dark_points(img, step);
@@ -85,7 +85,7 @@ double _estimate_skew(const gray_image& img) {
     return best;
 }
 
-gray_image _rotate(const gray_image& img, double degrees) {
+gray_image rotate_image(const gray_image& img, double degrees) {
     gray_image out{img.width, img.height, std::vector<unsigned char>(img.px.size(), 255)};
     const double a = degrees * PI / 180.0, c = std::cos(a), s = std::sin(a);
     const double cx = img.width / 2.0, cy = img.height / 2.0;
@@ -107,7 +107,7 @@ gray_image _rotate(const gray_image& img, double degrees) {
     return out;
 }
 
-void _clean_background(gray_image& img) {
+void clean_background(gray_image& img) {
     std::vector<long> hist(256, 0);
     for (unsigned char v : img.px) ++hist[v];
     const double total = static_cast<double>(img.px.size());
@@ -134,7 +134,7 @@ void _clean_background(gray_image& img) {
         if (v > clip) v = 255;
 }
 
-std::string _pgm(const gray_image& img, const pixel_box& box, int pad) {
+std::string pgm_image(const gray_image& img, const pixel_box& box, int pad) {
     const int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
     const int x1 = std::min(img.width, box.x1), y1 = std::min(img.height, box.y1);
     const int w = std::max(0, x1 - x0) + 2 * pad, h = std::max(0, y1 - y0) + 2 * pad;

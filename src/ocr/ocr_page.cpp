@@ -99,7 +99,7 @@ struct pieces_on_disk {
         files.push_back(
             (dir.path / (std::string("p").append(std::to_string(files.size())).append(".pgm")))
                 .string());
-        _write_file(files.back(), _pgm(img, box, pad));
+        write_scratch_file(files.back(), pgm_image(img, box, pad));
         p.x = std::max(0, box.x0) - pad;
         p.y = std::max(0, box.y0) - pad;
         pieces.push_back(std::move(p));
@@ -118,7 +118,7 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
         files.push_back(on.files[i]);
         which.push_back(i);
     }
-    auto words = _recognise_images(on.dir, files, psm, tag);
+    auto words = recognise_images(on.dir, files, psm, tag);
     if (!words) {
         // Without its first reading the page has no text at all: the page failed. A later
         // reading that fails leaves the one before it.
@@ -142,7 +142,7 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
     std::map<std::pair<int, int>, std::map<value_shape, int>> counts;  // by group and column
     for (size_t i = 0; i < texts.size(); ++i)
         if (on.pieces[i].group >= 0 && !texts[i].empty())
-            ++counts[{on.pieces[i].group, on.pieces[i].col}][_shape(texts[i])];
+            ++counts[{on.pieces[i].group, on.pieces[i].col}][shape_of(texts[i])];
     std::map<value_shape, std::vector<size_t>> odd;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (on.pieces[i].group < 0 || texts[i].empty()) continue;
@@ -152,7 +152,8 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
             total += n;
             if (shape != value_shape::other && n > best.second) best = {shape, n};
         }
-        if (best.second * 2 < total || best.second < 2 || _shape(texts[i]) == best.first) continue;
+        if (best.second * 2 < total || best.second < 2 || shape_of(texts[i]) == best.first)
+            continue;
         odd[best.first].push_back(i);
     }
     for (const auto& [shape, which] : odd) {
@@ -163,14 +164,14 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
                               : shape == value_shape::date    ? "0123456789./"
                               : shape == value_shape::integer ? "-0123456789"
                                                               : "";
-        auto again = _recognise_images(on.dir, files, amount ? "13" : "7",
-                                       "odd" + std::to_string(static_cast<int>(shape)), allowed);
+        auto again = recognise_images(on.dir, files, amount ? "13" : "7",
+                                      "odd" + std::to_string(static_cast<int>(shape)), allowed);
         if (!again) continue;
         for (size_t k = 0; k < which.size(); ++k) {
             const piece& p = on.pieces[which[k]];
             for (auto& w : (*again)[k]) w.left += p.x, w.top += p.y;
-            std::string text = _cell_text((*again)[k], &ink);
-            if (_shape(text) == shape) texts[which[k]] = std::move(text);
+            std::string text = cell_text((*again)[k], &ink);
+            if (shape_of(text) == shape) texts[which[k]] = std::move(text);
         }
     }
 }
@@ -179,7 +180,7 @@ void reread_odd_cells(pieces_on_disk& on, const ink_map& ink, std::vector<std::s
 // images are still on disk); text outside tables may have had its columns merged since, so
 // its cells keep their reading.
 // Cells where their table's own arithmetic fails, read again table by table (see
-// _reread_suspects); a new reading is kept only when it makes the table add up.
+// reread_suspect_cells); a new reading is kept only when it makes the table add up.
 void reread_suspects(pieces_on_disk& on, const ink_map& ink, std::vector<table>& tables,
                      size_t cells_from) {
     for (size_t g = 0; g < tables.size(); ++g) {
@@ -197,17 +198,17 @@ void reread_suspects(pieces_on_disk& on, const ink_map& ink, std::vector<table>&
             for (const auto& c : r) row.push_back(c.value_or(""));
         }
         const grid before = rows;
-        _reread_suspects(
+        reread_suspect_cells(
             rows,
             [&](size_t r, size_t c, const std::string& allowed) -> std::optional<std::string> {
                 const auto at = piece_at.find({r, c});
                 if (at == piece_at.end()) return std::nullopt;
                 auto again =
-                    _recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
+                    recognise_images(on.dir, {on.files[at->second]}, "13", "suspect", allowed);
                 if (!again || again->empty()) return std::nullopt;
                 const piece& p = on.pieces[at->second];
                 for (auto& w : (*again)[0]) w.left += p.x, w.top += p.y;
-                return _cell_text((*again)[0], &ink);
+                return cell_text((*again)[0], &ink);
             });
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
@@ -233,13 +234,13 @@ struct prepared_page {
     ink_map ink;
 };
 prepared_page prepare(gray_image& img, int dpi) {
-    const double skew = _estimate_skew(img);
-    if (std::abs(skew) >= 0.05) img = _rotate(img, skew);
-    _clean_background(img);
+    const double skew = estimate_skew(img);
+    if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
+    clean_background(img);
     prepared_page out;
-    out.rules = _find_rules(img, dpi);
-    out.grids = _rules_to_tables(out.rules, dpi);
-    _erase_rules(img, out.rules);
+    out.rules = find_rules(img, dpi);
+    out.grids = rules_to_tables(out.rules, dpi);
+    erase_rules(img, out.rules);
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
     return out;
@@ -253,7 +254,7 @@ std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>&
     const pixel_box whole{0, 0, img.width, img.height};
     for (size_t t = 0; t < grids.size(); ++t)
         for (const auto& c : grids[t].cells)
-            if (_ink(img, c.box) >= 8)
+            if (ink_in(img, c.box) >= 8)
                 on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
     // A copy: the cells of the tables found later are cut from the page with its ruled grids.
     gray_image outside = img;
@@ -264,7 +265,7 @@ std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>&
                       outside.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width +
                           std::min(img.width, t.box.x1 + 4),
                       255);
-    if (_ink(outside, whole) >= 20) on.add(outside, whole, 0, {-1, 0, 0, false, 0, 0, {}});
+    if (ink_in(outside, whole) >= 20) on.add(outside, whole, 0, {-1, 0, 0, false, 0, 0, {}});
     outside = {};
 
     read(on, 0, "6", "block");
@@ -372,8 +373,8 @@ void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
 
 }  // namespace
 
-ocr_reading _ocr_image_page(gray_image img, int dpi) {
-    if (_ink(img, {0, 0, img.width, img.height}) < 20) return {};
+ocr_reading ocr_image_page(gray_image img, int dpi) {
+    if (ink_in(img, {0, 0, img.width, img.height}) < 20) return {};
     const prepared_page prep = prepare(img, dpi);
     scratch_dir dir;
     pieces_on_disk on{dir, {}, {}};
@@ -382,7 +383,7 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
     tighten(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
-    const page_content page = _words_to_page(words, prep.rules, img.width, img.height, dpi);
+    const page_content page = words_to_page(words, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
     out.tables = page_tables(page, out.lines);
@@ -407,7 +408,7 @@ ocr_reading _ocr_image_page(gray_image img, int dpi) {
 
     std::vector<std::string> texts(on.pieces.size());
     for (size_t i = cells_from; i < on.pieces.size(); ++i)
-        texts[i] = _cell_text(on.pieces[i].words, &prep.ink);
+        texts[i] = cell_text(on.pieces[i].words, &prep.ink);
     reread_odd_cells(on, prep.ink, texts);
     for (size_t i = cells_from; i < on.pieces.size(); ++i) {
         const piece& p = on.pieces[i];

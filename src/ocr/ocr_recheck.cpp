@@ -42,7 +42,7 @@ int held(const std::vector<checks::check>& found) {
 
 }  // namespace
 
-int _reread_suspects(grid& rows, const reread_fn& read_again) {
+int reread_suspect_cells(grid& rows, const reread_fn& read_again) {
     const auto found = checks::find_checks(rows);
     std::vector<std::size_t> failing = checks::failed_rows(found);
     int holding = held(found);

@@ -170,7 +170,7 @@ word_grid cells_by_gutters(const std::vector<ocr_line>& lines,
 
 }  // namespace
 
-std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol) {
+std::vector<double> cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol) {
     std::vector<int> xs;
     for (const auto& line : cells) {
         for (const auto& c : line) xs.push_back(c.x);
@@ -191,7 +191,7 @@ std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& c
     return centres;
 }
 
-grid _merge_exclusive_cols(const grid& rows) {
+grid merge_exclusive_cols(const grid& rows) {
     if (rows.empty()) return rows;
     grid g = rows;
     size_t width = 0;
@@ -215,7 +215,7 @@ grid _merge_exclusive_cols(const grid& rows) {
     return g;
 }
 
-word_grid _word_cells(const std::vector<ocr_word>& words) {
+word_grid word_cells(const std::vector<ocr_word>& words) {
     std::vector<ocr_line> lines;
     std::map<std::tuple<int, int, int>, size_t> line_of_key;
     std::vector<int> heights;
@@ -255,7 +255,7 @@ word_grid _word_cells(const std::vector<ocr_word>& words) {
     std::vector<std::vector<ocr_cell>> cells;
     cells.reserve(lines.size());
     for (const auto& line : lines) cells.push_back(line.cells);
-    const std::vector<double> centres = _cluster_columns(cells, col_gap);
+    const std::vector<double> centres = cluster_columns(cells, col_gap);
 
     word_grid rows;
     rows.reserve(lines.size());
@@ -270,17 +270,17 @@ word_grid _word_cells(const std::vector<ocr_word>& words) {
     return rows;
 }
 
-grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
+grid rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink) {
     grid rows;
-    for (const auto& cells : _word_cells(words)) {
+    for (const auto& cells : word_cells(words)) {
         std::vector<std::string> row;
-        for (const auto& c : cells) row.push_back(_fix_signs(c, ink));
+        for (const auto& c : cells) row.push_back(fix_signs(c, ink));
         rows.push_back(std::move(row));
     }
-    return _merge_exclusive_cols(rows);
+    return merge_exclusive_cols(rows);
 }
 
-std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
+std::string cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::map<std::tuple<int, int, int>, std::vector<ocr_word>> by_line;
     for (const auto& w : words) {
         if (trim(w.text).empty()) continue;
@@ -296,14 +296,14 @@ std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& [centre, ws] : lines) {
-        const std::string t = _fix_signs(ws, ink);
+        const std::string t = fix_signs(ws, ink);
         if (t.empty()) continue;
         out += (out.empty() ? "" : " ") + t;
     }
     return out;
 }
 
-void _sort_by_page(std::vector<sheet>& sheets) {
+void sort_by_page(std::vector<sheet>& sheets) {
     // Digits compared as numbers of any length: fewer significant digits is smaller.
     auto page_key = [](const std::string& name) {
         if (name.size() < 2 || name[0] != 'S' || !std::isdigit(static_cast<unsigned char>(name[1])))

@@ -220,7 +220,7 @@ long ink_map::count(const pixel_box& b) const {
     return n;
 }
 
-value_shape _shape(const std::string& text) {
+value_shape shape_of(const std::string& text) {
     static const std::regex rate(R"(%\d{1,3}(,\d+)?)"),
         signed_amount(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2} (₺|TL))"), integer(R"(-?\d+)"),
         date(R"(\d{2}\.\d{2}\.\d{4})");
@@ -232,7 +232,7 @@ value_shape _shape(const std::string& text) {
     return value_shape::other;
 }
 
-std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
+std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     std::vector<const ocr_word*> kept;
     std::vector<std::string> texts;
     for (const auto& w : words) {

@@ -82,27 +82,27 @@ struct ink_map {
 // ---- The image ----
 
 // Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
-gray_image _to_gray(pixmap&& pix);
+gray_image to_gray(pixmap&& pix);
 // Dark pixels (below 128) in a box, clipped to the image.
-long _ink(const gray_image& img, const pixel_box& box);
+long ink_in(const gray_image& img, const pixel_box& box);
 // The angle in degrees by which text lines and rules rise to the right (y grows downwards, so
 // a positive angle means the right end is lower); 0 for a blank page. Looks within ±3°.
-double _estimate_skew(const gray_image& img);
+double estimate_skew(const gray_image& img);
 // Rotates the content by -degrees about the centre, same size, white where nothing maps.
-gray_image _rotate(const gray_image& img, double degrees);
+gray_image rotate_image(const gray_image& img, double degrees);
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.
-void _clean_background(gray_image& img);
+void clean_background(gray_image& img);
 // Thin straight dark runs of half an inch or more: the page's ruling lines.
-rule_lines _find_rules(const gray_image& img, int dpi);
+rule_lines find_rules(const gray_image& img, int dpi);
 // Paints the lines white, with their grey anti-aliased edges.
-void _erase_rules(gray_image& img, const rule_lines& rules);
+void erase_rules(gray_image& img, const rule_lines& rules);
 // Tables whose every row is closed by horizontal rules and whose cells are closed by vertical
 // ones; a grid of fewer than two rows or two columns is no table.
-std::vector<ruled_table> _rules_to_tables(const rule_lines& rules, int dpi);
+std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi);
 // The box cut out as a PGM image with a white margin of `pad` pixels.
-std::string _pgm(const gray_image& img, const pixel_box& box, int pad);
+std::string pgm_image(const gray_image& img, const pixel_box& box, int pad);
 
 // ---- Words to rows ----
 
@@ -111,23 +111,23 @@ using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;
 // Lines and columns rebuilt from word boxes: a line per row in top-to-bottom order, cut into
 // cells at the white channels of a borderless table or, without such channels, at wide gaps
 // clustered into columns.
-word_grid _word_cells(const std::vector<ocr_word>& words);
+word_grid word_cells(const std::vector<ocr_word>& words);
 // Rebuilds rows and columns from word data alone (`ink`, when given, only to put signs right).
-grid _rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
-std::vector<double> _cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
-grid _merge_exclusive_cols(const grid& rows);
+grid rows_from_words(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+std::vector<double> cluster_columns(const std::vector<std::vector<ocr_cell>>& cells, double tol);
+grid merge_exclusive_cols(const grid& rows);
 // The text of one cell from its words: lines top to bottom by their centres, words left to
 // right, all joined by single spaces; a misread currency or percent sign put right.
-std::string _cell_text(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+std::string cell_text(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 // One line's words (left to right) joined by single spaces, with a Turkish amount's "₺" or
 // "TL" that Tesseract misread or dropped put right, and a rate's dropped "%": a separate box
 // the size of one glyph after an amount reads as "₺", ink that no word covers right after an
 // amount or right before a one- or two-digit rate as the sign that stood there.
-std::string _fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
+std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
-value_shape _shape(const std::string& text);
+value_shape shape_of(const std::string& text);
 
 // ---- Recognition ----
 
@@ -141,13 +141,13 @@ struct scratch_dir {
     scratch_dir& operator=(const scratch_dir&) = delete;
 };
 // Throws when the file cannot be written whole.
-void _write_file(const std::filesystem::path& p, const std::string& bytes);
+void write_scratch_file(const std::filesystem::path& p, const std::string& bytes);
 // One run of the program over image files in page segmentation mode `psm`, Turkish and English
 // first, English alone when that fails; the words with text of each image, in its own pixels.
 // `allowed`, when not empty, is every character the reading may hold. Nullopt, after a line on
 // stderr with the program's own words, when both runs fail. Waits while every core already
 // runs one.
-std::optional<std::vector<std::vector<ocr_word>>> _recognise_images(
+std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
     const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
     const std::string& tag, const std::string& allowed = {});
 
@@ -160,7 +160,7 @@ using reread_fn = std::function<std::optional<std::string>(std::size_t row, std:
 // For each cell of a row where the sheet's checks fail, a new reading restricted to its
 // column's characters replaces the old one only when the row's relation then holds (and
 // nothing else fails more). Returns how many cells changed.
-int _reread_suspects(grid& rows, const reread_fn& read_again);
+int reread_suspect_cells(grid& rows, const reread_fn& read_again);
 
 // ---- The pass ----
 
@@ -171,18 +171,18 @@ struct ocr_reading {
     std::vector<text_line> lines;
 };
 // Renders page idx, recognises it and finds its structure (throws when recognition fails).
-ocr_reading _ocr_page(const pdf_document& doc, int idx, int dpi = 300);
+ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi = 300);
 // The resolution a page of `width` × `height` points is rendered at: `dpi`, lowered so the
 // image stays within limits::MAX_OCR_PIXELS.
-double _ocr_dpi(double width_pt, double height_pt, int dpi);
+double ocr_dpi(double width_pt, double height_pt, int dpi);
 // Recognises an already rendered page.
-ocr_reading _ocr_image_page(gray_image img, int dpi);
+ocr_reading ocr_image_page(gray_image img, int dpi);
 // Words in page pixels and the rules seen on a page of `width_px` × `height_px` at `dpi`, as
 // the reader's page content: each word's letters share its box evenly, every word of a row
 // gets the row's size and band, and a space stands before each word but a row's first.
-page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
-                            int width_px, int height_px, int dpi);
+page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
+                           int width_px, int height_px, int dpi);
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
-void _sort_by_page(std::vector<sheet>& sheets);
+void sort_by_page(std::vector<sheet>& sheets);
 
 }  // namespace ocr

@@ -142,8 +142,8 @@ void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, doub
 
 }  // namespace
 
-page_content _words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
-                            int width_px, int height_px, int dpi) {
+page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
+                           int width_px, int height_px, int dpi) {
     const double pt = 72.0 / dpi;
     page_content page;
     page.width = width_px * pt;

@@ -6,11 +6,11 @@
 
 namespace ocr {
 
-using cells::_clean_grid;
-using cells::_fill_ratio;
-using cells::_kept_cells;
+using cells::clean_grid;
+using cells::fill_ratio;
 using cells::grid;
 using cells::kept_cells;
+using cells::kept_cells_of;
 using cells::page_sheet_name;
 using cells::rtrim;
 using cells::sheet;
@@ -66,7 +66,7 @@ std::vector<std::vector<std::optional<std::array<double, 4>>>> kept_boxes(
 }
 
 bool accepted(const grid& g) {
-    return g.size() >= 2 && g.front().size() >= 2 && _fill_ratio(g) >= MIN_FILL;
+    return g.size() >= 2 && g.front().size() >= 2 && fill_ratio(g) >= MIN_FILL;
 }
 
 // Cuts a line at every run of two or more U+0020; other white space never cuts.
@@ -98,7 +98,7 @@ grid text_to_grid(const std::string& text) {
         if (!blank(line)) rows.push_back(split_columns(rtrim(line)));
         start = nl + 1;
     }
-    return _clean_grid(rows);
+    return clean_grid(rows);
 }
 
 std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
@@ -108,8 +108,8 @@ std::vector<sheet> page_sheets(int page, const std::vector<table>& tables,
     for (const auto& t : tables) {
         if (t.cells.empty()) continue;
         const grid whole = table_to_grid(t.cells);
-        const kept_cells kept = _kept_cells(whole);
-        grid g = _clean_grid(whole);
+        const kept_cells kept = kept_cells_of(whole);
+        grid g = clean_grid(whole);
         if (!accepted(g)) continue;
         out.push_back({"", std::move(g), table_kind, page,
                        std::array{t.box.x0, t.box.y0, t.box.x1, t.box.y1},

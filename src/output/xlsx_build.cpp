@@ -23,7 +23,7 @@ std::string build_xlsx(const std::vector<sheet_values>& sheets,
         ws.percent_cols.insert(record.percent_columns.begin(), record.percent_columns.end());
         for (const auto& [r, c] : record.percent_cells) ws.percent_cells.insert({r, c});
         ws.date_cols.insert(record.date_columns.begin(), record.date_columns.end());
-        _style(ws);
+        style_plan(ws);
         plan.sheets.push_back(std::move(ws));
     }
     return write_workbook(plan, out_path);

@@ -103,7 +103,7 @@ void style_sheet(sheet_plan& ws, std::size_t ncols, bool header_written) {
     ws.border_cols = ncols;
 }
 
-void _style(sheet_plan& ws) {
+void style_plan(sheet_plan& ws) {
     const std::size_t ncols = column_count(ws.rows);
     if (ncols == 0) return;
     bool header = false;

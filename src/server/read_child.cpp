@@ -67,7 +67,7 @@ int read_one_document(const std::vector<std::string>& args) {
         say("tamam " + dump(to_json(result, boxes)));
         return 0;
     } catch (const cells::detailed_error& e) {
-        _log_detail(e);
+        log_detail(e);
         say(std::string("hata ") + e.what());
     } catch (const std::exception& e) {
         say(std::string("hata ") + e.what());
@@ -114,8 +114,8 @@ child_reading read_in_child(const settings& s, const std::string& pdf, bool with
     return out;
 }
 
-reading _read_document(const settings& s, const std::string& pdf, bool with_cell_boxes,
-                       const extraction::extract_watch& watch) {
+reading read_document_in_child(const settings& s, const std::string& pdf, bool with_cell_boxes,
+                               const extraction::extract_watch& watch) {
     reading out;
     if (!s.reader.empty()) {
         const auto on_page = [&](int page, int pages, bool ocr) {
@@ -129,7 +129,7 @@ reading _read_document(const settings& s, const std::string& pdf, bool with_cell
         return out;
     }
     cells::extraction_result result;
-    const auto failure = _guarded([&] {
+    const auto failure = run_guarded([&] {
         try {
             result = extraction::extract_pdf(pdf, profiles::profile_pass, watch);
         } catch (const cells::work_stopped&) {

@@ -34,7 +34,7 @@ struct reading {
     std::optional<std::string> failure;  // the message of a reading that failed
     nlohmann::json answer;               // else the answer's sheets and flags
 };
-reading _read_document(const settings& s, const std::string& pdf, bool with_cell_boxes,
-                       const extraction::extract_watch& watch);
+reading read_document_in_child(const settings& s, const std::string& pdf, bool with_cell_boxes,
+                               const extraction::extract_watch& watch);
 
 }  // namespace server

@@ -31,7 +31,7 @@ void api_cancel(const httplib::Request& req, httplib::Response& res);
 void api_page(const httplib::Request& req, httplib::Response& res);
 // Keeps a PDF the page has read for its previews; its token. The one kept under `held` (the
 // document the page still shows) stays too; every other one kept before is removed.
-std::string _keep_for_preview(std::string path, const std::string& held = {});
+std::string keep_for_preview(std::string path, const std::string& held = {});
 
 // Answers `body` as JSON with `status`.
 void answer_json(httplib::Response& res, int status, const std::string& body);
@@ -57,26 +57,26 @@ struct upload {
 };
 // Throws when the temporary file cannot be written (it is removed again then). When the body
 // is cut off or too large, nothing is kept: `complete` or `too_large` says so.
-upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
-                       const httplib::ContentReader& body);
-bool _has_pdf_extension(const std::string& filename);
+upload receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
+                      const httplib::ContentReader& body);
+bool has_pdf_extension(const std::string& filename);
 // Answers the refusal for an upload that did not come whole; false when it did.
-bool _refuse_partial_upload(const upload& up, httplib::Response& res);
+bool refuse_partial_upload(const upload& up, httplib::Response& res);
 // Hands memory freed by a large request back to the system.
-void _give_back_memory();
+void give_back_memory();
 
 // Runs a route's work under its guard: nullopt when it succeeded, else the failure's own
 // message (possibly empty).
 // A library's own reason for a failure goes to the service's log on stderr, never to the page.
-void _log_detail(const cells::detailed_error& e);
+void log_detail(const cells::detailed_error& e);
 
 template <class F>
-std::optional<std::string> _guarded(F&& work) {
+std::optional<std::string> run_guarded(F&& work) {
     try {
         work();
         return std::nullopt;
     } catch (const cells::detailed_error& e) {
-        _log_detail(e);
+        log_detail(e);
         return std::string(e.what());
     } catch (const std::exception& e) {
         return std::string(e.what());
@@ -87,6 +87,5 @@ std::optional<std::string> _guarded(F&& work) {
 }
 
 // The first free path "{safe}.{ext}", "{safe} (2).{ext}", ... in `folder`; creates nothing.
-std::string _unique_path(const std::string& folder, const std::string& name,
-                         const std::string& ext);
+std::string unique_path(const std::string& folder, const std::string& name, const std::string& ext);
 }  // namespace server

@@ -33,12 +33,12 @@ void answer_error(httplib::Response& res, int status, const std::string& message
     answer_json(res, status, dump({{"error", message}}));
 }
 
-void _log_detail(const cells::detailed_error& e) {
+void log_detail(const cells::detailed_error& e) {
     if (e.detail.empty()) return;
     std::fprintf(stderr, "varneko: %s (%s)\n", e.what(), e.detail.c_str());
 }
 
-bool _has_pdf_extension(const std::string& filename) {
+bool has_pdf_extension(const std::string& filename) {
     if (filename.size() < 4) return false;
     std::string ext = filename.substr(filename.size() - 4);
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -47,7 +47,7 @@ bool _has_pdf_extension(const std::string& filename) {
 
 upload& upload::operator=(upload&& o) noexcept {
     if (this != &o) {
-        _remove_upload(temp_path);
+        remove_upload(temp_path);
         found = o.found;
         filename = std::move(o.filename);
         temp_path = std::exchange(o.temp_path, {});
@@ -57,9 +57,9 @@ upload& upload::operator=(upload&& o) noexcept {
     return *this;
 }
 
-upload::~upload() { _remove_upload(temp_path); }
+upload::~upload() { remove_upload(temp_path); }
 
-bool _refuse_partial_upload(const upload& up, httplib::Response& res) {
+bool refuse_partial_upload(const upload& up, httplib::Response& res) {
     if (up.too_large) {
         answer_error(res, 413,
                      "Dosya çok büyük: en fazla " +
@@ -75,10 +75,10 @@ bool _refuse_partial_upload(const upload& up, httplib::Response& res) {
     return false;
 }
 
-void _give_back_memory() { ::malloc_trim(0); }
+void give_back_memory() { ::malloc_trim(0); }
 
-upload _receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
-                       const httplib::ContentReader& body) {
+upload receive_upload(const settings& s, const std::string& prefix, const httplib::Request& req,
+                      const httplib::ContentReader& body) {
     upload up;
     if (!req.is_multipart_form_data()) {
         up.complete = body([](const char*, size_t) { return true; });  // read and forget
@@ -97,12 +97,12 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
             if (up.found || part.name != "pdf" || part.filename.empty()) return true;
             up.found = true;
             up.filename = part.filename;
-            if (!_has_pdf_extension(part.filename)) return true;
+            if (!has_pdf_extension(part.filename)) return true;
             // Each request has an upload file of its own, so overlapping requests stay apart.
-            std::string path = _upload_pattern(s.uploads.empty() ? s.base : s.uploads, prefix);
+            std::string path = upload_pattern(s.uploads.empty() ? s.base : s.uploads, prefix);
             fd = mkostemps(path.data(), 4, O_CLOEXEC);
             if (fd < 0) return fail(std::strerror(errno));
-            _track_upload(path);
+            track_upload(path);
             up.temp_path = path;
             writing = true;
             return true;
@@ -120,14 +120,14 @@ upload _receive_upload(const settings& s, const std::string& prefix, const httpl
         });
     if (fd >= 0 && ::close(fd) != 0 && error.empty()) error = std::strerror(errno);
     if (!error.empty()) {
-        _remove_upload(std::exchange(up.temp_path, {}));
+        remove_upload(std::exchange(up.temp_path, {}));
         throw std::runtime_error(error);
     }
     if (!up.complete) {
         // The reader saw a 413 from the library when the declared length is beyond the limit.
         up.too_large = req.get_header_value<uint64_t>("Content-Length") >
                        (s.max_upload ? s.max_upload : cells::limits::MAX_UPLOAD_BYTES);
-        _remove_upload(std::exchange(up.temp_path, {}));
+        remove_upload(std::exchange(up.temp_path, {}));
     }
     return up;
 }
@@ -144,8 +144,8 @@ void index(const settings& s, const httplib::Request&, httplib::Response& res) {
 
 void api_extract(const settings& s, const httplib::Request& req, httplib::Response& res,
                  const httplib::ContentReader& body) {
-    upload up = _receive_upload(s, "_tmp_upload_", req, body);
-    if (_refuse_partial_upload(up, res)) return;
+    upload up = receive_upload(s, "_tmp_upload_", req, body);
+    if (refuse_partial_upload(up, res)) return;
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     // Nobody waits for the answer once the page has gone away: stop between pages (and end a
@@ -153,9 +153,9 @@ void api_extract(const settings& s, const httplib::Request& req, httplib::Respon
     const auto gone = [&] { return platform::tcp_peer_gone(req.local_port, req.remote_port); };
     const extraction::extract_watch watch{.on_page = [&](int, int, bool) { return gone(); },
                                           .stop = gone};
-    reading r = _read_document(s, up.temp_path, false, watch);
-    _remove_upload(std::exchange(up.temp_path, {}));
-    _give_back_memory();
+    reading r = read_document_in_child(s, up.temp_path, false, watch);
+    remove_upload(std::exchange(up.temp_path, {}));
+    give_back_memory();
     if (r.stopped) return answer_error(res, 409, "Okuma iptal edildi.");
     if (r.failure) return answer_error(res, 500, *r.failure);
     r.answer["filename"] = cells::base_name(up.filename);

@@ -67,7 +67,7 @@ double preview_zoom(const reader::rect& box) {
 
 }  // namespace
 
-std::string _keep_for_preview(std::string path, const std::string& held) {
+std::string keep_for_preview(std::string path, const std::string& held) {
     std::string token = random_token();
     std::vector<kept_pdf> gone;
     {
@@ -78,7 +78,7 @@ std::string _keep_for_preview(std::string path, const std::string& held) {
         stay.push_back({token, std::move(path)});
         g_kept = std::move(stay);
     }
-    for (const auto& k : gone) _remove_upload(k.path);
+    for (const auto& k : gone) remove_upload(k.path);
     return token;
 }
 

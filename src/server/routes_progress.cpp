@@ -100,8 +100,8 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
         ~forget() { forget_job(name); }
     } forget_at_end{name};
 
-    upload up = _receive_upload(s, "_tmp_upload_", req, body);
-    if (_refuse_partial_upload(up, res)) return;
+    upload up = receive_upload(s, "_tmp_upload_", req, body);
+    if (refuse_partial_upload(up, res)) return;
     if (!up.found) return answer_error(res, 400, "Dosya gelmedi.");
     if (up.temp_path.empty()) return answer_error(res, 400, "Sadece .pdf dosyası yükleyin.");
     // A cancel, or the page gone (a closed tab): nobody waits for the answer any more.
@@ -118,17 +118,17 @@ void api_read(const settings& s, const httplib::Request& req, httplib::Response&
                                           .stop = unwanted};
     reading r;
     r.stopped = unwanted();
-    if (!r.stopped) r = _read_document(s, up.temp_path, true, watch);
+    if (!r.stopped) r = read_document_in_child(s, up.temp_path, true, watch);
     // A PDF read whole stays for the page's previews; any other, or one whose page has gone
     // meanwhile, is removed now.
     if (!r.stopped && !r.failure && unwanted()) r.stopped = true;
     std::string preview;
     if (!r.stopped && !r.failure) {
         const std::string held = req.has_param("held") ? req.get_param_value("held") : "";
-        preview = _keep_for_preview(std::exchange(up.temp_path, {}), held);
+        preview = keep_for_preview(std::exchange(up.temp_path, {}), held);
     } else
-        _remove_upload(std::exchange(up.temp_path, {}));
-    _give_back_memory();
+        remove_upload(std::exchange(up.temp_path, {}));
+    give_back_memory();
     if (r.stopped) return answer_error(res, 409, STOPPED);
     if (r.failure) return answer_error(res, 500, *r.failure);
     r.answer["preview"] = preview;

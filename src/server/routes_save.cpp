@@ -43,8 +43,8 @@ std::string text_or(const nlohmann::json& body, const char* key, const std::stri
 
 }  // namespace
 
-std::string _unique_path(const std::string& folder, const std::string& name,
-                         const std::string& ext) {
+std::string unique_path(const std::string& folder, const std::string& name,
+                        const std::string& ext) {
     const std::string safe = cells::safe_name(name, "cikti");
     for (int k = 1;; ++k) {
         std::string path = candidate(folder, safe, ext, k);
@@ -100,16 +100,16 @@ void api_build(const settings& s, const httplib::Request& req, httplib::Response
 
 void api_images(const settings& s, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& body) {
-    upload up = _receive_upload(s, "_tmp_images_", req, body);
-    if (_refuse_partial_upload(up, res)) return;
+    upload up = receive_upload(s, "_tmp_images_", req, body);
+    if (refuse_partial_upload(up, res)) return;
     if (up.temp_path.empty()) return answer_error(res, 400, "PDF dosyası gerekli.");
     extraction::image_extraction record;
-    const auto failure = _guarded([&] {
+    const auto failure = run_guarded([&] {
         record =
             extraction::extract_images(up.temp_path, s.downloads, cells::base_name(up.filename));
     });
-    _remove_upload(std::exchange(up.temp_path, {}));
-    _give_back_memory();
+    remove_upload(std::exchange(up.temp_path, {}));
+    give_back_memory();
     if (failure) return answer_error(res, 500, "Resimler çıkarılamadı: " + *failure);
     if (record.count > 0) platform::open_folder(record.folder);
     answer_json(res, 200, dump(to_json(record)));

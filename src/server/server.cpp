@@ -34,14 +34,14 @@ settings settings_from_environment() {
                      reader.c_str());
     // Uploads and page images are the user's own documents: they wait in a folder only this
     // user can read, where those of a process that died are cleared away now.
-    _remove_stale_fallbacks();
+    remove_stale_fallbacks();
     try {
-        s.uploads = _private_upload_dir();
+        s.uploads = private_upload_dir();
     } catch (const std::exception& e) {
         // Someone else may have taken the usual place first: a fresh folder then.
         std::fprintf(stderr, "varneko: %s\n", e.what());
         try {
-            s.uploads = _fallback_upload_dir();
+            s.uploads = fallback_upload_dir();
         } catch (const std::exception& again) {
             std::fprintf(stderr, "varneko: %s\n", again.what());
         }
@@ -50,9 +50,9 @@ settings settings_from_environment() {
                            cells::current_reason());
     }
     // Where older versions or a failed start may have left uploads beside the programs.
-    if (s.uploads.empty() || ::access(s.base.c_str(), W_OK) == 0) _remove_stale_uploads(s.base);
+    if (s.uploads.empty() || ::access(s.base.c_str(), W_OK) == 0) remove_stale_uploads(s.base);
     if (!s.uploads.empty()) {
-        _remove_stale_uploads(s.uploads);
+        remove_stale_uploads(s.uploads);
         platform::set_working_root(s.uploads);
     }
     return s;

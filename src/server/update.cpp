@@ -107,8 +107,8 @@ std::unique_ptr<httplib::ClientImpl> make_client(const url_parts& u, const std::
 std::optional<url_parts> resolve(const url_parts& from, const std::string& location) {
     const std::string scheme = from.https ? "https:" : "http:";
     if (ieq_prefix(location, "http://") || ieq_prefix(location, "https://"))
-        return _parse_url(location);
-    if (location.rfind("//", 0) == 0) return _parse_url(scheme + location);
+        return parse_url(location);
+    if (location.rfind("//", 0) == 0) return parse_url(scheme + location);
     if (location.empty()) return std::nullopt;
     const std::string path = from.target.substr(0, from.target.find('?'));
     const std::string target = location[0] == '/' ? location
@@ -116,7 +116,7 @@ std::optional<url_parts> resolve(const url_parts& from, const std::string& locat
                                    ? path + location
                                    : path.substr(0, path.rfind('/') + 1) + location;
     // Parsed under a stand-in host only to check and tidy the target.
-    auto r = _parse_url(scheme + "//h" + target);
+    auto r = parse_url(scheme + "//h" + target);
     if (r) {
         r->host = from.host;
         r->port = from.port;
@@ -131,7 +131,7 @@ std::string update_url_from_environment() {
     return std::string(SITE_URL) + MANIFEST_PATH;
 }
 
-std::optional<url_parts> _parse_url(const std::string& url) {
+std::optional<url_parts> parse_url(const std::string& url) {
     for (unsigned char c : url)
         if (c <= 0x20 || c >= 0x7F) return std::nullopt;
     url_parts u;
@@ -175,10 +175,10 @@ std::optional<url_parts> _parse_url(const std::string& url) {
     return u;
 }
 
-std::optional<std::string> _fetch(const std::string& url, const std::string& ca_file,
-                                  std::chrono::milliseconds limit) {
+std::optional<std::string> fetch_url(const std::string& url, const std::string& ca_file,
+                                     std::chrono::milliseconds limit) {
     const auto deadline = steady::now() + limit;
-    auto where = _parse_url(url);
+    auto where = parse_url(url);
     for (int hop = 0; where && hop <= MAX_REDIRECTS; ++hop) {
         const auto left =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - steady::now());
@@ -222,7 +222,7 @@ std::optional<std::string> _fetch(const std::string& url, const std::string& ca_
     return std::nullopt;
 }
 
-std::vector<long long> _ver_tuple(const std::string& version) {
+std::vector<long long> ver_tuple(const std::string& version) {
     const std::string t = cells::trim(version);
     std::vector<long long> parts;
     std::size_t start = 0;
@@ -254,7 +254,7 @@ version_record check_update(const std::string& update_url,
                                     "v=" + std::to_string(bust);
 
         const std::string ca_file = std::filesystem::exists(SYSTEM_CA_FILE) ? SYSTEM_CA_FILE : "";
-        const auto body = _fetch(address, ca_file, CHECK_LIMIT);
+        const auto body = fetch_url(address, ca_file, CHECK_LIMIT);
         if (!body) return record;
         const json manifest = json::parse(*body);
         if (!manifest.is_object()) return record;
@@ -264,7 +264,7 @@ version_record check_update(const std::string& update_url,
         std::string url = record.url;
         if (auto it = manifest.find("url"); it != manifest.end() && !is_falsy(&*it))
             url = it->is_string() ? it->get<std::string>() : version_text(*it);
-        const bool newer = _ver_tuple(latest) > _ver_tuple(APP_VERSION);
+        const bool newer = ver_tuple(latest) > ver_tuple(APP_VERSION);
 
         // Only now, with nothing left that can fail, the record changes.
         record.latest = latest;

@@ -34,7 +34,7 @@ version_record check_update(const std::string& update_url,
 
 // The version number of a version text; {0} when any piece does not read. A piece beyond the
 // range of long long saturates, so it still compares above every smaller piece.
-std::vector<long long> _ver_tuple(const std::string& version);
+std::vector<long long> ver_tuple(const std::string& version);
 
 // The record as the JSON text of the route's answer.
 std::string version_record_json(const version_record& r);
@@ -53,12 +53,12 @@ struct url_parts {
 
 // Nothing when the address is unusable: empty, without "http://" or "https://", without a
 // host, with a bad port, with user information, or with spaces, control or non-ASCII bytes.
-std::optional<url_parts> _parse_url(const std::string& url);
+std::optional<url_parts> parse_url(const std::string& url);
 
 // GET of `url` with the check's headers; the body of a 2xx answer, or nothing on any failure.
 // Redirects are followed (at most 5) on the same scheme or from HTTP to HTTPS. `limit` bounds
 // the whole exchange; HTTPS certificates are verified against `ca_file`.
-std::optional<std::string> _fetch(const std::string& url, const std::string& ca_file,
-                                  std::chrono::milliseconds limit);
+std::optional<std::string> fetch_url(const std::string& url, const std::string& ca_file,
+                                     std::chrono::milliseconds limit);
 
 }  // namespace server

@@ -46,7 +46,7 @@ std::string fallback_prefix() { return "varneko-" + std::to_string(::geteuid()) 
 
 }  // namespace
 
-std::string _private_upload_dir() {
+std::string private_upload_dir() {
     std::string dir;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR");
         run && *run == '/' && private_folder(run)) {
@@ -61,13 +61,13 @@ std::string _private_upload_dir() {
     return dir;
 }
 
-std::string _fallback_upload_dir() {
+std::string fallback_upload_dir() {
     std::string dir = temp_folder() + "/" + fallback_prefix() + platform::owner_tag() + "-XXXXXX";
     if (!::mkdtemp(dir.data())) throw std::runtime_error("Geçici klasör oluşturulamadı: " + dir);
     return dir;
 }
 
-void _remove_stale_fallbacks() {
+void remove_stale_fallbacks() {
     const std::string prefix = fallback_prefix();
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(temp_folder(), ec)) {
@@ -86,18 +86,18 @@ void _remove_stale_fallbacks() {
     }
 }
 
-void _remove_stale_uploads(const std::string& dir) { platform::remove_stale_working_files(dir); }
+void remove_stale_uploads(const std::string& dir) { platform::remove_stale_working_files(dir); }
 
-std::string _upload_pattern(const std::string& dir, const std::string& prefix) {
+std::string upload_pattern(const std::string& dir, const std::string& prefix) {
     return dir + "/" + prefix + platform::owner_tag() + "_XXXXXX.pdf";
 }
 
-void _track_upload(const std::string& path) {
+void track_upload(const std::string& path) {
     std::lock_guard lock(g_mutex);
     live().insert(path);
 }
 
-void _remove_upload(const std::string& path) {
+void remove_upload(const std::string& path) {
     if (path.empty()) return;
     std::lock_guard lock(g_mutex);
     ::unlink(path.c_str());

@@ -8,24 +8,24 @@ namespace server {
 
 // $XDG_RUNTIME_DIR/varneko, else <temporary folder>/varneko-<uid>: created with mode 0700 and
 // used only when it is a real folder of ours that nobody else can read. Throws otherwise.
-std::string _private_upload_dir();
+std::string private_upload_dir();
 
 // When that folder is refused: a fresh one of ours alone (0700), made in one step,
 // "<temporary folder>/varneko-<uid>-<owner tag>-XXXXXX". Throws when none can be made.
-std::string _fallback_upload_dir();
+std::string fallback_upload_dir();
 // Removes such folders, with all they hold, of processes that have ended.
-void _remove_stale_fallbacks();
+void remove_stale_fallbacks();
 
 // Removes upload files and working folders ("_tmp_<kind>_<owner>_...") left in `dir` by a
 // process that is gone.
-void _remove_stale_uploads(const std::string& dir);
+void remove_stale_uploads(const std::string& dir);
 
 // The name pattern of a new upload file for mkostemps: "{dir}/{prefix}{owner tag}_XXXXXX.pdf".
-std::string _upload_pattern(const std::string& dir, const std::string& prefix);
+std::string upload_pattern(const std::string& dir, const std::string& prefix);
 
-// Remembers a file until it is removed with _remove_upload (or remove_uploads).
-void _track_upload(const std::string& path);
+// Remembers a file until it is removed with remove_upload (or remove_uploads).
+void track_upload(const std::string& path);
 // Removes the file and forgets it. Failures are ignored.
-void _remove_upload(const std::string& path);
+void remove_upload(const std::string& path);
 
 }  // namespace server

@@ -48,14 +48,14 @@ TEST(CleanGrid, DropsBlankRowsAndColumnsAndPads) {
         {{{"a"}, {"b", "c"}}, {{"a", ""}, {"b", "c"}}},
         {{{" a "}}, {{" a "}}},  // texts are left as they are
     };
-    for (const auto& c : cases) EXPECT_EQ(cells::_clean_grid(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(cells::clean_grid(c.in), c.out);
 }
 
 TEST(FillRatio, CountsNonBlankCells) {
-    EXPECT_DOUBLE_EQ(cells::_fill_ratio({}), 0.0);
-    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{}}), 0.0);
-    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{"a", " "}, {"", "b"}}), 0.5);
-    EXPECT_DOUBLE_EQ(cells::_fill_ratio({{"a", "b", "c"}}), 1.0);
+    EXPECT_DOUBLE_EQ(cells::fill_ratio({}), 0.0);
+    EXPECT_DOUBLE_EQ(cells::fill_ratio({{}}), 0.0);
+    EXPECT_DOUBLE_EQ(cells::fill_ratio({{"a", " "}, {"", "b"}}), 0.5);
+    EXPECT_DOUBLE_EQ(cells::fill_ratio({{"a", "b", "c"}}), 1.0);
 }
 
 TEST(Extract, OneTableIsNamedAfterItsPage) {
@@ -227,7 +227,7 @@ TEST(Extract, BorderlessStatementGivesItsTableAsASheet) {
     const fixture::document d = fixture::bank_statement(5, 1, 20, false);
     const auto r = extract(d.pages);
     ASSERT_EQ(names(r), std::vector<std::string>{"S1:table"});
-    EXPECT_EQ(r.sheets[0].rows, cells::_clean_grid(d.tables[0][0]));
+    EXPECT_EQ(r.sheets[0].rows, cells::clean_grid(d.tables[0][0]));
 }
 
 TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
@@ -238,7 +238,7 @@ TEST(Extract, ShadedHeaderBandsHideNoTransaction) {
     ASSERT_EQ(names(r), (std::vector<std::string>{"S1:table", "S2:table", "S3:table"}));
     size_t transactions = 0;
     for (size_t p = 0; p < 3; ++p) {
-        EXPECT_EQ(r.sheets[p].rows, cells::_clean_grid(d.tables[p][0]));
+        EXPECT_EQ(r.sheets[p].rows, cells::clean_grid(d.tables[p][0]));
         transactions += r.sheets[p].rows.size() - 1;
     }
     EXPECT_EQ(transactions, 64u);
@@ -285,7 +285,7 @@ TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
                 if (s.kind == "table" && (s.name == prefix || s.name.rfind(prefix + "-T", 0) == 0))
                     found.push_back(s.rows);
             for (const fixture::grid& e : d.tables[pg]) {
-                const fixture::score sc = fixture::compare(cells::_clean_grid(e), found);
+                const fixture::score sc = fixture::compare(cells::clean_grid(e), found);
                 cells += sc.cells;
                 exact += sc.exact;
                 EXPECT_EQ(sc.exact, sc.cells) << d.name << " page " << pg + 1;
@@ -310,7 +310,7 @@ TEST(Extract, TurkishBusinessPagesGiveTheirTablesAsSheets) {
                         found.push_back(s.rows);
                 for (const fixture::grid& e : d.tables[pg]) {
                     const fixture::adjacency_score sc =
-                        fixture::locate(cells::_clean_grid(e), found);
+                        fixture::locate(cells::clean_grid(e), found);
                     cells += sc.cells;
                     exact += sc.exact;
                     pairs += sc.pairs;

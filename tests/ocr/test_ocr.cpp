@@ -59,12 +59,12 @@ TEST(OcrRows, ColumnGapFollowsTheUpperMedianHeight) {
         for (size_t i = 2; i < c.heights.size(); ++i)
             words.push_back(
                 w(static_cast<int>(i), 0, 100 * static_cast<int>(i), 5, c.heights[i], "x"));
-        EXPECT_EQ(ocr::_rows_from_words(words).front(), c.first_row) << "distance " << c.distance;
+        EXPECT_EQ(ocr::rows_from_words(words).front(), c.first_row) << "distance " << c.distance;
     }
 }
 
 TEST(OcrRows, OverlapsJoinAndEqualTopsStayTwoRows) {
-    const grid g = ocr::_rows_from_words({
+    const grid g = ocr::rows_from_words({
         w(1, 0, 10, 200, 20, "Geniş"), w(1, 50, 10, 30, 20, "içinde"),
         w(2, 0, 10, 40, 20, "ikinci"), w(3, 0, 0, 40, 20, "üstte"),
         w(4, 0, 50, 40, 20, ""),  // empty texts drop out
@@ -73,8 +73,8 @@ TEST(OcrRows, OverlapsJoinAndEqualTopsStayTwoRows) {
 }
 
 TEST(OcrRows, NoWordsGiveNoRows) {
-    EXPECT_TRUE(ocr::_rows_from_words({}).empty());
-    EXPECT_TRUE(ocr::_rows_from_words({w(1, 0, 0, 10, 10, "  ")}).empty());
+    EXPECT_TRUE(ocr::rows_from_words({}).empty());
+    EXPECT_TRUE(ocr::rows_from_words({w(1, 0, 0, 10, 10, "  ")}).empty());
 }
 
 TEST(OcrColumns, ClustersChainByNeighbourStep) {
@@ -83,16 +83,16 @@ TEST(OcrColumns, ClustersChainByNeighbourStep) {
         for (int x : xs) cells.push_back({x, "t"});
         return cells;
     };
-    EXPECT_EQ(ocr::_cluster_columns({line({100, 130}), line({160, 190})}, 35.0),
+    EXPECT_EQ(ocr::cluster_columns({line({100, 130}), line({160, 190})}, 35.0),
               std::vector<double>{145.0});
-    EXPECT_EQ(ocr::_cluster_columns({line({100, 136})}, 35.0), (std::vector<double>{100.0, 136.0}));
-    EXPECT_TRUE(ocr::_cluster_columns({}, 35.0).empty());
+    EXPECT_EQ(ocr::cluster_columns({line({100, 136})}, 35.0), (std::vector<double>{100.0, 136.0}));
+    EXPECT_TRUE(ocr::cluster_columns({}, 35.0).empty());
 }
 
 TEST(OcrColumns, HalfwayGoesLeftAndNeighboursJoinWithASpace) {
     // Gap 28 (height 20): starts 44 | 100 128 156 184 212 cluster to centres 44 and 156.
     // "X" at 100 lies 56 from both, so it goes left and joins "L" in one cell.
-    const grid g = ocr::_rows_from_words({
+    const grid g = ocr::rows_from_words({
         w(1, 44, 0, 10, 20, "L"),
         w(1, 100, 0, 10, 20, "X"),
         w(2, 128, 30, 10, 20, "p"),
@@ -106,11 +106,11 @@ TEST(OcrColumns, HalfwayGoesLeftAndNeighboursJoinWithASpace) {
 
 TEST(OcrColumns, ColumnsNeverFilledSideBySideMerge) {
     EXPECT_EQ(
-        ocr::_merge_exclusive_cols(
+        ocr::merge_exclusive_cols(
             {{"Tarih", "Borç", "", "Bakiye"}, {"01.01", "100", "", "5"}, {"02.01", "", "50", "6"}}),
         (grid{{"Tarih", "Borç", "Bakiye"}, {"01.01", "100", "5"}, {"02.01", "50", "6"}}));
-    EXPECT_EQ(ocr::_merge_exclusive_cols({{"a", "", ""}, {"", "b", ""}}), (grid{{"a"}, {"b"}}));
-    EXPECT_TRUE(ocr::_merge_exclusive_cols({}).empty());
+    EXPECT_EQ(ocr::merge_exclusive_cols({{"a", "", ""}, {"", "b", ""}}), (grid{{"a"}, {"b"}}));
+    EXPECT_TRUE(ocr::merge_exclusive_cols({}).empty());
 }
 
 TEST(OcrOrder, SheetsSortByPageNumberStably) {
@@ -118,7 +118,7 @@ TEST(OcrOrder, SheetsSortByPageNumberStably) {
                                         {"S2-T1", {}, "table"},  {"S2-T2", {}, "table"},
                                         {"S12-ocr", {}, "ocr"},  {"S2-ocr", {}, "ocr"},
                                         {"Başka", {}, "profil"}, {"S9", {}, "table"}};
-    ocr::_sort_by_page(sheets);
+    ocr::sort_by_page(sheets);
     std::vector<std::string> names;
     for (const auto& s : sheets) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Başka", "S1", "S2-T1", "S2-T2", "S2-ocr",
@@ -293,7 +293,7 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
-    ocr::_erase_rules(img, ocr::_find_rules(img, 300));
+    ocr::erase_rules(img, ocr::find_rules(img, 300));
     EXPECT_EQ(img.at(200, 21), 255);
     EXPECT_EQ(img.at(200, 23), 255);
     EXPECT_EQ(img.at(21, 150), 255);
@@ -363,10 +363,10 @@ ocr_word box(std::string text, int left, int top, int width, int height, int lin
 TEST(OcrImage, SkewIsFoundAndStraightened) {
     for (double degrees : {-1.5, -0.4, 0.0, 0.7, 1.4}) {
         const ocr::gray_image img = text_lines(degrees);
-        const double found = ocr::_estimate_skew(img);
+        const double found = ocr::estimate_skew(img);
         EXPECT_NEAR(found, degrees, 0.05) << degrees;
         // Straightened, the first line lies as high at its right end as at its left.
-        const ocr::gray_image level = ocr::_rotate(img, found);
+        const ocr::gray_image level = ocr::rotate_image(img, found);
         auto first_line_y = [&](int x0) {
             double sum = 0, n = 0;
             for (int x = x0; x < x0 + 40; ++x)
@@ -376,7 +376,7 @@ TEST(OcrImage, SkewIsFoundAndStraightened) {
         };
         EXPECT_NEAR(first_line_y(200), first_line_y(1000), 1.0) << degrees;
     }
-    EXPECT_EQ(ocr::_estimate_skew(blank(300, 300)), 0.0);
+    EXPECT_EQ(ocr::estimate_skew(blank(300, 300)), 0.0);
 }
 
 TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
@@ -390,10 +390,10 @@ TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     for (int i = 0; i < 4; ++i) paint(img, xs[i], i == 0 || i == 3 ? 100 : 220, xs[i] + 3, 583);
     for (int x = 300; x < 302; ++x) paint(img, x, 460, x + 1, 463), img.px[460 * 1400 + x] = 255;
     paint(img, 500, 150, 504, 170);  // a letter's stroke in the title: no rule
-    const auto rules = ocr::_find_rules(img, 300);
+    const auto rules = ocr::find_rules(img, 300);
     EXPECT_EQ(rules.horizontal.size(), 5u);
     EXPECT_EQ(rules.vertical.size(), 4u);
-    const auto tables = ocr::_rules_to_tables(rules, 300);
+    const auto tables = ocr::rules_to_tables(rules, 300);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rows, 4);
     EXPECT_EQ(tables[0].cols, 3);
@@ -406,12 +406,12 @@ TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     // Only rules: a grid of one column, or rows of one cell each, is no table.
     ocr::rule_lines one_column = rules;
     one_column.vertical = {rules.vertical.front(), rules.vertical.back()};
-    EXPECT_TRUE(ocr::_rules_to_tables(one_column, 300).empty());
+    EXPECT_TRUE(ocr::rules_to_tables(one_column, 300).empty());
 }
 
 TEST(OcrRows, LinesGoByTheirCentresAndRuleFragmentsDrop) {
     // Line 2 lies lower than line 1, but a bar read on its rule reaches above line 1's top.
-    const grid g = ocr::_rows_from_words({
+    const grid g = ocr::rows_from_words({
         box("Çay", 100, 200, 80, 30, 2), box("|", 300, 120, 6, 120, 2),
         box("12", 400, 200, 40, 30, 2), box("Şeker", 100, 150, 90, 30, 1),
         box("7", 400, 150, 20, 30, 1),
@@ -433,7 +433,7 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
         words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
     }
     words.push_back(box("Oo", 480, 300, 40, 30, 6));  // a speck read as a word, inside a channel
-    const grid g = ocr::_rows_from_words(words);
+    const grid g = ocr::rows_from_words(words);
     ASSERT_EQ(g.size(), 11u);
     EXPECT_EQ(g[0], (std::vector<std::string>{"Cari Hesap Ekstresi", "", ""}));
     EXPECT_EQ(g[2], (std::vector<std::string>{"02.02.2024", "Ödeme 4002", "2.250,00"}));
@@ -442,7 +442,7 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
     // One debit among credits: a column of a single amount, standing alone between channels, is
     // a column, not a speck to read through.
     words.push_back(box("1.980,40", 470, 420, 110, 30, 8));
-    const grid sparse = ocr::_rows_from_words(words);
+    const grid sparse = ocr::rows_from_words(words);
     ASSERT_EQ(sparse.size(), 11u);
     EXPECT_EQ(sparse[7],
               (std::vector<std::string>{"07.02.2024", "Ödeme 4007", "1.980,40", "7.250,00"}));
@@ -473,17 +473,17 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
         {{box("20", 300, 10, 40, 30)}, "20"},            // a rate with nothing before it
         {{box("20", 35, 10, 40, 30)}, "%20"},            // ink just before it
     };
-    for (const auto& c : cases) EXPECT_EQ(ocr::_fix_signs(c.words, &ink), c.want) << c.want;
-    EXPECT_EQ(ocr::_fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
+    for (const auto& c : cases) EXPECT_EQ(ocr::fix_signs(c.words, &ink), c.want) << c.want;
+    EXPECT_EQ(ocr::fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess
 
     // A "%" read as "0" or "Y": three glyphs where the first is far wider than a digit.
     ocr::ink_map rate{200, 50, std::vector<bool>(200 * 50, false)};
     for (int y = 10; y < 40; ++y)
         for (auto [x0, x1] : {std::pair{10, 40}, std::pair{46, 62}, std::pair{68, 86}})
             for (int x = x0; x < x1; ++x) rate.dark[static_cast<size_t>(y) * 200 + x] = true;
-    EXPECT_EQ(ocr::_fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
-    EXPECT_EQ(ocr::_fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
-    EXPECT_EQ(ocr::_fix_signs({box("010", 46, 10, 40, 30)}, &rate),
+    EXPECT_EQ(ocr::fix_signs({box("010", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(ocr::fix_signs({box("Y10", 10, 10, 76, 30)}, &rate), "%10");
+    EXPECT_EQ(ocr::fix_signs({box("010", 46, 10, 40, 30)}, &rate),
               "010");  // no wide glyph: a code
 
     // A serif "%" read as "26", "6" or "Yo": the first glyph shows two rings, the upper one to
@@ -504,20 +504,20 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     for (int k = 0; k < 30; ++k) bar(rings, 10 + k, 12 + k, 40 - k, 41 - k);
     bar(rings, 44, 48, 10, 40);   // "1"
     ring(rings, 54, 10, 14, 30);  // "0"
-    EXPECT_EQ(ocr::_fix_signs({box("2610", 10, 10, 58, 30)}, &rings), "%10");
-    EXPECT_EQ(ocr::_fix_signs({box("610", 10, 10, 58, 30)}, &rings), "%10");
-    EXPECT_EQ(ocr::_fix_signs({box("Yol0", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(ocr::fix_signs({box("2610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(ocr::fix_signs({box("610", 10, 10, 58, 30)}, &rings), "%10");
+    EXPECT_EQ(ocr::fix_signs({box("Yol0", 10, 10, 58, 30)}, &rings), "%10");
     ocr::ink_map digits{240, 60, std::vector<bool>(240 * 60, false)};
     ring(digits, 10, 10, 14, 30);  // "0", "0": holes side by side at one height
     ring(digits, 28, 10, 14, 30);
     bar(digits, 46, 50, 10, 40);
-    EXPECT_EQ(ocr::_fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
+    EXPECT_EQ(ocr::fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
 }
 
 TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
-    EXPECT_EQ(ocr::_ocr_dpi(595, 842, 300), 300);   // A4
-    EXPECT_EQ(ocr::_ocr_dpi(842, 1191, 300), 300);  // A3
-    const double dpi = ocr::_ocr_dpi(3000, 3000, 300);
+    EXPECT_EQ(ocr::ocr_dpi(595, 842, 300), 300);   // A4
+    EXPECT_EQ(ocr::ocr_dpi(842, 1191, 300), 300);  // A3
+    const double dpi = ocr::ocr_dpi(3000, 3000, 300);
     EXPECT_LT(dpi, 300);
     EXPECT_LE((3000 * dpi / 72) * (3000 * dpi / 72), cells::limits::MAX_OCR_PIXELS);
 }

@@ -23,7 +23,7 @@ TEST(OcrRecheck, AReadingThatMakesTheRowHoldIsKept) {
     cells::grid rows = invoice();
     std::map<std::pair<size_t, size_t>, std::string> asked;
     const int changed =
-        ocr::_reread_suspects(rows, [&](size_t r, size_t c, const std::string& allowed) {
+        ocr::reread_suspect_cells(rows, [&](size_t r, size_t c, const std::string& allowed) {
             asked[{r, c}] = allowed;
             return std::optional<std::string>(c == 4 ? "6.084,00" : rows[r][c]);
         });
@@ -37,20 +37,21 @@ TEST(OcrRecheck, AReadingThatMakesTheRowHoldIsKept) {
 TEST(OcrRecheck, AReadingThatDoesNotHelpIsDropped) {
     for (const char* reading : {"6.035,00", "", "abc"}) {
         cells::grid rows = invoice();
-        const int changed = ocr::_reread_suspects(rows, [&](size_t, size_t, const std::string&) {
-            return std::optional<std::string>(reading);
-        });
+        const int changed =
+            ocr::reread_suspect_cells(rows, [&](size_t, size_t, const std::string&) {
+                return std::optional<std::string>(reading);
+            });
         EXPECT_EQ(changed, 0) << reading;
         EXPECT_EQ(rows, invoice()) << reading;
     }
     cells::grid clean = invoice();
     clean[3][4] = "6.084,00";
     int calls = 0;
-    EXPECT_EQ(ocr::_reread_suspects(clean,
-                                    [&](size_t, size_t, const std::string&) {
-                                        ++calls;
-                                        return std::optional<std::string>();
-                                    }),
+    EXPECT_EQ(ocr::reread_suspect_cells(clean,
+                                        [&](size_t, size_t, const std::string&) {
+                                            ++calls;
+                                            return std::optional<std::string>();
+                                        }),
               0);
     EXPECT_EQ(calls, 0);
 }

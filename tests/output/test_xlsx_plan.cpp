@@ -106,7 +106,7 @@ TEST(Style, HeaderAndRectangle) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         output::sheet_plan ws{.title = "T", .rows = c.rows, .clean_on_write = true};
-        output::_style(ws);
+        output::style_plan(ws);
         EXPECT_EQ(ws.header_cols, c.header_cols) << "case " << i;
         EXPECT_EQ(ws.freeze.has_value(), c.header_cols > 0) << "case " << i;
         if (ws.freeze) {

@@ -95,7 +95,7 @@ TEST(PrivateUploads, AFolderOfOursAloneWhereLeftOversOfTheDeadAreCleared) {
     fs::create_directories(run);
     ::chmod(run.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    const std::string uploads = server::_private_upload_dir();
+    const std::string uploads = server::private_upload_dir();
     EXPECT_EQ(uploads, run + "/varneko");
     struct stat st;
     ASSERT_EQ(::stat(uploads.c_str(), &st), 0);
@@ -109,19 +109,19 @@ TEST(PrivateUploads, AFolderOfOursAloneWhereLeftOversOfTheDeadAreCleared) {
     const std::string ours = uploads + "/_tmp_images_" + std::to_string(getpid()) + "_XyZ789.pdf";
     const std::string other = uploads + "/notlar.txt";
     for (const auto& p : {stale, ours, other}) testsupport::write_file(p, "%PDF");
-    server::_remove_stale_uploads(uploads);
+    server::remove_stale_uploads(uploads);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(ours));
     EXPECT_TRUE(fs::exists(other));
 
     // A folder that others can enter is made private again; a link in its place is refused.
     ::chmod(uploads.c_str(), 0777);
-    EXPECT_EQ(server::_private_upload_dir(), uploads);
+    EXPECT_EQ(server::private_upload_dir(), uploads);
     ASSERT_EQ(::stat(uploads.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     fs::remove_all(uploads);
     fs::create_directory_symlink(dir.path, uploads);
-    EXPECT_THROW(server::_private_upload_dir(), std::runtime_error);
+    EXPECT_THROW(server::private_upload_dir(), std::runtime_error);
     unsetenv("XDG_RUNTIME_DIR");
 }
 

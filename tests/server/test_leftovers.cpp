@@ -86,7 +86,7 @@ TEST(Leftovers, APidTakenOverByAnotherProcessIsNoOwner) {
             testsupport::write_file(d + "/" + name, "%PDF");
         }
     }
-    server::_remove_stale_uploads(d);
+    server::remove_stale_uploads(d);
     for (const auto& [name, kept] : cases) EXPECT_EQ(fs::exists(d + "/" + name), kept) << name;
     ::kill(living, SIGKILL);
     ::waitpid(living, nullptr, 0);

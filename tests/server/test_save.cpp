@@ -142,10 +142,10 @@ TEST(BuildRoute, FailuresLeaveNothingBehind) {
 
 TEST(UniquePath, FirstFreeNameWithTheNumberBeforeTheExtension) {
     testsupport::temp_dir dir;
-    EXPECT_EQ(server::_unique_path(dir.path.string(), " a:b ", "xlsx"), dir / "ab.xlsx");
+    EXPECT_EQ(server::unique_path(dir.path.string(), " a:b ", "xlsx"), dir / "ab.xlsx");
     testsupport::write_file(dir / "ab.xlsx", "");
     fs::create_directory(dir.path / "ab (2).xlsx");
-    EXPECT_EQ(server::_unique_path(dir.path.string(), "ab", "xlsx"), dir / "ab (3).xlsx");
+    EXPECT_EQ(server::unique_path(dir.path.string(), "ab", "xlsx"), dir / "ab (3).xlsx");
     EXPECT_FALSE(fs::exists(dir / "ab (3).xlsx"));
 }
 

@@ -275,7 +275,7 @@ TEST(Fetch, ATricklingAnswerIsCutAtTheLimit) {
         });
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(server::_fetch(srv.url("/yavas"), "", 1s), std::nullopt);
+    EXPECT_EQ(server::fetch_url(srv.url("/yavas"), "", 1s), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     stop = true;
 }
@@ -283,9 +283,9 @@ TEST(Fetch, ATricklingAnswerIsCutAtTheLimit) {
 TEST(Fetch, ABodyFarBeyondAManifestIsRefused) {
     manifest_server srv;
     srv.serve(std::string(2 << 20, ' ') + "{}");
-    EXPECT_EQ(server::_fetch(srv.url(), "", 6s), std::nullopt);
+    EXPECT_EQ(server::fetch_url(srv.url(), "", 6s), std::nullopt);
     srv.serve(std::string(1000, ' ') + "{}");
-    EXPECT_EQ(server::_fetch(srv.url(), "", 6s), std::string(1000, ' ') + "{}");
+    EXPECT_EQ(server::fetch_url(srv.url(), "", 6s), std::string(1000, ' ') + "{}");
 }
 
 // A self-signed certificate for 127.0.0.1, made with the openssl program.
@@ -313,7 +313,7 @@ TEST(Fetch, HttpsIsVerifiedAgainstTheTrustStore) {
     srv.serve(R"({"version": "1.4"})");
 
     // Trusted: the exchange works over HTTPS.
-    EXPECT_EQ(server::_fetch(srv.url(), tls.cert(), 6s), R"({"version": "1.4"})");
+    EXPECT_EQ(server::fetch_url(srv.url(), tls.cert(), 6s), R"({"version": "1.4"})");
     // The system's store does not know this certificate: the check keeps its defaults.
     EXPECT_EQ(check_update(srv.url(), at(T0)), version_record{});
 
@@ -323,7 +323,7 @@ TEST(Fetch, HttpsIsVerifiedAgainstTheTrustStore) {
     srv.on("/asagi", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(plain.url(), 302);
     });
-    EXPECT_EQ(server::_fetch(srv.url("/asagi"), tls.cert(), 6s), std::nullopt);
+    EXPECT_EQ(server::fetch_url(srv.url("/asagi"), tls.cert(), 6s), std::nullopt);
     EXPECT_TRUE(plain.seen.empty());
 }
 
@@ -344,7 +344,7 @@ TEST(VerTuple, ReadsDottedWholeNumbers) {
         {"1.+", {0}},
         {"1 2", {0}},
     };
-    for (const auto& [text, number] : cases) EXPECT_EQ(server::_ver_tuple(text), number) << text;
+    for (const auto& [text, number] : cases) EXPECT_EQ(server::ver_tuple(text), number) << text;
 }
 
 TEST(ParseUrl, SplitsUsableAddressesAndRefusesTheRest) {
@@ -370,7 +370,7 @@ TEST(ParseUrl, SplitsUsableAddressesAndRefusesTheRest) {
         {"http://h/m\n", std::nullopt},
         {"http://h/\xc3\xbc", std::nullopt},
     };
-    for (const auto& [url, parts] : cases) EXPECT_EQ(server::_parse_url(url), parts) << url;
+    for (const auto& [url, parts] : cases) EXPECT_EQ(server::parse_url(url), parts) << url;
 }
 
 TEST(UpdateUrl, ComesFromTheEnvironmentEvenWhenEmpty) {

@@ -2,7 +2,8 @@
 //   fiyat.pdf    two ruled tables on pages 1 and 2, text lines alone on page 3
 //   resimli.pdf  one table and three pictures, one of them too small to be kept
 //   tarama.pdf   a scan of fiyat.pdf's first page, so only OCR can read it
-//   fatura.pdf   an invoice whose fifth row's amount was changed by hand
+//   fatura.pdf   an invoice table with its totals set as lines under it (amounts outside)
+//   hesap.pdf    an invoice whose fifth row's amount was changed by hand
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         fixture::write_pdf((dir / "resimli.pdf").string(), {pictures_page()});
         fixture::write_pdf((dir / "fatura.pdf").string(), {invoice_page()});
         fixture::write_pdf((dir / "tarama.pdf").string(), {fixture::scanned_page(prices, 0, 200)});
-        fixture::write_pdf((dir / "fatura.pdf").string(),
+        fixture::write_pdf((dir / "hesap.pdf").string(),
                            fixture::arithmetic_documents(1, true)[2].pages);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

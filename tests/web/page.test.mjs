@@ -759,7 +759,7 @@ test('reading shows its page, keeps the open document in use, and İptal stops t
 // Last: it ends the service.
 test('a sheet that checks itself: the badge, the suspect cells marked and listed, fixed by an edit, nothing saved', async () => {
   const page = await openPage(W);
-  await upload(page, pdf('fatura.pdf'));
+  await upload(page, pdf('hesap.pdf'));
   await tabs(page).first().waitFor();
   const badge = page.locator('#checkBadge');
   assert.equal(await badge.textContent(), '⚠ 1 satır tutmuyor');
@@ -787,7 +787,7 @@ test('a sheet that checks itself: the badge, the suspect cells marked and listed
   assert.ok(await page.locator('#checkList').isHidden());
   await page.locator('#btnSave').click();
   await page.locator('#saveMsg.ok').waitFor({ timeout: 60000 });
-  const sheet = readXlsx(path.join(W.downloads, 'fatura.xlsx')).sheets.S1;
+  const sheet = readXlsx(path.join(W.downloads, 'hesap.xlsx')).sheets.S1;
   assert.equal(sheet[4][4], num(right));
   assert.equal(sheet.length, 10);
   noProblems(page);

@@ -9,17 +9,17 @@
 
 namespace cells {
 
-// The rows and columns of `rows` that hold a non-blank cell, in order: what _clean_grid keeps.
+// The rows and columns of `rows` that hold a non-blank cell, in order: what clean_grid keeps.
 struct kept_cells {
     std::vector<std::size_t> rows, cols;
 };
-kept_cells _kept_cells(const grid& rows);
+kept_cells kept_cells_of(const grid& rows);
 // Drops blank rows and columns and pads rows to one width; cell texts are left as they are.
-grid _clean_grid(const grid& rows);
+grid clean_grid(const grid& rows);
 // Non-blank cells over all cells; 0.0 for no cells.
-double _fill_ratio(const grid& rows);
+double fill_ratio(const grid& rows);
 // A sheet name cut to the MAX_TITLE_LENGTH characters a title may have.
-std::string _sheet_name(const std::string& name);
+std::string sheet_name(const std::string& name);
 // The name of a sheet read from page `page` (counted from 1): "S{page}", followed by "-{part}"
 // when a part is given ("T2", "metin", "ocr"); every sheet of a page is named here.
 std::string page_sheet_name(int page, const std::string& part = {});

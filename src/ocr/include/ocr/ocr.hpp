@@ -13,11 +13,11 @@ using cells::page_failure;
 using cells::sheet;
 
 // Where the Tesseract program was found at start-up; empty when it was not.
-const std::string& _TESS();
-inline const char* const _TESSDATA = "/opt/homebrew/share/tessdata";
-inline const char* const _OCR_LANG = "tur+eng";
+const std::string& TESS();
+inline const char* const TESSDATA = "/opt/homebrew/share/tessdata";
+inline const char* const OCR_LANG = "tur+eng";
 
-// True when _TESS is set and something exists there now.
+// True when TESS is set and something exists there now.
 bool ocr_available();
 
 // Who watches the pass: told before each page (counted from 1) is started, it may stop the pass

@@ -127,7 +127,7 @@ void style_sheet(sheet_plan& ws, std::size_t ncols, bool header_written);
 
 // build_xlsx's styling: the column count is the longest row's length and row 1 is a header
 // when header_row holds for its normalised values.
-void _style(sheet_plan& ws);
+void style_plan(sheet_plan& ws);
 
 // "A1" notation for a cell, for messages.
 std::string cell_name(cell_pos at);
