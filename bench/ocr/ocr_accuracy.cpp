@@ -40,7 +40,7 @@ std::string amount(std::mt19937& rng, bool negative_ok) {
     const long cents = std::uniform_int_distribution<long>(100, 2'500'000)(rng);
     std::string whole = std::to_string(cents / 100);
     for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(static_cast<size_t>(i), ".");
+        whole.insert(static_cast<size_t>(i), 1, '.');
     char dec[8];
     std::snprintf(dec, sizeof dec, ",%02ld", cents % 100);
     const bool neg = negative_ok && std::uniform_int_distribution<int>(0, 3)(rng) == 0;
@@ -74,11 +74,11 @@ table make_table(std::mt19937& rng, int seed) {
             std::string name = NAMES[std::uniform_int_distribution<int>(0, 17)(rng)];
             // Wrapped names only where a rule keeps the lines together.
             if (t.ruled && r % 3 == 1) name += "\nparti " + std::to_string(r * 7 + 3);
-            t.cells.push_back(
-                {"A-" + std::to_string(1000 + r * 37 + seed), name,
-                 UNITS[std::uniform_int_distribution<int>(0, 4)(rng)],
-                 amount(rng, false) + (r % 2 ? " ₺" : " TL"),
-                 "%" + std::to_string(std::array<int, 3>{1, 10, 20}[static_cast<size_t>(r % 3)])});
+            t.cells.push_back({"A-" + std::to_string(1000 + r * 37 + seed), name,
+                               UNITS[std::uniform_int_distribution<int>(0, 4)(rng)],
+                               amount(rng, false) + (r % 2 ? " ₺" : " TL"),
+                               std::string("%").append(std::to_string(
+                                   std::array<int, 3>{1, 10, 20}[static_cast<size_t>(r % 3)]))});
         }
     } else {
         t.title = "Cari Hesap Ekstresi";

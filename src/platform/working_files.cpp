@@ -35,6 +35,8 @@ std::optional<unsigned long long> start_time(pid_t pid) {
     try {
         return std::stoull(stat.substr(at + 1));
     } catch (...) {
+        // An owner whose start time cannot be read is treated as unknown, never as dead.
+        std::fprintf(stderr, "varneko: süreç başlangıç zamanı okunamadı: %s\n", stat.c_str());
         return std::nullopt;
     }
 }

@@ -72,6 +72,7 @@ int read_one_document(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         say(std::string("hata ") + e.what());
     } catch (...) {
+        cells::log_failure("PDF okunamadı", cells::current_reason());
         say("hata ");
     }
     return 1;

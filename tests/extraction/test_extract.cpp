@@ -279,7 +279,7 @@ TEST(Extract, TurkishDocumentsGiveTheirTablesAsSheets) {
     for (const fixture::document& d : fixture::table_documents(4)) {
         const auto r = extract(d.pages);
         for (size_t pg = 0; pg < d.pages.size(); ++pg) {
-            const std::string prefix = "S" + std::to_string(pg + 1);
+            const std::string prefix = std::string("S").append(std::to_string(pg + 1));
             std::vector<fixture::grid> found;
             for (const auto& s : r.sheets)
                 if (s.kind == "table" && (s.name == prefix || s.name.rfind(prefix + "-T", 0) == 0))
@@ -303,7 +303,7 @@ TEST(Extract, TurkishBusinessPagesGiveTheirTablesAsSheets) {
         for (const fixture::document& d : fixture::layout_documents(seed)) {
             const auto r = extract(d.pages);
             for (size_t pg = 0; pg < d.pages.size(); ++pg) {
-                const std::string prefix = "S" + std::to_string(pg + 1);
+                const std::string prefix = std::string("S").append(std::to_string(pg + 1));
                 std::vector<fixture::grid> found;
                 for (const auto& s : r.sheets)
                     if (s.name == prefix || s.name.rfind(prefix + "-", 0) == 0)
