@@ -36,8 +36,8 @@ std::string usage_text(std::string_view program, const usage& u) {
     const std::string indent = std::string(ROW_INDENT) + std::string(width + TEXT_GAP, ' ');
 
     std::string out = "Kullanım: " + std::string(program);
-    if (!u.synopsis.empty()) out += " " + std::string(u.synopsis);
-    out += "\n" + std::string(u.description) + "\n";
+    if (!u.synopsis.empty()) out.append(" ").append(u.synopsis);
+    out.append("\n").append(u.description).append("\n");
     for (const auto& r : rows) {
         out += std::string(ROW_INDENT) + std::string(r.option) +
                std::string(width + TEXT_GAP - chars(r.option), ' ');

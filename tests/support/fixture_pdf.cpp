@@ -145,6 +145,27 @@ void append_content(fz_context* ctx, pdf_document* doc, pdf_obj* pobj, const std
     pdf_dict_put_drop(ctx, pobj, PDF_NAME(Contents), arr);
 }
 
+// Adds one image object to the document; MuPDF's error passes on to the caller's fz_try. A
+// function of its own, so that no setjmp sits in the loop over the pages and their images.
+pdf_obj* add_image(fz_context* ctx, pdf_document* doc, const std::string& bytes) {
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
+    fz_buffer* buf = fz_new_buffer_from_copied_data(
+        ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    fz_image* img = nullptr;
+    fz_var(img);
+    fz_try(ctx) {
+        img = fz_new_image_from_buffer(ctx, buf);
+        ref = pdf_add_image(ctx, doc, img);
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, img);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return ref;
+}
+
 // Sets /Rotate, places keyed (shared) images and appends raw content where a page asks.
 void finish_pages(const std::string& path, const std::vector<page>& pages) {
     bool needed = false;
@@ -170,22 +191,7 @@ void finish_pages(const std::string& path, const std::vector<page>& pages) {
             for (const auto& im : p.images) {
                 if (im.key.empty()) continue;
                 pdf_obj*& ref = shared[im.key];
-                if (!ref) {
-                    fz_buffer* buf = fz_new_buffer_from_copied_data(
-                        ctx, reinterpret_cast<const unsigned char*>(im.bytes.data()),
-                        im.bytes.size());
-                    fz_image* img = nullptr;
-                    fz_var(img);
-                    fz_try(ctx) {
-                        img = fz_new_image_from_buffer(ctx, buf);
-                        ref = pdf_add_image(ctx, doc, img);
-                    }
-                    fz_always(ctx) {
-                        fz_drop_image(ctx, img);
-                        fz_drop_buffer(ctx, buf);
-                    }
-                    fz_catch(ctx) fz_rethrow(ctx);
-                }
+                if (!ref) ref = add_image(ctx, doc, im.bytes);
                 pdf_obj* res = pdf_dict_get(ctx, pobj, PDF_NAME(Resources));
                 if (!res) res = pdf_dict_put_dict(ctx, pobj, PDF_NAME(Resources), 2);
                 pdf_obj* xobj = pdf_dict_get(ctx, res, PDF_NAME(XObject));
