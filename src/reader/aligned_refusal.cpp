@@ -58,9 +58,23 @@ std::optional<std::string> not_a_pair(const cell_grid& rows, size_t numeric_colu
     return std::nullopt;
 }
 
+// A small box of labels with amounts: every row a label and a Turkish amount with its kuruş,
+// the amounts flush right (a statement's summary beside its table, a slip's totals box). The
+// lines of a letterhead or an address carry phone, tax and account numbers and dates, and
+// labels with colons: none of them is such a box.
+bool label_amount_box(const cell_grid& rows) {
+    if (rows.size() < box_min_rows || rows.size() >= totals_max_rows || rows[0].size() != 2)
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [](const auto& r) {
+        return filled(r[0]) && filled(r[1]) && !numeric(*r[0]) && r[0]->back() != ':' &&
+               turkish_amount(*r[1]);
+    });
+}
+
 }  // namespace
 
-std::optional<std::string> not_data(const cell_grid& rows) {
+std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right) {
+    if (amounts_flush_right && label_amount_box(rows)) return std::nullopt;
     const size_t nrows = rows.size();
     if (nrows < min_rows) return "fewer than three rows";
     const size_t cols = rows[0].size();

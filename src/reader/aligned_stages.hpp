@@ -19,6 +19,8 @@ size_t word_count(const std::string& s);
 // A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
 // digits, and it is at most three words.
 bool numeric(const std::string& s);
+// An amount of money as Turkish prints it, with its kuruş: "1.234,56", "-12,50", "500,00 TL".
+bool turkish_amount(const std::string& s);
 // A date or a month ("03.12.2026", "2026-12", "3/19/2014", "2019年05月"): digit groups with
 // a year among them. An entry's date, not an amount.
 bool dated(const std::string& s);
@@ -204,7 +206,16 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 
 // Why rows of cells (the first one may be a header) are no data, in the words varneko-inspect
 // prints; nothing when they are data.
-std::optional<std::string> not_data(const cell_grid& rows);
+// `amounts_flush_right`: the cells of a grid of two columns end at one x in the second column.
+std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right = false);
+
+// ---- Blocks side by side (aligned_blocks.cpp) ----
+
+// The lines cut into the copies of a document printed side by side (the same lines repeated at
+// one offset); the lines whole when they are no copies.
+std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines);
+// Each copy cut into the text blocks that stand side by side (text_blocks_apart).
+std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& lines);
 
 // ---- Two tables side by side (aligned_sides.cpp) ----
 

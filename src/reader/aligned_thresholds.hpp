@@ -1,6 +1,6 @@
 // The numbers behind the finder of tables without rules, each with its reason. The decision each
 // belongs to is named after it: [data] "precision first", [column] "what a column is", [end]
-// "what ends a table", [none] "what is no table" (docs/decisions.md, "Tables without rules").
+// "what ends a table", [none] "what is no table", [blocks] "blocks side by side" (docs/decisions.md, "Tables without rules").
 // Lengths are points; "heights" are a line's height, "sizes" a font size.
 #pragma once
 
@@ -124,6 +124,9 @@ constexpr share prose_sentences{3, 10};
 // [data] Two columns need four rows; a headerless pair of labels and amounts under this many
 // rows is a totals block.
 constexpr size_t pair_min_rows = 4, totals_max_rows = 6;
+// [data] A box of labels with amounts flush right is a table from three rows on (fewer than
+// `totals_max_rows`; longer pairs are judged as any).
+constexpr size_t box_min_rows = 3;
 // [data] Without numbers, short entries in five rows at least.
 constexpr size_t list_min_rows = 5;
 
@@ -133,5 +136,21 @@ constexpr size_t label_min_distinct = 3;
 constexpr share label_text{8, 10}, label_distinct{9, 10};
 // [end] Each part keeps three rows, and the whole has four columns to cut.
 constexpr size_t side_min_rows = 3, side_min_columns = 4;
+
+// ---- Blocks side by side ----
+// [blocks] Copies of a document side by side are each a receipt or a page wide at least.
+constexpr double copy_min_width = 144;
+// [blocks] A renderer places each copy at one offset: twins stand this close to it.
+constexpr double copy_tolerance = 0.5;
+// [blocks] Copies are told from the text of a page of this many words at least, nearly all of
+// which (but a copy's number, "2. Nüsha") have a twin; lines longer than this are no copies'
+// (and bound the pairs looked at).
+constexpr size_t copies_min_words = 20, copies_max_line_words = 60;
+constexpr share copy_twins{7, 10};
+// [blocks] Page columns stand this many font sizes apart at least (a bill's halves stand seven
+// or more apart; a table's columns closer) ...
+constexpr double halves_gutter_sizes = 4;
+// [blocks] ... and this share of the right block's lines starts with a label.
+constexpr share halves_labels{3, 4};
 
 }  // namespace reader::tables::aligned

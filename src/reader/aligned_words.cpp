@@ -31,6 +31,36 @@ bool numeric(const std::string& s) {
     return digits > 0 && digits >= letters && word_count(s) <= numeric_max_words;
 }
 
+bool turkish_amount(const std::string& cell) {
+    std::string s = cell;
+    for (const char* currency : {" TL", "TL", " \u20BA", "\u20BA"}) {
+        const std::string c = currency;
+        if (s.size() > c.size() && s.compare(s.size() - c.size(), c.size(), c) == 0) {
+            s.resize(s.size() - c.size());
+            break;
+        }
+    }
+    if (!s.empty() && s.front() == '-') s.erase(0, 1);
+    // Groups of three digits after the first, parted by dots, then a comma and the kuruş.
+    const size_t comma = s.find(',');
+    if (comma == std::string::npos || comma == 0 || s.size() != comma + 3) return false;
+    if (!std::all_of(s.begin() + static_cast<std::ptrdiff_t>(comma) + 1, s.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    size_t run = 0;
+    for (size_t i = comma; i-- > 0;) {
+        if (s[i] == '.') {
+            if (run != 3) return false;
+            run = 0;
+        } else if (s[i] >= '0' && s[i] <= '9') {
+            if (++run > 3 && s.find('.') != std::string::npos) return false;
+        } else {
+            return false;
+        }
+    }
+    return run > 0;
+}
+
 bool dated(const std::string& s) {
     // "年" (year) or "月" (month): an East Asian date.
     if (s.find("\xE5\xB9\xB4") != std::string::npos || s.find("\xE6\x9C\x88") != std::string::npos)

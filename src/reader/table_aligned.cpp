@@ -97,6 +97,18 @@ void cut_columns(row_grid& g, const std::vector<line_view>& views,
             if (!whole_line[i] && views[i].chunks.size() == 1) whole_line[i] = 1;
 }
 
+// A grid of two columns whose second column's cells all end at one x (amounts set flush right).
+bool second_flush_right(const row_grid& g) {
+    if (g.cols() != 2) return false;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const built_row& r : g.rows) {
+        if (!r.cells[1] || r.cells[1]->empty()) continue;
+        lo = std::min(lo, r.extent[1].second);
+        hi = std::max(hi, r.extent[1].second);
+    }
+    return hi >= lo && hi - lo <= pen_tolerance;
+}
+
 }  // namespace
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
@@ -123,19 +135,20 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     join_wrapped_cells(g, multi);
     cell_grid cells;
     for (const built_row& r : g.rows) cells.push_back(r.cells);
-    if (std::optional<std::string> reason = not_data(cells)) return refuse(*reason);
+    if (std::optional<std::string> reason = not_data(cells, second_flush_right(g)))
+        return refuse(*reason);
     return table_of(g, lines, first, last);
 }
 
-std::vector<table> aligned_tables(const std::vector<text_line>& lines,
-                                  const std::vector<rect>& taken,
-                                  std::vector<table_candidate>* refused) {
-    const free_text text = free_lines(lines, taken);
+namespace {
+
+// The tables of one block of free lines, refused candidates named in `refused`.
+void block_tables(const free_text& text, std::vector<table>& out,
+                  std::vector<table_candidate>* refused) {
     std::vector<line_view> views;
     views.reserve(text.lines.size());
     for (size_t i = 0; i < text.lines.size(); ++i)
         views.push_back({&text.lines[i], line_chunks(text.lines[i]), text.gap_above[i]});
-    std::vector<table> out;
     std::string why;
     for (const region& r : lines_to_regions(views)) {
         if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why)) {
@@ -150,6 +163,31 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
         for (size_t i = r.first; i < r.last; ++i) box = unite(box, text.lines[i].box);
         refused->push_back({"aligned", box, why});
     }
+}
+
+// A block cut out of the page's lines, with the white space above each of its lines.
+free_text block_text(std::vector<text_line> lines) {
+    free_text out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.gap_above.push_back(i == 0 ? 0 : std::max(0.0, lines[i].box.y0 - lines[i - 1].box.y1));
+    out.lines = std::move(lines);
+    return out;
+}
+
+}  // namespace
+
+std::vector<table> aligned_tables(const std::vector<text_line>& lines,
+                                  const std::vector<rect>& taken,
+                                  std::vector<table_candidate>* refused) {
+    const free_text text = free_lines(lines, taken);
+    std::vector<table> out;
+    std::vector<std::vector<text_line>> blocks = blocks_apart(text.lines);
+    // Blocks side by side are read one by one: their lines joined across would make rows of
+    // unrelated text.
+    if (blocks.size() == 1)
+        block_tables(text, out, refused);
+    else
+        for (auto& block : blocks) block_tables(block_text(std::move(block)), out, refused);
     return out;
 }
 

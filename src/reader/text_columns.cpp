@@ -76,8 +76,10 @@ struct split {
     double x = 0;
 };
 
-// The longest run of lines that reads as two blocks apart at one gap, if any.
-std::optional<split> best_split(const std::vector<std::vector<span>>& ps) {
+// The longest run of lines that reads as two blocks apart at one gap (and passes `more`), if
+// any.
+std::optional<split> best_split(const std::vector<text_line>& lines,
+                                const std::vector<std::vector<span>>& ps, const cut_test& more) {
     std::vector<double> gaps;
     for (const auto& line : ps)
         for (size_t i = 1; i < line.size(); ++i) gaps.push_back((line[i - 1].x1 + line[i].x0) / 2);
@@ -92,7 +94,8 @@ std::optional<split> best_split(const std::vector<std::vector<span>>& ps) {
             }
             size_t to = from;
             while (to < ps.size() && !crossed(ps[to], x)) ++to;
-            if ((!best || to - from > best->to - best->from) && blocks_apart(ps, from, to, x))
+            if ((!best || to - from > best->to - best->from) && blocks_apart(ps, from, to, x) &&
+                (!more || more(lines, from, to, x)))
                 best = split{from, to, x};
             from = to;
         }
@@ -115,13 +118,13 @@ text_line part_of(const text_line& line, double x, bool left) {
     return out;
 }
 
-void read_apart(const std::vector<text_line>& lines, int depth,
+void read_apart(const std::vector<text_line>& lines, int depth, const cut_test& more,
                 std::vector<std::vector<text_line>>& out) {
     if (lines.empty()) return;
     std::vector<std::vector<span>> ps;
     ps.reserve(lines.size());
     for (const auto& l : lines) ps.push_back(phrases(l));
-    const std::optional<split> s = depth < max_depth ? best_split(ps) : std::nullopt;
+    const std::optional<split> s = depth < max_depth ? best_split(lines, ps, more) : std::nullopt;
     if (!s) {
         out.push_back(lines);
         return;
@@ -134,17 +137,18 @@ void read_apart(const std::vector<text_line>& lines, int depth,
         if (text_line p = part_of(lines[l], s->x, true); !p.words.empty()) left.push_back(p);
         if (text_line p = part_of(lines[l], s->x, false); !p.words.empty()) right.push_back(p);
     }
-    read_apart(above, depth + 1, out);
-    read_apart(left, depth + 1, out);
-    read_apart(right, depth + 1, out);
-    read_apart(below, depth + 1, out);
+    read_apart(above, depth + 1, more, out);
+    read_apart(left, depth + 1, more, out);
+    read_apart(right, depth + 1, more, out);
+    read_apart(below, depth + 1, more, out);
 }
 
 }  // namespace
 
-std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines) {
+std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines,
+                                                      const cut_test& more) {
     std::vector<std::vector<text_line>> out;
-    read_apart(lines, 0, out);
+    read_apart(lines, 0, more, out);
     return out;
 }
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the e-invoice fixtures (HTML) and renders each with Chromium and wkhtmltopdf.
+"""Writes the business document fixtures (HTML) and renders each with Chromium and wkhtmltopdf.
 
-The companies, items and numbers are invented. The layout follows what integrators print from
+The companies, items and numbers are invented. The e-invoices follow what integrators print from
 the invoice XML: a ruled item table, a ruled totals box under its right part whose column edges
-are its own, an amount in words and a bank table. Run from anywhere; the PDFs are committed and
-the tests read them (nothing here runs at build or test time).
+are its own, an amount in words and a bank table. The bills set two halves side by side (reading
+details and charges at the left, dates and the amount due at the right) whose lines meet row by
+row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
+of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
+of the documents to write (all when none); the PDFs are committed and the tests read them
+(nothing here runs at build or test time).
 
-    tests/documents/make_documents.py
+    tests/documents/make_documents.py [NAME...]
 """
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -148,7 +153,205 @@ EGE = {
               ["Kuzey Katılım Bankası", "Bornova", "40098871", "TL", "TR59 0020 5000 0040 0988 7100 03"]],
 }
 
-DOCUMENTS = {"einvoice_anadolu": ANADOLU, "einvoice_ege": EGE}
+def page(title, body, landscape=False):
+    size = "@page { size: A4 landscape; margin: 8mm; } .page { width: auto; }" if landscape else ""
+    return (f"<!DOCTYPE html><html lang='tr'><head><meta charset='utf-8'><title>{title}</title>"
+            f"<style>{STYLE}{size}</style></head><body><div class='page'>{body}</div>"
+            f"</body></html>")
+
+
+def pairs(rows, style=""):
+    """A box of labels and values without rules, values flush right."""
+    body = "".join(f"<tr><td>{k}</td><td class='n'>{v}</td></tr>" for k, v in rows)
+    return f"<table class='plain' style='width:100%; {style}'>{body}</table>"
+
+
+# ---- Bills: two halves side by side ----
+
+def bill(doc):
+    left = ""
+    for title, rows in doc["left"]:
+        left += f"<p style='margin:8px 0 2px'><b>{title}</b></p>"
+        if rows and len(rows[0]) > 2:
+            left += ("<table class='plain' style='width:100%'>" + "".join(
+                "<tr>" + "".join(f"<td class='n'>{v}</td>" if i else f"<td>{v}</td>"
+                                 for i, v in enumerate(r)) + "</tr>" for r in rows) + "</table>")
+        else:
+            left += pairs(rows)
+    right = ""
+    for title, rows in doc["right"]:
+        right += f"<p style='margin:8px 0 2px'><b>{title}</b></p>" + pairs(rows)
+    gutter = doc.get("gutter", "14%")
+    body = f"""
+<table class="plain" style="width:100%"><tr>
+<td style="width:60%"><b>{doc['seller'][0]}</b><br>{'<br>'.join(doc['seller'][1:])}</td>
+<td style="text-align:right"><b>{doc['title']}</b></td></tr></table>
+<p>{'<br>'.join(doc['customer'])}</p>
+<table class="plain" style="width:100%"><tr>
+<td style="width:46%">{left}</td><td style="width:{gutter}"></td><td>{right}</td></tr></table>
+<p style="margin-top:14px">{doc['note']}</p>"""
+    return page(doc["title"], body)
+
+
+ELEKTRIK = {
+    "title": "ELEKTRİK FATURASI",
+    "seller": ["KUZEYDOĞU ELEKTRİK PERAKENDE SATIŞ A.Ş.", "Cumhuriyet Cad. No:41 Merkez / SAMSUN",
+               "Müşteri Hizmetleri 0850 000 41 41"],
+    "customer": ["Abone: DENİZ KIRTASİYE - HAKAN ÖZTÜRK", "Tesisat No: 4001827731",
+                 "Adres: Çarşı Mah. Lale Sok. No:8 Atakum / SAMSUN"],
+    "left": [("Okuma Bilgileri", [("İlk Endeks", "18.204,000"), ("Son Endeks", "18.517,000"),
+                                  ("Tüketim (kWh)", "313,000")]),
+             ("Fatura Detayı", [("Enerji Bedeli", "612,40"), ("Dağıtım Bedeli", "298,15"),
+                                ("Diğer Bedeller", "106,80"), ("KDV (%20)", "203,47"),
+                                ("Fatura Tutarı", "1.220,82")])],
+    "right": [("Fatura Bilgileri", [("Fatura Tarihi", "13.10.2026"), ("Son Ödeme Tarihi", "27.10.2026"),
+                                    ("Okuma Tarihi", "10.10.2026"), ("Fatura No", "KEP2026004418230"),
+                                    ("Dönem", "09/2026")]),
+              ("Ödeme", [("Önceki Borç", "0,00"), ("Ödenecek Tutar", "1.220,82 TL")])],
+    "note": "Faturanızı son ödeme tarihine kadar anlaşmalı bankalardan ödeyebilirsiniz.",
+}
+
+DOGALGAZ = {
+    "title": "DOĞAL GAZ FATURASI",
+    "seller": ["TRAKYA GAZ DAĞITIM A.Ş.", "Hürriyet Bulvarı No:203 Süleymanpaşa / TEKİRDAĞ",
+               "Çağrı Merkezi 187"],
+    "customer": ["Abone: ÇINAR PASTANESİ - SELİN AYDIN", "Sözleşme Hesap No: 7720048815"],
+    "left": [("Sayaç Okuma", [("Sayaç", "İlk", "Son", "Tüketim"),
+                              ("G4-118273", "4.102", "4.389", "287"),
+                              ("Düzeltme", "", "", "3")]),
+             ("Tutar Detayı", [("Gaz Bedeli (m³)", "2.931,74"), ("Sayaç Okuma Bedeli", "12,60"),
+                               ("ÖTV", "58,40"), ("KDV (%20)", "600,55"), ("Toplam", "3.603,29")])],
+    "right": [("Fatura", [("Fatura Tarihi", "05.11.2026"), ("Son Ödeme Tarihi", "19.11.2026"),
+                          ("Tüketim Dönemi", "01.10.2026 - 31.10.2026"),
+                          ("Tüketim (m³)", "290")]),
+              ("Ödenecek", [("Gecikme Zammı", "0,00"), ("Ödenecek Tutar", "3.603,29 TL")])],
+    "gutter": "20%",
+    "note": "Otomatik ödeme talimatı için şubemize başvurabilirsiniz.",
+}
+
+
+# ---- Tax slips: small boxes of labels and amounts ----
+
+def slip(doc):
+    head = "".join(f"<th>{c}</th>" for c in doc["columns"])
+    rows = "".join("<tr>" + "".join(f"<td>{v}</td>" if i <= 1 else f"<td class='n'>{v}</td>"
+                                     for i, v in enumerate(r)) + "</tr>" for r in doc["rows"])
+    boxes = ""
+    for i, (title, rows_) in enumerate(doc["boxes"]):
+        frame = "border:1px solid #000" if i % 2 == 0 else "background:#e4e4e4"
+        boxes += (f"<td style='width:44%; vertical-align:top'><div style='{frame}; padding:4px'>"
+                  f"{f'<b>{title}</b>' if title else ''}{pairs(rows_)}</div></td>")
+        if i % 2 == 0:
+            boxes += "<td style='width:12%'></td>"
+    body = f"""
+<p style="text-align:center"><b>{doc['title']}</b></p>
+<table class="plain" style="width:100%"><tr><td>{'<br>'.join(doc['office'])}</td>
+<td>{'<br>'.join(doc['payer'])}</td></tr></table>
+<table style="width:100%; margin-top:10px"><tr>{head}</tr>{rows}</table>
+<table class="plain" style="width:100%; margin-top:16px"><tr>{boxes}</tr></table>
+<p style="margin-top:14px">{doc['note']}</p>"""
+    return page(doc["title"], body)
+
+
+TAHAKKUK = {
+    "title": "TAHAKKUK FİŞİ",
+    "office": ["Vergi Dairesi: Kadıköy", "Tahakkuk No: 2026KDV0048811", "Onay Zamanı: 26.11.2026 14:02"],
+    "payer": ["Mükellef: MAVİ LİMAN GIDA TİC. LTD. ŞTİ.", "VKN: 6120047781", "Dönem: 10/2026"],
+    "columns": ["Vergi Kodu", "Türü", "Matrah", "Tahakkuk Eden", "Mahsup Edilen", "Ödenecek"],
+    "rows": [["0015", "KDV", "1.284.455,10", "256.891,02", "0,00", "256.891,02"],
+             ["1048", "Damga Vergisi", "0,00", "443,90", "0,00", "443,90"]],
+    "boxes": [("Ödeme Özeti", [("Ödenecek Vergi", "256.891,02"), ("Damga Vergisi", "443,90"),
+                              ("Gecikme Faizi", "0,00"), ("Toplam Ödenecek", "257.334,92")]),
+              ("Devreden", [("Önceki Dönemden Devreden", "18.402,55"),
+                            ("Sonraki Döneme Devreden", "0,00"),
+                            ("İade Edilecek", "0,00")])],
+    "note": "Son ödeme tarihi 26.11.2026 günüdür.",
+}
+
+MUHTASAR = {
+    "title": "MUHTASAR VE PRİM HİZMET BEYANNAMESİ TAHAKKUK FİŞİ",
+    "office": ["Vergi Dairesi: Osmangazi", "Tahakkuk No: 2026MUH0093027"],
+    "payer": ["Mükellef: ÖZKAN OTOMOTİV YEDEK PARÇA A.Ş.", "VKN: 7090012254", "Dönem: 11/2026"],
+    "columns": ["Vergi Kodu", "Türü", "Matrah", "Tahakkuk Eden", "Ödenecek"],
+    "rows": [["0003", "Gelir Vergisi Stopajı", "412.880,00", "61.932,00", "61.932,00"],
+             ["1048", "Damga Vergisi", "412.880,00", "3.133,76", "3.133,76"],
+             ["0022", "Kira Stopajı", "48.000,00", "9.600,00", "9.600,00"]],
+    "boxes": [("", [("Tahakkuk Eden", "74.665,76"), ("Ödenecek", "74.665,76"),
+                    ("Gecikme Faizi", "0,00")]),
+              ("", [("Peşin Ödenen", "12.000,00"), ("Kalan", "62.665,76"),
+                         ("Taksit Tutarı", "31.332,88"), ("Gecikme Zammı", "0,00")])],
+    "note": "Bu fiş elektronik ortamda onaylanmıştır.",
+}
+
+
+# ---- e-Arşiv print: three copies side by side on a landscape page ----
+
+def earsiv_copy(doc, copy):
+    head = "".join(f"<th>{c}</th>" for c in doc["columns"])
+    rows = "".join("<tr>" + "".join(f"<td>{v}</td>" if i == 1 else f"<td class='n'>{v}</td>"
+                                     for i, v in enumerate(r)) + "</tr>" for r in doc["rows"])
+    tot = "".join(f"<tr><td style='text-align:right'>{k}</td><td class='n'>{v}</td></tr>"
+                  for k, v in doc["totals"])
+    # Printers of receipt-sized invoices often draw no rules at all.
+    rule = "" if doc.get("ruled", True) else "plain"
+    return f"""
+<div style="font-size:7pt">
+<p style="text-align:center; margin:0"><b>{doc['seller'][0]}</b><br>{'<br>'.join(doc['seller'][1:])}</p>
+<p style="text-align:center; margin:4px 0"><b>e-ARŞİV FATURA</b> ({copy})</p>
+<table class="plain"><tr><td>Fatura No</td><td>{doc['number']}</td></tr>
+<tr><td>Tarih</td><td>{doc['date']}</td></tr><tr><td>Saat</td><td>{doc['time']}</td></tr></table>
+<p style="margin:4px 0">SAYIN {'<br>'.join(doc['buyer'])}</p>
+<table class="{rule}" style="width:100%">{'<tr>' + head + '</tr>'}{rows}</table>
+<table class="{rule}" style="width:70%; margin-left:auto">{tot}</table>
+<p style="margin:4px 0">{doc['words']}</p>
+</div>"""
+
+
+def earsiv(doc):
+    copies = "".join(f"<td style='width:31%; vertical-align:top'>{earsiv_copy(doc, c)}</td>"
+                     + ("<td style='width:3.5%'></td>" if i < 2 else "")
+                     for i, c in enumerate(["1. Nüsha", "2. Nüsha", "3. Nüsha"]))
+    body = f"<table class='plain' style='width:100%'><tr>{copies}</tr></table>"
+    return page("e-Arşiv Fatura", body, landscape=True)
+
+
+EARSIV = {
+    "seller": ["LİMON KAFE GIDA - ECE YURT", "İstiklal Cad. No:12 Beyoğlu / İSTANBUL",
+               "Beyoğlu V.D. 1234509876"],
+    "number": "LKF2026000012873",
+    "date": "21.12.2026",
+    "time": "13:47:05",
+    "buyer": ["NİSAN REKLAM AJANSI LTD. ŞTİ.", "VKN: 6330018842"],
+    "columns": ["Sıra", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV", "Tutar"],
+    "rows": [["1", "Kahvaltı Tabağı", "6", "385,00", "%10", "2.310,00"],
+             ["2", "Türk Kahvesi", "6", "95,00", "%10", "570,00"]],
+    "totals": [("Ara Toplam", "2.880,00"), ("KDV (%10)", "288,00"), ("Genel Toplam", "3.168,00")],
+    "words": "Yalnız: Üç Bin Yüz Altmış Sekiz TL",
+}
+
+EARSIV_PLAIN = {
+    "seller": ["PAPATYA ÇİÇEKÇİLİK - MERT KAYA", "Kordon Boyu No:5 Alsancak / İZMİR",
+               "Konak V.D. 5518204437"],
+    "number": "PCK2026000000915",
+    "date": "08.12.2026",
+    "time": "09:12:44",
+    "buyer": ["ARDA ORGANİZASYON A.Ş.", "VKN: 0910034417"],
+    "columns": ["No", "Ürün", "Adet", "Fiyat", "KDV", "Tutar"],
+    "rows": [["1", "Masa Aranjmanı Büyük", "12", "740,00", "%20", "8.880,00"],
+             ["2", "Kapı Süsü", "2", "1.150,00", "%20", "2.300,00"],
+             ["3", "Teslimat Ücreti", "1", "250,00", "%20", "250,00"]],
+    "totals": [("Mal Hizmet Toplamı", "11.430,00"), ("Hesaplanan KDV (%20)", "2.286,00"),
+               ("Vergiler Dahil Toplam", "13.716,00"), ("Ödenecek Tutar", "13.716,00")],
+    "words": "Yalnız: On Üç Bin Yedi Yüz On Altı TL",
+    "ruled": False,
+}
+
+DOCUMENTS = {
+    "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
+    "bill_elektrik": (bill, ELEKTRIK), "bill_dogalgaz": (bill, DOGALGAZ),
+    "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
+    "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),
+}
 
 
 def render(html, pdf):
@@ -158,14 +361,18 @@ def render(html, pdf):
                         f"--user-data-dir={profile}", "--no-pdf-header-footer",
                         f"--print-to-pdf={pdf.with_name(pdf.stem + '_chromium.pdf')}",
                         html.as_uri()], check=True, capture_output=True)
-    subprocess.run(["wkhtmltopdf", "--quiet", "--page-size", "A4",
+    # wkhtmltopdf takes the page's orientation from its options, not from the style sheet.
+    orientation = "Landscape" if "landscape" in html.read_text(encoding="utf-8") else "Portrait"
+    subprocess.run(["wkhtmltopdf", "--quiet", "--page-size", "A4", "--orientation", orientation,
                     str(html), str(pdf.with_name(pdf.stem + "_wkhtml.pdf"))], check=True)
 
 
 def main():
-    for name, doc in DOCUMENTS.items():
+    names = sys.argv[1:] or list(DOCUMENTS)
+    for name in names:
+        write, doc = DOCUMENTS[name]
         html = HERE / f"{name}.html"
-        html.write_text(invoice(doc), encoding="utf-8")
+        html.write_text(write(doc), encoding="utf-8")
         render(html, HERE / f"{name}.pdf")
 
 

@@ -3,6 +3,7 @@
 // (each thread gets its own MuPDF context). Failures throw reader::pdf_error.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -155,8 +156,12 @@ std::string layout_text(const std::vector<text_line>& lines);
 // run of four lines or more that no phrase crosses at one gap, both sides holding a line of two
 // phrases or more and a quarter of the lines holding text on one side only (the rows of a table
 // fill both sides). Pieces in reading order: lines above, the left block, the right block,
-// lines below; each piece split again the same way.
-std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines);
+// lines below; each piece split again the same way. `more`, when given, must accept a cut too:
+// it sees lines [from, to) of `lines` and the x of the gap.
+using cut_test = std::function<bool(const std::vector<text_line>& lines, size_t from, size_t to,
+                                    double x)>;
+std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines,
+                                                      const cut_test& more = {});
 // layout_text of each piece of text_blocks_apart, joined by "\n".
 std::string layout_text_apart(const std::vector<text_line>& lines);
 

@@ -1,0 +1,134 @@
+// Blocks of a page that stand side by side are looked at one by one: copies of one document
+// printed side by side (an e-Arşiv print's three copies, a receipt's two), then page columns
+// (a bill's reading details beside its dates and amount due). Read across, the lines of the
+// blocks would make one wide table whose rows join unrelated text, or none at all.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "aligned_stages.hpp"
+#include "aligned_thresholds.hpp"
+
+namespace reader::tables::aligned {
+
+namespace {
+
+// The offset between copies, in steps of half a point, and how many twin words give it.
+using offset_votes = std::map<long, size_t>;
+
+long step_of(double dx) { return std::lround(dx * 2); }
+
+// Votes of each pair of words on one line with the same text at a copy's distance or more.
+offset_votes offsets(const std::vector<text_line>& lines) {
+    offset_votes votes;
+    for (const text_line& l : lines) {
+        const size_t n = std::min(l.words.size(), copies_max_line_words);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                const double dx = l.words[j].box.x0 - l.words[i].box.x0;
+                if (dx >= copy_min_width && l.words[i].text == l.words[j].text)
+                    ++votes[step_of(dx)];
+            }
+    }
+    return votes;
+}
+
+// Whether word w of `l` has a twin `dx` to its right or left.
+bool has_twin(const text_line& l, size_t w, double dx) {
+    const word& a = l.words[w];
+    return std::any_of(l.words.begin(), l.words.end(), [&](const word& b) {
+        return b.text == a.text && std::abs(std::abs(b.box.x0 - a.box.x0) - dx) <= copy_tolerance;
+    });
+}
+
+// The x where each copy after the first starts, when the page's text is copies `dx` apart:
+// most words have a twin, and no word runs over the line between two copies.
+std::vector<double> copy_starts(const std::vector<text_line>& lines, double dx) {
+    size_t words = 0, twins = 0;
+    double left = INFINITY, right = -INFINITY;
+    for (const text_line& l : lines) {
+        if (l.words.size() > copies_max_line_words) return {};
+        for (size_t w = 0; w < l.words.size(); ++w) {
+            ++words;
+            twins += has_twin(l, w, dx);
+        }
+        left = std::min(left, l.box.x0);
+        right = std::max(right, l.box.x1);
+    }
+    if (words < copies_min_words || !at_least(twins, words, copy_twins)) return {};
+    std::vector<double> starts;
+    for (double x = left + dx - copy_tolerance; x < right; x += dx) starts.push_back(x);
+    for (const text_line& l : lines)
+        for (const word& w : l.words)
+            for (double x : starts)
+                if (w.box.x0 < x && x < w.box.x1) return {};
+    return starts;
+}
+
+text_line words_between(const text_line& l, double x0, double x1) {
+    text_line out;
+    for (const word& w : l.words)
+        if (w.box.x0 >= x0 && w.box.x0 < x1) {
+            out.box = out.words.empty() ? w.box : unite(out.box, w.box);
+            out.words.push_back(w);
+        }
+    return out;
+}
+
+// Whether page columns stand apart at x in lines [from, to), for tables: beyond what a text
+// sheet asks, the gutter is wide (a table's own columns stand closer) and the right block's
+// lines start with labels (text), where a table's column cut from its left part would go on
+// with its numbers and codes. A bill's halves are so; an invoice's totals under the right part
+// of its item table are not.
+bool halves_apart(const std::vector<text_line>& lines, size_t from, size_t to, double x) {
+    double left_end = -INFINITY, right_start = INFINITY;
+    std::vector<double> sizes;
+    size_t right_lines = 0, labels = 0;
+    for (size_t l = from; l < to; ++l) {
+        const word* first_right = nullptr;
+        for (const word& w : lines[l].words) {
+            sizes.push_back(w.size);
+            if (w.box.x1 <= x) {
+                left_end = std::max(left_end, w.box.x1);
+            } else {
+                right_start = std::min(right_start, w.box.x0);
+                if (!first_right) first_right = &w;
+            }
+        }
+        if (!first_right) continue;
+        ++right_lines;
+        labels += !numeric(first_right->text);
+    }
+    return right_start - left_end >= halves_gutter_sizes * median(sizes, 0) &&
+           at_least(labels, right_lines, halves_labels);
+}
+
+}  // namespace
+
+std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines) {
+    const offset_votes votes = offsets(lines);
+    const auto best = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    });
+    std::vector<double> starts;
+    if (best != votes.end()) starts = copy_starts(lines, static_cast<double>(best->first) / 2);
+    if (starts.empty()) return {lines};
+    starts.insert(starts.begin(), -INFINITY);
+    starts.push_back(INFINITY);
+    std::vector<std::vector<text_line>> out(starts.size() - 1);
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        for (const text_line& l : lines)
+            if (text_line part = words_between(l, starts[k], starts[k + 1]); !part.words.empty())
+                out[k].push_back(std::move(part));
+    return out;
+}
+
+std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& lines) {
+    std::vector<std::vector<text_line>> out;
+    for (const auto& copy : copies_apart(lines))
+        for (auto& block : text_blocks_apart(copy, halves_apart)) out.push_back(std::move(block));
+    return out;
+}
+
+}  // namespace reader::tables::aligned
