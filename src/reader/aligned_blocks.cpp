@@ -77,10 +77,12 @@ text_line words_between(const text_line& l, double x0, double x1) {
 }
 
 // Whether page columns stand apart at x in lines [from, to), for tables: beyond what a text
-// sheet asks, the gutter is wide (a table's own columns stand closer) and the right block's
-// lines start with labels (text), where a table's column cut from its left part would go on
-// with its numbers and codes. A bill's halves are so; an invoice's totals under the right part
-// of its item table are not.
+// sheet asks, the gutter is wide (a table's own columns stand closer) and the right block is a
+// list of labels with their values (each line a label first, two phrases at most), where a
+// table's columns cut from its left part would go on with numbers, codes and more columns. A
+// bill's dates and amount due beside its charges are so; an invoice's totals under the right
+// part of its item table, a statement's wrapped descriptions, a header beside a table's are
+// not.
 bool halves_apart(const std::vector<text_line>& lines, size_t from, size_t to, double x) {
     double left_end = -INFINITY, right_start = INFINITY;
     std::vector<double> sizes;
@@ -99,6 +101,9 @@ bool halves_apart(const std::vector<text_line>& lines, size_t from, size_t to, d
         if (!first_right) continue;
         ++right_lines;
         labels += !numeric(first_right->text);
+        size_t phrases = 0;
+        for (const chunk& c : line_chunks(lines[l])) phrases += c.x0 > x;
+        if (phrases > halves_max_phrases) return false;
     }
     return right_start - left_end >= halves_gutter_sizes * median(sizes, 0) &&
            at_least(labels, right_lines, halves_labels);

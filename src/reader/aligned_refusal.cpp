@@ -58,6 +58,8 @@ std::optional<std::string> not_a_pair(const cell_grid& rows, size_t numeric_colu
     return std::nullopt;
 }
 
+}  // namespace
+
 // A small box of labels with amounts: every row a label and a Turkish amount with its kuruş,
 // the amounts flush right (a statement's summary beside its table, a slip's totals box). The
 // lines of a letterhead or an address carry phone, tax and account numbers and dates, and
@@ -70,8 +72,6 @@ bool label_amount_box(const cell_grid& rows) {
                turkish_amount(*r[1]);
     });
 }
-
-}  // namespace
 
 std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right) {
     if (amounts_flush_right && label_amount_box(rows)) return std::nullopt;

@@ -206,6 +206,9 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 
 // Why rows of cells (the first one may be a header) are no data, in the words varneko-inspect
 // prints; nothing when they are data.
+// A small box of labels with amounts: three to five rows, each a label (text, no colon) and a
+// Turkish amount with its kuruş.
+bool label_amount_box(const cell_grid& rows);
 // `amounts_flush_right`: the cells of a grid of two columns end at one x in the second column.
 std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right = false);
 

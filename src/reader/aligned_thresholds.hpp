@@ -150,7 +150,9 @@ constexpr share copy_twins{7, 10};
 // [blocks] Page columns stand this many font sizes apart at least (a bill's halves stand seven
 // or more apart; a table's columns closer) ...
 constexpr double halves_gutter_sizes = 4;
-// [blocks] ... and this share of the right block's lines starts with a label.
+// [blocks] ... and this share of the right block's lines starts with a label, none holding
+// more than a label and its value.
 constexpr share halves_labels{3, 4};
+constexpr size_t halves_max_phrases = 2;
 
 }  // namespace reader::tables::aligned

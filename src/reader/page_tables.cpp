@@ -48,7 +48,12 @@ bool frames_a_table(const table& t, const std::vector<text_line>& lines) {
 
 std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
                                std::vector<table_candidate>* refused) {
-    std::vector<table> out = tables::ruled_tables(page, refused);
+    // Frames that hold no ruled table may box a few labels with their amounts.
+    std::vector<table_candidate> unruled;
+    std::vector<table> out = tables::ruled_tables(page, &unruled);
+    std::vector<rect> frames;
+    for (const table_candidate& c : unruled) frames.push_back(c.box);
+    if (refused) refused->insert(refused->end(), unruled.begin(), unruled.end());
     std::erase_if(out, [&](const table& t) {
         if (!frames_a_table(t, lines)) return false;
         if (refused)
@@ -57,7 +62,8 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
     });
     std::vector<rect> taken;
     for (const table& t : out) taken.push_back(t.box);
-    for (table& t : tables::aligned_tables(lines, taken, refused)) out.push_back(std::move(t));
+    for (table& t : tables::aligned_tables(lines, taken, refused, frames))
+        out.push_back(std::move(t));
     std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {
         return std::tie(a.box.y0, a.box.x0) < std::tie(b.box.y0, b.box.x0);
     });

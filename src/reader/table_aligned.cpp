@@ -112,22 +112,33 @@ bool second_flush_right(const row_grid& g) {
 }  // namespace
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
-                                     const std::vector<char>& spanning, std::string* why) {
+                                     const std::vector<char>& spanning, std::string* why,
+                                     bool boxed) {
     auto refuse = [&](const std::string& reason) -> std::optional<table> {
         if (why) *why = reason;
         return std::nullopt;
     };
     const std::vector<line_view> views = views_of(lines, first, last);
-    size_t multi = 0;
-    for (size_t i = 0; i < views.size(); ++i) multi += !spanning[i] && views[i].chunks.size() >= 2;
-    if (multi < min_phrase_lines) return refuse("fewer than three lines of several phrases");
+    size_t multi = 0, pairs = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+        multi += !spanning[i] && views[i].chunks.size() >= 2;
+        pairs += views[i].chunks.size() == 2;
+    }
+    // A box of labels with amounts may have too few lines that span nothing: a short label
+    // stands apart across the space inside a longer one, which then seems to run over a column.
+    // It is read on, and refused as before unless it turns out such a box.
+    const std::string few_lines = "fewer than three lines of several phrases";
+    const bool few = multi < min_phrase_lines;
+    if (few && !(boxed && pairs == views.size() && pairs >= box_min_rows && pairs < totals_max_rows))
+        return refuse(few_lines);
+    auto refuse_read = [&](const std::string& reason) { return refuse(few ? few_lines : reason); };
     row_grid g;
     g.cuts = gutter_cuts(views, spanning);
-    if (g.cuts.empty()) return refuse("no gutter that two lines stand apart across");
+    if (g.cuts.empty()) return refuse_read("no gutter that two lines stand apart across");
     std::vector<char> whole_line = spanning;  // lines whose phrases stay whole
     cut_columns(g, views, spanning, whole_line);
     if (views.size() > limits::MAX_TABLE_CELLS / g.cols())
-        return refuse("more cells than a table may have");
+        return refuse_read("more cells than a table may have");
     g.rows = lines_to_rows(views, spanning, whole_line, g.cuts);
     fold_glued_columns(g);
     fold_lone_columns(g);
@@ -135,23 +146,38 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     join_wrapped_cells(g, multi);
     cell_grid cells;
     for (const built_row& r : g.rows) cells.push_back(r.cells);
-    if (std::optional<std::string> reason = not_data(cells, second_flush_right(g)))
-        return refuse(*reason);
+    const bool flush = boxed && second_flush_right(g);
+    if (few && !(flush && label_amount_box(cells))) return refuse(few_lines);
+    if (std::optional<std::string> reason = not_data(cells, flush)) return refuse(*reason);
     return table_of(g, lines, first, last);
 }
 
 namespace {
 
-// The tables of one block of free lines, refused candidates named in `refused`.
+// Whether lines [first, last) fill one of `frames`: they lie inside it and take half its height.
+bool fills_a_frame(const std::vector<text_line>& lines, size_t first, size_t last,
+                   const std::vector<rect>& frames) {
+    rect box = lines[first].box;
+    for (size_t i = first; i < last; ++i) box = unite(box, lines[i].box);
+    return std::any_of(frames.begin(), frames.end(), [&](const rect& f) {
+        return box.x0 >= f.x0 && box.x1 <= f.x1 && box.y0 >= f.y0 && box.y1 <= f.y1 &&
+               2 * (box.y1 - box.y0) >= f.y1 - f.y0;
+    });
+}
+
+// The tables of one block of free lines, refused candidates named in `refused`. `beside`: the
+// block stands beside others, each of its regions in a box of its own.
 void block_tables(const free_text& text, std::vector<table>& out,
-                  std::vector<table_candidate>* refused) {
+                  std::vector<table_candidate>* refused, const std::vector<rect>& frames,
+                  bool beside) {
     std::vector<line_view> views;
     views.reserve(text.lines.size());
     for (size_t i = 0; i < text.lines.size(); ++i)
         views.push_back({&text.lines[i], line_chunks(text.lines[i]), text.gap_above[i]});
     std::string why;
     for (const region& r : lines_to_regions(views)) {
-        if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why)) {
+        const bool boxed = beside || fills_a_frame(text.lines, r.first, r.last, frames);
+        if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why, boxed)) {
             for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
         }
@@ -178,16 +204,18 @@ free_text block_text(std::vector<text_line> lines) {
 
 std::vector<table> aligned_tables(const std::vector<text_line>& lines,
                                   const std::vector<rect>& taken,
-                                  std::vector<table_candidate>* refused) {
+                                  std::vector<table_candidate>* refused,
+                                  const std::vector<rect>& frames) {
     const free_text text = free_lines(lines, taken);
     std::vector<table> out;
     std::vector<std::vector<text_line>> blocks = blocks_apart(text.lines);
     // Blocks side by side are read one by one: their lines joined across would make rows of
     // unrelated text.
     if (blocks.size() == 1)
-        block_tables(text, out, refused);
+        block_tables(text, out, refused, frames, false);
     else
-        for (auto& block : blocks) block_tables(block_text(std::move(block)), out, refused);
+        for (auto& block : blocks)
+            block_tables(block_text(std::move(block)), out, refused, frames, true);
     return out;
 }
 

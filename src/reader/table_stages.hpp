@@ -91,15 +91,19 @@ std::vector<table> ruled_tables(const page_content& page,
 // The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
 // nothing when it does not look like data. `spanning` (one flag per line of the block) marks
 // lines that run across a gutter: their phrases stay whole in the column they start in. When it
-// gives nothing and `why` is given, *why names the reason.
+// gives nothing and `why` is given, *why names the reason. `boxed`: the block stands in a box
+// of its own (a frame, a fill, beside other blocks), where a few labels with amounts are a table.
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
-                                     const std::vector<char>& spanning, std::string* why = nullptr);
+                                     const std::vector<char>& spanning, std::string* why = nullptr,
+                                     bool boxed = false);
 
 // Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
 // inside `taken` (the boxes of its ruled tables); top to bottom. Blocks of several lines with
-// columns that were not taken go to `refused` if given.
+// columns that were not taken go to `refused` if given. `frames`: drawn boxes that hold no ruled
+// table (a block that fills one stands in a box of its own).
 std::vector<table> aligned_tables(const std::vector<text_line>& lines,
                                   const std::vector<rect>& taken,
-                                  std::vector<table_candidate>* refused = nullptr);
+                                  std::vector<table_candidate>* refused = nullptr,
+                                  const std::vector<rect>& frames = {});
 
 }  // namespace reader::tables

@@ -59,10 +59,10 @@ struct found {
     std::vector<std::string> refusals;
 };
 
-found find(const std::vector<std::string>& rows) {
+found find(const std::vector<std::string>& rows, const std::vector<reader::rect>& frames = {}) {
     found out;
     std::vector<reader::table_candidate> refused;
-    for (const auto& t : reader::tables::aligned_tables(lines_of(rows), {}, &refused))
+    for (const auto& t : reader::tables::aligned_tables(lines_of(rows), {}, &refused, frames))
         out.tables.push_back(readertest::flat(t));
     for (const auto& c : refused) out.refusals.push_back(c.reason);
     return out;
@@ -330,17 +330,6 @@ TEST(AlignedStages, LinesGiveTheirTables) {
           "Can     Bursa     Depo"},
          {},
          "no numbers, fewer than five rows"},
-        {"what is a table: a small box of labels with amounts flush right",
-         {"Önceki Dönem Borcu      1.234,56", "Ödemeler                  500,00",
-          "Dönem Borcu             2.104,90"},
-         {{{"Önceki Dönem Borcu", "1.234,56"},
-           {"Ödemeler", "500,00"},
-           {"Dönem Borcu", "2.104,90"}}},
-         ""},
-        {"what is no table: a letterhead's labels with numbers that are no amounts",
-         {"Telefon     0212 555 12 34", "Faks        0212 555 12 35", "Vergi No    1234567890"},
-         {},
-         "two columns, fewer than four rows"},
         {"blocks side by side: a bill's halves are two tables",
          {"İlk Endeks      18.204,000               Fatura Tarihi       13.10.2026",
           "Son Endeks      18.517,000               Son Ödeme Tarihi    27.10.2026",
@@ -394,6 +383,50 @@ TEST(AlignedStages, LinesGiveTheirTables) {
             EXPECT_EQ(f.refusals[0], c.refusal);
         }
     }
+}
+
+TEST(AlignedStages, ASmallBoxOfLabelsWithAmountsIsATable) {
+    // [is this data] each row a label and an amount with its kuruş, flush right, in a drawn box
+    // of its own; the same lines with no box are a totals block, and a letterhead's numbers in
+    // a box are no amounts.
+    const chain_case cases[] = {
+        {"three rows",
+         {"Önceki Dönem Borcu      1.234,56", "Ödemeler                  500,00",
+          "Dönem Borcu             2.104,90"},
+         {{{"Önceki Dönem Borcu", "1.234,56"},
+           {"Ödemeler", "500,00"},
+           {"Dönem Borcu", "2.104,90"}}},
+         ""},
+        {"four rows, labels of one and two words",
+         {"Peşin Ödenen        12.000,00", "Kalan               62.665,76",
+          "Taksit Tutarı       31.332,88", "Gecikme Zammı            0,00"},
+         {{{"Peşin Ödenen", "12.000,00"},
+           {"Kalan", "62.665,76"},
+           {"Taksit Tutarı", "31.332,88"},
+           {"Gecikme Zammı", "0,00"}}},
+         ""},
+        {"a letterhead's numbers are no amounts",
+         {"Telefon     0212 555 12 34", "Faks        0212 555 12 35", "Vergi No    1234567890"},
+         {},
+         "two columns, fewer than four rows"},
+        {"amounts not flush right",
+         {"Önceki Dönem Borcu  1.234,56", "Ödemeler            500,00",
+          "Dönem Borcu         2.104,90"},
+         {},
+         "two columns, fewer than four rows"},
+    };
+    const std::vector<reader::rect> box = {{-2, -2, 400, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const found f = find(c.lines, box);
+        EXPECT_EQ(f.tables, c.tables);
+        if (*c.refusal) {
+            ASSERT_EQ(f.refusals.size(), 1u);
+            EXPECT_EQ(f.refusals[0], c.refusal);
+        }
+    }
+    const found unboxed = find(cases[0].lines);
+    EXPECT_TRUE(unboxed.tables.empty());
 }
 
 // ---- Single stages ----

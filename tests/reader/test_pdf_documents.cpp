@@ -1,10 +1,13 @@
 // Business documents made by HTML-to-PDF renderers (tests/documents, see make_documents.py
 // there): e-invoices whose totals box touches the item table under its right part, with an
-// amount in words closing the item table on one of them. Each renderer draws the rules its own
-// way, so every invoice is read as both rendered it.
+// amount in words closing the item table on one of them; bills whose two halves meet row by
+// row; tax slips with small boxes of labels and amounts; an e-Arşiv print of three copies side
+// by side. Each renderer draws the rules its own way, so every document is read as both
+// rendered it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,125 @@ TEST(PdfDocuments, EInvoicesGiveItemsTotalsAndBanksAsTablesOfTheirOwn) {
                 ASSERT_EQ(banks[0][i].size(), 5u);
                 EXPECT_EQ(banks[0][i][0], c.banks[i]);
             }
+        }
+}
+
+std::vector<reader::table> tables_of(const std::string& name, const std::string& renderer,
+                                     double* page_width = nullptr) {
+    const auto doc =
+        reader::pdf_open(VARNEKO_SOURCE_DIR "/tests/documents/" + name + renderer);
+    const reader::page_content page = reader::pdf_read_page(doc, 0);
+    if (page_width) *page_width = page.width;
+    return reader::page_tables(page);
+}
+
+// The first table with a row that starts with `label` and ends with `value`; null when none.
+const reader::table* table_with(const std::vector<reader::table>& tables, const std::string& label,
+                                const std::string& value) {
+    for (const auto& t : tables)
+        for (const auto& r : readertest::flat(t))
+            if (r.size() >= 2 && r.front() == label && r.back() == value) return &t;
+    return nullptr;
+}
+
+// Whether some row of the tables holds both texts.
+bool share_a_row(const std::vector<reader::table>& tables, const std::string& a,
+                 const std::string& b) {
+    for (const auto& t : tables)
+        for (const auto& r : readertest::flat(t)) {
+            const auto has = [&](const std::string& s) {
+                return std::any_of(r.begin(), r.end(),
+                                   [&](const std::string& c) { return c.find(s) != c.npos; });
+            };
+            if (has(a) && has(b)) return true;
+        }
+    return false;
+}
+
+struct halves_case {
+    std::string name;
+    rows left, right;  // rows (label, value) of each half
+};
+
+TEST(PdfDocuments, ABillsHalvesAreTablesApart) {
+    const std::vector<halves_case> bills = {
+        {"bill_elektrik",
+         {{"Enerji Bedeli", "612,40"}, {"Diğer Bedeller", "106,80"}, {"Fatura Tutarı", "1.220,82"}},
+         {{"Fatura Tarihi", "13.10.2026"}, {"Ödenecek Tutar", "1.220,82 TL"}}},
+        {"bill_dogalgaz",
+         {{"Gaz Bedeli (m³)", "2.931,74"}, {"ÖTV", "58,40"}, {"Toplam", "3.603,29"}},
+         {{"Fatura Tarihi", "05.11.2026"}, {"Son Ödeme", "19.11.2026"}}},
+    };
+    for (const halves_case& c : bills)
+        for (const std::string& renderer : renderers) {
+            SCOPED_TRACE(c.name + renderer);
+            const auto tables = tables_of(c.name, renderer);
+            const reader::table* left = nullptr;
+            for (const auto& r : c.left) {
+                const reader::table* t = table_with(tables, r[0], r[1]);
+                ASSERT_NE(t, nullptr) << r[0];
+                EXPECT_TRUE(!left || t == left) << r[0] << " in a table of its own";
+                left = t;
+            }
+            for (const auto& r : c.right) {
+                const reader::table* t = table_with(tables, r[0], r[1]);
+                ASSERT_NE(t, nullptr) << r[0];
+                EXPECT_NE(t, left) << r[0] << " in the left half's table";
+                for (const auto& l : c.left) EXPECT_FALSE(share_a_row(tables, l[0], r[0]));
+            }
+        }
+}
+
+TEST(PdfDocuments, SmallBoxesOfLabelsAndAmountsAreTablesOfTwoColumns) {
+    const std::vector<std::pair<std::string, std::vector<rows>>> slips = {
+        {"slip_tahakkuk",
+         {{{"Ödenecek Vergi", "256.891,02"},
+           {"Damga Vergisi", "443,90"},
+           {"Gecikme Faizi", "0,00"},
+           {"Toplam Ödenecek", "257.334,92"}},
+          {{"Önceki Dönemden Devreden", "18.402,55"},
+           {"Sonraki Döneme Devreden", "0,00"},
+           {"İade Edilecek", "0,00"}}}},
+        {"slip_muhtasar",
+         {{{"Tahakkuk Eden", "74.665,76"}, {"Ödenecek", "74.665,76"}, {"Gecikme Faizi", "0,00"}},
+          {{"Peşin Ödenen", "12.000,00"},
+           {"Kalan", "62.665,76"},
+           {"Taksit Tutarı", "31.332,88"},
+           {"Gecikme Zammı", "0,00"}}}},
+    };
+    for (const auto& [name, boxes] : slips)
+        for (const std::string& renderer : renderers) {
+            SCOPED_TRACE(name + renderer);
+            const auto tables = tables_of(name, renderer);
+            for (const rows& box : boxes) {
+                const reader::table* t = table_with(tables, box.back()[0], box.back()[1]);
+                ASSERT_NE(t, nullptr) << box.back()[0];
+                // The box's rows, under a title row where the box has one.
+                rows got = readertest::flat(*t);
+                ASSERT_GE(got.size(), box.size());
+                got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(box.size()));
+                EXPECT_EQ(got, box);
+            }
+        }
+}
+
+TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
+    // The item amounts of an e-Arşiv print's three copies: in tables each within one copy,
+    // never in a row that runs across the copies; a page that gives no table gives its text.
+    const std::vector<std::pair<std::string, std::string>> prints = {
+        {"earsiv_three_copies", "2.310,00"}, {"earsiv_plain_copies", "8.880,00"}};
+    for (const auto& [name, amount] : prints)
+        for (const std::string& renderer : renderers) {
+            SCOPED_TRACE(name + renderer);
+            double width = 0;
+            const auto tables = tables_of(name, renderer, &width);
+            size_t holding = 0;
+            for (const auto& t : tables) {
+                EXPECT_LT(t.box.x1 - t.box.x0, width / 3);
+                for (const auto& r : readertest::flat(t))
+                    holding += static_cast<size_t>(std::count(r.begin(), r.end(), amount));
+            }
+            if (!tables.empty()) EXPECT_EQ(holding, 3u);
         }
 }
 
