@@ -113,9 +113,9 @@ bool halves_apart(const std::vector<text_line>& lines, size_t from, size_t to, d
 
 std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines) {
     const offset_votes votes = offsets(lines);
-    const auto best = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    const auto best =
+        std::max_element(votes.begin(), votes.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<double> starts;
     if (best != votes.end()) starts = copy_starts(lines, static_cast<double>(best->first) / 2);
     if (starts.empty()) return {lines};

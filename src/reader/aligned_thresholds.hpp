@@ -1,7 +1,8 @@
 // The numbers behind the finder of tables without rules, each with its reason. The decision each
 // belongs to is named after it: [data] "precision first", [column] "what a column is", [end]
-// "what ends a table", [none] "what is no table", [blocks] "blocks side by side" (docs/decisions.md, "Tables without rules").
-// Lengths are points; "heights" are a line's height, "sizes" a font size.
+// "what ends a table", [none] "what is no table", [blocks] "blocks side by side"
+// (docs/decisions.md, "Tables without rules"). Lengths are points; "heights" are a line's height,
+// "sizes" a font size.
 #pragma once
 
 #include <cstddef>

@@ -129,7 +129,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // It is read on, and refused as before unless it turns out such a box.
     const std::string few_lines = "fewer than three lines of several phrases";
     const bool few = multi < min_phrase_lines;
-    if (few && !(boxed && pairs == views.size() && pairs >= box_min_rows && pairs < totals_max_rows))
+    if (few &&
+        !(boxed && pairs == views.size() && pairs >= box_min_rows && pairs < totals_max_rows))
         return refuse(few_lines);
     auto refuse_read = [&](const std::string& reason) { return refuse(few ? few_lines : reason); };
     row_grid g;

@@ -100,8 +100,7 @@ TEST(PdfDocuments, EInvoicesGiveItemsTotalsAndBanksAsTablesOfTheirOwn) {
 
 std::vector<reader::table> tables_of(const std::string& name, const std::string& renderer,
                                      double* page_width = nullptr) {
-    const auto doc =
-        reader::pdf_open(VARNEKO_SOURCE_DIR "/tests/documents/" + name + renderer);
+    const auto doc = reader::pdf_open(VARNEKO_SOURCE_DIR "/tests/documents/" + name + renderer);
     const reader::page_content page = reader::pdf_read_page(doc, 0);
     if (page_width) *page_width = page.width;
     return reader::page_tables(page);

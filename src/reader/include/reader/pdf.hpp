@@ -158,8 +158,8 @@ std::string layout_text(const std::vector<text_line>& lines);
 // fill both sides). Pieces in reading order: lines above, the left block, the right block,
 // lines below; each piece split again the same way. `more`, when given, must accept a cut too:
 // it sees lines [from, to) of `lines` and the x of the gap.
-using cut_test = std::function<bool(const std::vector<text_line>& lines, size_t from, size_t to,
-                                    double x)>;
+using cut_test =
+    std::function<bool(const std::vector<text_line>& lines, size_t from, size_t to, double x)>;
 std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines,
                                                       const cut_test& more = {});
 // layout_text of each piece of text_blocks_apart, joined by "\n".
