@@ -130,6 +130,8 @@ std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& l
 }
 
 std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& lines) {
+    // Page columns are looked for gap by gap over every line: bounded work on long pages.
+    if (lines.size() > blocks_max_lines) return {lines};
     std::vector<std::vector<text_line>> out;
     for (const auto& copy : copies_apart(lines))
         for (auto& block : text_blocks_apart(copy, halves_apart)) out.push_back(std::move(block));

@@ -217,7 +217,8 @@ std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_ri
 // The lines cut into the copies of a document printed side by side (the same lines repeated at
 // one offset); the lines whole when they are no copies.
 std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines);
-// Each copy cut into the text blocks that stand side by side (text_blocks_apart).
+// Each copy cut into the text blocks that stand side by side (text_blocks_apart) where the
+// right block is a list of labels with values; pages of more than blocks_max_lines lines whole.
 std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& lines);
 
 // ---- Two tables side by side (aligned_sides.cpp) ----

@@ -155,5 +155,8 @@ constexpr double halves_gutter_sizes = 4;
 // more than a label and its value.
 constexpr share halves_labels{3, 4};
 constexpr size_t halves_max_phrases = 2;
+// [blocks] Pages of more lines than this are read whole: the search for page columns costs the
+// lines times their gaps, and a bill or a receipt is far shorter.
+constexpr size_t blocks_max_lines = 300;
 
 }  // namespace reader::tables::aligned
