@@ -166,18 +166,16 @@ bool fills_a_frame(const std::vector<text_line>& lines, size_t first, size_t las
     });
 }
 
-// The tables of one block of free lines, refused candidates named in `refused`. `beside`: the
-// block stands beside others, each of its regions in a box of its own.
+// The tables of one block of free lines, refused candidates named in `refused`.
 void block_tables(const free_text& text, std::vector<table>& out,
-                  std::vector<table_candidate>* refused, const std::vector<rect>& frames,
-                  bool beside) {
+                  std::vector<table_candidate>* refused, const std::vector<rect>& frames) {
     std::vector<line_view> views;
     views.reserve(text.lines.size());
     for (size_t i = 0; i < text.lines.size(); ++i)
         views.push_back({&text.lines[i], line_chunks(text.lines[i]), text.gap_above[i]});
     std::string why;
     for (const region& r : lines_to_regions(views)) {
-        const bool boxed = beside || fills_a_frame(text.lines, r.first, r.last, frames);
+        const bool boxed = fills_a_frame(text.lines, r.first, r.last, frames);
         if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why, boxed)) {
             for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
@@ -213,10 +211,9 @@ std::vector<table> aligned_tables(const std::vector<text_line>& lines,
     // Blocks side by side are read one by one: their lines joined across would make rows of
     // unrelated text.
     if (blocks.size() == 1)
-        block_tables(text, out, refused, frames, false);
+        block_tables(text, out, refused, frames);
     else
-        for (auto& block : blocks)
-            block_tables(block_text(std::move(block)), out, refused, frames, true);
+        for (auto& block : blocks) block_tables(block_text(std::move(block)), out, refused, frames);
     return out;
 }
 

@@ -92,7 +92,7 @@ std::vector<table> ruled_tables(const page_content& page,
 // nothing when it does not look like data. `spanning` (one flag per line of the block) marks
 // lines that run across a gutter: their phrases stay whole in the column they start in. When it
 // gives nothing and `why` is given, *why names the reason. `boxed`: the block stands in a box
-// of its own (a frame, a fill, beside other blocks), where a few labels with amounts are a table.
+// of its own (a drawn frame or fill), where a few labels with amounts are a table.
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
                                      const std::vector<char>& spanning, std::string* why = nullptr,
                                      bool boxed = false);
