@@ -60,9 +60,10 @@ std::optional<std::string> not_a_pair(const cell_grid& rows, size_t numeric_colu
 
 }  // namespace
 
-std::optional<std::string> not_data(const cell_grid& rows) {
+std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows) {
     const size_t nrows = rows.size();
-    if (nrows < min_rows) return "fewer than three rows";
+    if (nrows < least_rows)
+        return least_rows == min_rows ? "fewer than three rows" : "fewer than two rows";
     const size_t cols = rows[0].size();
     const column_counts k = count_columns(rows, cols);
     size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;

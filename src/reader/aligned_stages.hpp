@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "aligned_thresholds.hpp"
 #include "reader/pdf.hpp"
 
 namespace reader::tables::aligned {
@@ -203,8 +204,8 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 // ---- Is this data? (aligned_refusal.cpp) ----
 
 // Why rows of cells (the first one may be a header) are no data, in the words varneko-inspect
-// prints; nothing when they are data.
-std::optional<std::string> not_data(const cell_grid& rows);
+// prints; nothing when they are data. A frame round the rows vouches for fewer (`least_rows`).
+std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows = min_rows);
 
 // ---- Two tables side by side (aligned_sides.cpp) ----
 

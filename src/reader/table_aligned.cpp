@@ -100,7 +100,8 @@ void cut_columns(row_grid& g, const std::vector<line_view>& views,
 }  // namespace
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
-                                     const std::vector<char>& spanning, std::string* why) {
+                                     const std::vector<char>& spanning, std::string* why,
+                                     size_t least_rows) {
     auto refuse = [&](const std::string& reason) -> std::optional<table> {
         if (why) *why = reason;
         return std::nullopt;
@@ -108,7 +109,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     const std::vector<line_view> views = views_of(lines, first, last);
     size_t multi = 0;
     for (size_t i = 0; i < views.size(); ++i) multi += !spanning[i] && views[i].chunks.size() >= 2;
-    if (multi < min_phrase_lines) return refuse("fewer than three lines of several phrases");
+    if (multi < std::min(min_phrase_lines, least_rows))
+        return refuse("fewer than three lines of several phrases");
     row_grid g;
     g.cuts = gutter_cuts(views, spanning);
     if (g.cuts.empty()) return refuse("no gutter that two lines stand apart across");
@@ -123,7 +125,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     join_wrapped_cells(g, multi);
     cell_grid cells;
     for (const built_row& r : g.rows) cells.push_back(r.cells);
-    if (std::optional<std::string> reason = not_data(cells)) return refuse(*reason);
+    if (std::optional<std::string> reason = not_data(cells, least_rows)) return refuse(*reason);
     return table_of(g, lines, first, last);
 }
 
