@@ -91,7 +91,7 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
             std::any_of(taken.begin(), taken.end(), within))
             continue;
         std::vector<text_line> inside = upright_within(lines, f);
-        if (inside.size() < 2 || !tables::aligned_tables(inside, {}).empty()) continue;
+        if (inside.size() < 2) continue;
         if (auto t = tables::framed_table(inside, glyphs_within(page.glyphs, f), &why)) {
             out.push_back(std::move(*t));
         } else if (refused && why != tables::frame_too_few_rows) {

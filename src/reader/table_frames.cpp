@@ -39,7 +39,8 @@ std::vector<std::vector<size_t>> runs_by(const std::vector<rect>& boxes, Key key
               [&](size_t a, size_t b) { return key(boxes[a]) < key(boxes[b]); });
     std::vector<std::vector<size_t>> runs;
     for (size_t i : order) {
-        if (runs.empty() || !near(key(boxes[runs.back().front()]), key(boxes[i]))) runs.push_back({});
+        if (runs.empty() || !near(key(boxes[runs.back().front()]), key(boxes[i])))
+            runs.push_back({});
         runs.back().push_back(i);
     }
     for (auto& run : runs)
@@ -56,8 +57,7 @@ void join_neighbours(const std::vector<rect>& boxes, const std::vector<std::vect
             const rect &a = boxes[run[k - 1]], &b = boxes[run[k]];
             const bool same = across ? near(a.y1, b.y1) : near(a.x1, b.x1);
             const double gap = across ? b.x0 - a.x1 : b.y0 - a.y1;
-            const double reach =
-                field_gap_heights * std::min(a.y1 - a.y0, b.y1 - b.y0) + tolerance;
+            const double reach = field_gap_heights * std::min(a.y1 - a.y0, b.y1 - b.y0) + tolerance;
             if (same && gap >= -tolerance && gap <= reach) groups.unite(run[k - 1], run[k]);
         }
 }
@@ -81,8 +81,9 @@ table_frame grid_of(std::vector<rect> cells) {
     }
     snap_to_first(ys);
     snap_to_first(xs);
-    std::sort(cells.begin(), cells.end(),
-              [](const rect& a, const rect& b) { return a.y0 < b.y0 || (a.y0 == b.y0 && a.x0 < b.x0); });
+    std::sort(cells.begin(), cells.end(), [](const rect& a, const rect& b) {
+        return a.y0 < b.y0 || (a.y0 == b.y0 && a.x0 < b.x0);
+    });
     table_frame f{cells.front(), cells};
     for (const rect& c : cells)
         f.box = {std::min(f.box.x0, c.x0), std::min(f.box.y0, c.y0), std::max(f.box.x1, c.x1),
@@ -102,12 +103,16 @@ std::vector<table_frame> join_field_boxes(std::vector<table_frame> frames) {
         }
     if (boxes.size() < 4) return frames;
     sets groups(boxes.size());
-    join_neighbours(boxes, runs_by(boxes, [](const rect& r) { return r.y0; },
-                                   [](const rect& r) { return r.x0; }),
-                    true, groups);
-    join_neighbours(boxes, runs_by(boxes, [](const rect& r) { return r.x0; },
-                                   [](const rect& r) { return r.y0; }),
-                    false, groups);
+    join_neighbours(
+        boxes,
+        runs_by(
+            boxes, [](const rect& r) { return r.y0; }, [](const rect& r) { return r.x0; }),
+        true, groups);
+    join_neighbours(
+        boxes,
+        runs_by(
+            boxes, [](const rect& r) { return r.x0; }, [](const rect& r) { return r.y0; }),
+        false, groups);
     std::vector<std::vector<rect>> members(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) members[groups.find(k)].push_back(boxes[k]);
     std::vector<char> joined(frames.size(), 0);
