@@ -77,8 +77,8 @@ std::vector<glyph> glyphs_within(const std::vector<glyph>& glyphs, const rect& b
 }
 
 // Tables read inside frames that hold no table and no other frame (a page's border holds the
-// page), whose lines the finder of tables without rules does not read as they stand: a frame
-// bounds a table of few rows, and its lines' spacing tells nothing of where it ends.
+// page): a frame bounds a table of few rows, and its lines' spacing tells nothing of where it
+// ends. A frame whose reading fails is left to the finder of tables without rules.
 std::vector<table> framed_tables(const page_content& page, const std::vector<text_line>& lines,
                                  const std::vector<rect>& frames, const std::vector<rect>& taken,
                                  std::vector<table_candidate>* refused) {
