@@ -280,7 +280,8 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
         {
             std::vector<intersection> points;
             {
-                std::vector<edge> edges = merge_edges(segments_to_edges(page.segments, bounds));
+                std::vector<edge> edges =
+                    close_open_sides(merge_edges(segments_to_edges(page.segments, bounds)));
                 points = edges_to_intersections(edges);
             }
             cells = intersections_to_cells(points);

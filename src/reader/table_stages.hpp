@@ -51,6 +51,11 @@ std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const 
 // by direction (horizontal first), position, start.
 std::vector<edge> merge_edges(std::vector<edge> edges);
 
+// A table drawn with open sides: three rules or more sharing both ends, crossed between them by
+// a rule over their whole span, and by none at or beyond an end, closed by a rule at that end, so
+// that its first and last columns (or rows) are cells too. Merged again when anything was added.
+std::vector<edge> close_open_sides(std::vector<edge> edges);
+
 // Every point where a horizontal and a vertical edge meet, each within the tolerance of the
 // other's extent; sorted by y, then x. Positions are the edges' own (already snapped). Empty when
 // the edges would cross more than limits::MAX_RULE_CROSSINGS times.

@@ -1,6 +1,7 @@
 // Forms drawn as report engines draw them: a framed amounts table with a turned header read as
-// one table, and a table of separate field boxes read as one grid; several seeds each, so that
-// sizes, faces, columns and rows vary.
+// one table, a table of separate field boxes read as one grid, a summary ruled with open sides
+// read with its label column and last amounts; several seeds each, so that sizes, faces, columns
+// and rows vary.
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,10 @@ struct form_case {
     fixture::form (*make)(unsigned);
 };
 
-TEST(PdfForms, FramedTablesAndFieldBoxesAreOneTableEach) {
+TEST(PdfForms, FramedTablesFieldBoxesAndOpenSidedGridsAreOneTableEach) {
     const std::vector<form_case> cases = {{"tax_accrual_slip", fixture::tax_accrual_slip},
-                                          {"field_box_form", fixture::field_box_form}};
+                                          {"field_box_form", fixture::field_box_form},
+                                          {"card_summary", fixture::card_summary}};
     for (const form_case& c : cases)
         for (unsigned seed = 1; seed <= 8; ++seed) {
             SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
@@ -67,8 +69,8 @@ TEST(PdfForms, TurnedHeaderInARuledCellIsReadUpright) {
     const rows body = {{"0015", "KDV", "1.250,00"}, {"1048", "DAMGA V.", "75,40"}};
     for (size_t i = 0; i < body.size(); ++i)
         for (size_t k = 0; k < 3; ++k)
-            q.texts.push_back({xs[k] + 3, top + head + row * static_cast<double>(i + 1) - 4,
-                               body[i][k], 8});
+            q.texts.push_back(
+                {xs[k] + 3, top + head + row * static_cast<double>(i + 1) - 4, body[i][k], 8});
     const fixture::form f{q, {{"VERGİ KODU", "TÜRÜ", "TUTAR"}, body[0], body[1]}};
     EXPECT_EQ(with_header(read_form(f, "turned"), f.table[0]), f.table);
 }

@@ -12,13 +12,15 @@ namespace {
 const std::vector<std::string> offices = {"KARAKAYA VERGİ DAİRESİ", "YILDIZTEPE VERGİ DAİRESİ",
                                           "SÖĞÜTLÜ VERGİ DAİRESİ", "ÇINARALTI VERGİ DAİRESİ"};
 const std::vector<std::string> payers = {"ÖRNEKSU TARIM ÜRÜNLERİ LTD. ŞTİ.",
-                                         "GÜNEŞLİ YAPI MALZEMELERİ A.Ş.", "DEREBOYU GIDA TİC. LTD. ŞTİ.",
-                                         "İNCİRLİ ÖZGÜR KARA"};
+                                         "GÜNEŞLİ YAPI MALZEMELERİ A.Ş.",
+                                         "DEREBOYU GIDA TİC. LTD. ŞTİ.", "İNCİRLİ ÖZGÜR KARA"};
 struct tax_kind {
     std::string code, name;
 };
-const std::vector<tax_kind> taxes = {{"0015", "KDV"},      {"1048", "DAMGA V."},
-                                     {"0003", "GELİR S."}, {"0032", "KURUMLAR V."},
+const std::vector<tax_kind> taxes = {{"0015", "KDV"},
+                                     {"1048", "DAMGA V."},
+                                     {"0003", "GELİR S."},
+                                     {"0032", "KURUMLAR V."},
                                      {"1047", "DAMGA V.2"}};
 
 // A text right-aligned to end at x.
@@ -37,10 +39,11 @@ form tax_accrual_slip(unsigned seed) {
     f.p.texts.push_back({x0, y0, "TAHAKKUK FİŞİ", size + 4, bold_of(font)});
     f.p.texts.push_back({x0, y0 + 24, "VERGİ DAİRESİ: " + one_of(r, offices), size, font});
     f.p.texts.push_back({x0, y0 + 24 + 2 * size, "UNVANI: " + one_of(r, payers), size, font});
-    add_ruled_table(f.p, x0 + 300, y0 + 10, {90, 80}, 2.2 * size,
-                    {{"TAHAKKUK NO", "ONAY ZAMANI"},
-                     {std::to_string(pick(r, 100000, 999999)), date(pick(r, 1, 28), pick(r, 1, 12))}},
-                    size);
+    add_ruled_table(
+        f.p, x0 + 300, y0 + 10, {90, 80}, 2.2 * size,
+        {{"TAHAKKUK NO", "ONAY ZAMANI"},
+         {std::to_string(pick(r, 100000, 999999)), date(pick(r, 1, 28), pick(r, 1, 12))}},
+        size);
 
     // The amounts table: a narrow code column whose header runs up the page, then kind,
     // amounts and the due date; MAHSUP EDİLEN on some slips only.
@@ -64,8 +67,8 @@ form tax_accrual_slip(unsigned seed) {
 
     std::vector<std::string> header = {"VERGİ KODU", "TÜRÜ"};
     const double head_y = top + head_h - 5;
-    f.p.texts.push_back({tx + code_w / 2 + size / 3, top + head_h - 4, "VERGİ KODU", size, font, 0,
-                         true});
+    f.p.texts.push_back(
+        {tx + code_w / 2 + size / 3, top + head_h - 4, "VERGİ KODU", size, font, 0, true});
     f.p.texts.push_back({tx + code_w + 3, head_y, "TÜRÜ", size, font});
     double x = tx + code_w + kind_w;
     for (const std::string& h : heads) {
@@ -163,6 +166,48 @@ form field_box_form(unsigned seed) {
             x += widths[c] + gap;
         }
         y += h + gap;
+    }
+    return f;
+}
+
+form card_summary(unsigned seed) {
+    rng r(seed);
+    form f;
+    const std::string font = chance(r, 0.5) ? "" : "serif";
+    const double size = pick(r, 14, 18) / 2.0;
+    const double x0 = pick(r, 30, 60), y0 = pick(r, 40, 90);
+    f.p.texts.push_back({x0, y0, "HESAP ÖZETİ / Account Summary", size + 3, bold_of(font)});
+    const std::vector<std::string> labels = {
+        "Önceki Dönem Borcu", "Ödemeler",     "Harcamalar",          "Faiz", "BSMV", "KKDF",
+        "Dönem Borcu",        "Asgari Ödeme", "Kullanılabilir Limit"};
+    std::vector<std::string> header = {"", "Önceki Ekstre", "Bu Ekstre"};
+    if (chance(r, 0.5)) header.push_back("Fark");
+    f.table.push_back(header);
+    for (const std::string& l : labels) {
+        std::vector<std::string> row = {l};
+        for (size_t c = 1; c < header.size(); ++c) row.push_back(money(pick(r, 0, 9000000)));
+        f.table.push_back(row);
+    }
+    const double label_w = text_width("Kullanılabilir Limit", size, font) + 2 * size;
+    const double value_w = text_width("Önceki Ekstre", size, font) + 2 * size;
+    const double pitch = 2 * size, top = y0 + 14;
+    const double width = label_w + value_w * static_cast<double>(header.size() - 1);
+    for (size_t i = 0; i <= f.table.size(); ++i) {
+        const double y = top + pitch * static_cast<double>(i);
+        f.p.lines.push_back({x0, y, x0 + width, y, 0.5});
+    }
+    const double bottom = top + pitch * static_cast<double>(f.table.size());
+    for (size_t c = 0; c + 1 < header.size(); ++c) {
+        const double x = x0 + label_w + value_w * static_cast<double>(c);
+        f.p.lines.push_back({x, top, x, bottom, 0.5});
+    }
+    for (size_t i = 0; i < f.table.size(); ++i) {
+        const double y = top + pitch * static_cast<double>(i + 1) - size / 2 - 1;
+        const auto& row = f.table[i];
+        f.p.texts.push_back({x0 + 2, y, row[0], size, font});
+        for (size_t c = 1; c < row.size(); ++c)
+            f.p.texts.push_back(
+                right(x0 + label_w + value_w * static_cast<double>(c) - 3, y, row[c], size, font));
     }
     return f;
 }

@@ -1,6 +1,7 @@
 // Forms as report engines draw them: a tax accrual slip whose amounts table is one frame (a rule
 // under its header, a narrow column headed by turned text, a TOPLAM row), and a form whose
-// table is drawn as separate field boxes. Each varies with a seed: sizes, faces, columns, rows.
+// table is drawn as separate field boxes, and a ruled summary with open sides. Each varies with a
+// seed: sizes, faces, columns, rows.
 #pragma once
 
 #include <string>
@@ -22,5 +23,10 @@ form tax_accrual_slip(unsigned seed);
 // A title, lone field boxes (a taxpayer number, a date) and a table of field boxes: every
 // header and value in a box of its own, a few points from the next.
 form field_box_form(unsigned seed);
+
+// A card statement's account summary drawn with open sides: rules under every row across the
+// whole width, rules between the columns, none at the left of the labels or the right of the
+// last amounts.
+form card_summary(unsigned seed);
 
 }  // namespace fixture
