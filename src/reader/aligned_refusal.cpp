@@ -73,10 +73,12 @@ bool label_amount_box(const cell_grid& rows) {
     });
 }
 
-std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right) {
+std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows,
+                                    bool amounts_flush_right) {
     if (amounts_flush_right && label_amount_box(rows)) return std::nullopt;
     const size_t nrows = rows.size();
-    if (nrows < min_rows) return "fewer than three rows";
+    if (nrows < least_rows)
+        return least_rows == min_rows ? "fewer than three rows" : "fewer than two rows";
     const size_t cols = rows[0].size();
     const column_counts k = count_columns(rows, cols);
     size_t numeric_columns = 0, long_columns = 0, short_columns = 0, sentence_cells = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "aligned_thresholds.hpp"
 #include "reader/pdf.hpp"
 
 namespace reader::tables::aligned {
@@ -205,12 +206,13 @@ void append_text(std::optional<std::string>& cell, const std::string& text, bool
 // ---- Is this data? (aligned_refusal.cpp) ----
 
 // Why rows of cells (the first one may be a header) are no data, in the words varneko-inspect
-// prints; nothing when they are data.
+// prints; nothing when they are data. A frame round the rows vouches for fewer (`least_rows`).
 // A small box of labels with amounts: three to five rows, each a label (text, no colon) and a
 // Turkish amount with its kuruş.
 bool label_amount_box(const cell_grid& rows);
 // `amounts_flush_right`: the cells of a grid of two columns end at one x in the second column.
-std::optional<std::string> not_data(const cell_grid& rows, bool amounts_flush_right = false);
+std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows = min_rows,
+                                    bool amounts_flush_right = false);
 
 // ---- Blocks side by side (aligned_blocks.cpp) ----
 

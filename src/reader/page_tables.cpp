@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "aligned_stages.hpp"
 #include "table_stages.hpp"
 
 namespace reader {
@@ -31,37 +32,94 @@ std::vector<text_line> lines_within(const std::vector<text_line>& lines, const r
     return out;
 }
 
+// The upright words of `lines` whose centres lie in `box`.
+std::vector<text_line> upright_within(const std::vector<text_line>& lines, const rect& box) {
+    std::vector<text_line> inside = lines_within(lines, box);
+    for (text_line& l : inside) {
+        std::erase_if(l.words, [](const word& w) { return !w.upright; });
+        for (const word& w : l.words)
+            l.box = &w == &l.words.front() ? w.box : tables::aligned::unite(l.box, w.box);
+    }
+    std::erase_if(inside, [](const text_line& l) { return l.words.empty(); });
+    return inside;
+}
+
 // A ruled table one of whose cells holds a table of its own is a frame: rules round a header, a
-// box round a body whose columns only line up. Only cells tall enough for three lines are looked
-// into.
+// box round a body whose columns only line up, a cell round notes and a bank table. Only cells
+// tall enough for three lines are looked into, and only a table of three rows counts there.
 bool frames_a_table(const table& t, const std::vector<text_line>& lines) {
     for (const auto& row : t.cell_boxes)
         for (const auto& cell : row) {
             if (!cell || cell->y1 - cell->y0 < 24) continue;
             std::vector<text_line> inside = lines_within(lines, *cell);
-            if (inside.size() >= 3 && !tables::aligned_tables(inside, {}).empty()) return true;
+            if (inside.size() < 3) continue;
+            if (!tables::aligned_tables(inside, {}).empty() ||
+                tables::framed_table(upright_within(lines, *cell), {}, nullptr,
+                                     tables::aligned::min_rows))
+                return true;
         }
     return false;
+}
+
+bool holds(const rect& outer, const rect& inner) {
+    return inner.x0 >= outer.x0 - tables::tolerance && inner.x1 <= outer.x1 + tables::tolerance &&
+           inner.y0 >= outer.y0 - tables::tolerance && inner.y1 <= outer.y1 + tables::tolerance;
+}
+
+// The glyphs whose centres lie in `box`.
+std::vector<glyph> glyphs_within(const std::vector<glyph>& glyphs, const rect& box) {
+    std::vector<glyph> out;
+    for (const glyph& g : glyphs) {
+        const double cx = (g.box.x0 + g.box.x1) / 2, cy = (g.box.y0 + g.box.y1) / 2;
+        if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1) out.push_back(g);
+    }
+    return out;
+}
+
+// Tables read inside frames that hold no table and no other frame (a page's border holds the
+// page): a frame bounds a table of few rows, and its lines' spacing tells nothing of where it
+// ends. A frame whose reading fails is left to the finder of tables without rules.
+std::vector<table> framed_tables(const page_content& page, const std::vector<text_line>& lines,
+                                 const std::vector<rect>& frames, const std::vector<rect>& taken,
+                                 std::vector<table_candidate>* refused) {
+    std::vector<table> out;
+    std::string why;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const rect& f = frames[i];
+        auto within = [&](const rect& r) { return &r != &f && holds(f, r); };
+        if (std::any_of(frames.begin(), frames.end(), within) ||
+            std::any_of(taken.begin(), taken.end(), within))
+            continue;
+        std::vector<text_line> inside = upright_within(lines, f);
+        if (inside.size() < 2) continue;
+        if (auto t = tables::framed_table(inside, glyphs_within(page.glyphs, f), &why)) {
+            out.push_back(std::move(*t));
+        } else if (refused && why != tables::frame_too_few_rows) {
+            refused->push_back({"aligned", f, why});
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
 std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
                                std::vector<table_candidate>* refused) {
-    // Frames that hold no ruled table may box a few labels with their amounts.
-    std::vector<table_candidate> unruled;
-    std::vector<table> out = tables::ruled_tables(page, &unruled);
-    std::vector<rect> frames;
-    for (const table_candidate& c : unruled) frames.push_back(c.box);
-    if (refused) refused->insert(refused->end(), unruled.begin(), unruled.end());
+    std::vector<rect> frames;  // boxes round text that no grid of rules reads
+    std::vector<table> out = tables::ruled_tables(page, refused, &frames);
     std::erase_if(out, [&](const table& t) {
         if (!frames_a_table(t, lines)) return false;
         if (refused)
             refused->push_back({"ruled", t.box, "a frame round a table whose columns line up"});
+        frames.push_back(t.box);
         return true;
     });
     std::vector<rect> taken;
     for (const table& t : out) taken.push_back(t.box);
+    for (table& t : framed_tables(page, lines, frames, taken, refused)) {
+        taken.push_back(t.box);
+        out.push_back(std::move(t));
+    }
     for (table& t : tables::aligned_tables(lines, taken, refused, frames))
         out.push_back(std::move(t));
     std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {

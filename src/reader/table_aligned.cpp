@@ -113,7 +113,7 @@ bool second_flush_right(const row_grid& g) {
 
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
                                      const std::vector<char>& spanning, std::string* why,
-                                     bool boxed) {
+                                     size_t least_rows, bool boxed) {
     auto refuse = [&](const std::string& reason) -> std::optional<table> {
         if (why) *why = reason;
         return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     // stands apart across the space inside a longer one, which then seems to run over a column.
     // It is read on, and refused as before unless it turns out such a box.
     const std::string few_lines = "fewer than three lines of several phrases";
-    const bool few = multi < min_phrase_lines;
+    const bool few = multi < std::min(min_phrase_lines, least_rows);
     if (few &&
         !(boxed && pairs == views.size() && pairs >= box_min_rows && pairs < totals_max_rows))
         return refuse(few_lines);
@@ -149,7 +149,7 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (const built_row& r : g.rows) cells.push_back(r.cells);
     const bool flush = boxed && second_flush_right(g);
     if (few && !(flush && label_amount_box(cells))) return refuse(few_lines);
-    if (std::optional<std::string> reason = not_data(cells, flush)) return refuse(*reason);
+    if (std::optional<std::string> reason = not_data(cells, least_rows, flush)) return refuse(*reason);
     return table_of(g, lines, first, last);
 }
 
@@ -176,7 +176,8 @@ void block_tables(const free_text& text, std::vector<table>& out,
     std::string why;
     for (const region& r : lines_to_regions(views)) {
         const bool boxed = fills_a_frame(text.lines, r.first, r.last, frames);
-        if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why, boxed)) {
+        if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why,
+                                         aligned::min_rows, boxed)) {
             for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
         }

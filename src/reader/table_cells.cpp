@@ -37,6 +37,8 @@ struct disjoint_sets {
 
 bool inside(double v, double lo, double hi) { return v >= lo && v < hi; }
 
+const char* const one_row_or_column = "one row or one column: a box, a band";
+
 // Index of the last value in `sorted` at or below v (v must not be below the first).
 size_t at_or_below(const std::vector<double>& sorted, double v) {
     return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) -
@@ -192,7 +194,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
     std::sort(lefts.begin(), lefts.end());
     lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
     const size_t rows = tops.size(), cols = lefts.size();
-    if (rows < 2 || cols < 2) return refuse("one row or one column: a box, a band");
+    if (rows < 2 || cols < 2) return refuse(one_row_or_column);
     if (rows > limits::MAX_TABLE_CELLS / cols) return refuse("more cells than a table may have");
 
     // Which cell covers each grid position. Cells of a real table tile its grid; a group that
@@ -253,7 +255,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
         chosen.clear();
         for (; m < members.size() && members[m].first == i; ++m)
             chosen.push_back(glyphs[members[m].second]);
-        std::string text = chosen.empty() ? std::string() : plain_text(glyphs_to_lines(chosen));
+        std::string text = chosen.empty() ? std::string() : cell_text(chosen);
         with_text += !text.empty();
         out.cells[spans[i][0]][spans[i][2]] = std::move(text);
         out.cell_boxes[spans[i][0]][spans[i][2]] = frame.cells[i];
@@ -262,7 +264,8 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
     return out;
 }
 
-std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused) {
+std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused,
+                                std::vector<rect>* bare) {
     // Rules are clipped to the page; a page without a usable size clips nothing real.
     rect bounds{0, 0, page.width, page.height};
     if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) &&
@@ -277,7 +280,8 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
         {
             std::vector<intersection> points;
             {
-                std::vector<edge> edges = merge_edges(segments_to_edges(page.segments, bounds));
+                std::vector<edge> edges =
+                    close_open_sides(merge_edges(segments_to_edges(page.segments, bounds)));
                 points = edges_to_intersections(edges);
             }
             cells = intersections_to_cells(points);
@@ -287,6 +291,7 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
         for (const table_frame& w : wholes) boxes.push_back(w.box);
         for (const table_frame& whole : wholes)
             for (table_frame& part : split_frame(whole, boxes)) frames.push_back(std::move(part));
+        frames = join_field_boxes(std::move(frames));
     }
     if (frames.empty()) return {};
 
@@ -303,10 +308,12 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
     std::vector<table> out;
     std::string why;
     for (const table_frame& f : frames) {
-        if (auto t = frame_to_table(f, page.glyphs, order, &why))
+        if (auto t = frame_to_table(f, page.glyphs, order, &why)) {
             out.push_back(std::move(*t));
-        else if (refused)
-            refused->push_back({"ruled", f.box, why});
+            continue;
+        }
+        if (refused) refused->push_back({"ruled", f.box, why});
+        if (bare && why == one_row_or_column) bare->push_back(f.box);
     }
     return out;
 }

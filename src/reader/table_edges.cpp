@@ -172,3 +172,64 @@ std::vector<intersection> edges_to_intersections(const std::vector<edge>& edges)
 }
 
 }  // namespace reader::tables
+
+namespace reader::tables {
+
+namespace {
+
+// Rules sharing both ends make a table with open sides from this many (two rows).
+constexpr size_t open_side_min_rules = 3;
+// Crossing rules looked at per group (bounded work on a mesh).
+constexpr size_t open_side_checks = 64;
+
+// The sides to add to rules of direction `along` whose ends are open.
+void open_sides_of(const std::vector<edge>& edges, orientation along, std::vector<edge>& added) {
+    std::vector<const edge*> rules, cross;
+    for (const edge& e : edges) (e.dir == along ? rules : cross).push_back(&e);
+    std::sort(cross.begin(), cross.end(),
+              [](const edge* a, const edge* b) { return a->pos < b->pos; });
+    std::sort(rules.begin(), rules.end(), [](const edge* a, const edge* b) {
+        return std::tie(a->start, a->end, a->pos) < std::tie(b->start, b->end, b->pos);
+    });
+    // A crossing rule at a position in [lo, hi] reaching over [from, to].
+    auto crossed = [&](double lo, double hi, double from, double to) {
+        auto it = std::lower_bound(cross.begin(), cross.end(), lo,
+                                   [](const edge* e, double v) { return e->pos < v; });
+        for (size_t k = 0; it != cross.end() && (*it)->pos <= hi && k < open_side_checks; ++it, ++k)
+            if ((*it)->start <= from + tolerance && (*it)->end >= to - tolerance) return true;
+        return false;
+    };
+    const orientation side =
+        along == orientation::horizontal ? orientation::vertical : orientation::horizontal;
+    for (size_t i = 0; i < rules.size();) {
+        const double s = rules[i]->start, e = rules[i]->end;
+        double lo = rules[i]->pos, hi = lo;
+        size_t j = i + 1;
+        for (; j < rules.size() && std::fabs(rules[j]->start - s) <= tolerance &&
+               std::fabs(rules[j]->end - e) <= tolerance;
+             ++j) {
+            lo = std::min(lo, rules[j]->pos);
+            hi = std::max(hi, rules[j]->pos);
+        }
+        const size_t count = j - i;
+        i = j;
+        // Crossed inside, and nothing crossing them at or beyond an end: that end is open.
+        if (count < open_side_min_rules || !crossed(s + 2 * tolerance, e - 2 * tolerance, lo, hi))
+            continue;
+        if (!crossed(-1e300, s + tolerance, lo, hi)) added.push_back({side, s, lo, hi});
+        if (!crossed(e - tolerance, 1e300, lo, hi)) added.push_back({side, e, lo, hi});
+    }
+}
+
+}  // namespace
+
+std::vector<edge> close_open_sides(std::vector<edge> edges) {
+    std::vector<edge> added;
+    open_sides_of(edges, orientation::horizontal, added);
+    open_sides_of(edges, orientation::vertical, added);
+    if (added.empty()) return edges;
+    edges.insert(edges.end(), added.begin(), added.end());
+    return merge_edges(std::move(edges));
+}
+
+}  // namespace reader::tables

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "aligned_thresholds.hpp"
 #include "reader/pdf.hpp"
 
 namespace reader::tables {
@@ -50,6 +51,11 @@ std::vector<edge> segments_to_edges(const std::vector<segment>& segments, const 
 // by direction (horizontal first), position, start.
 std::vector<edge> merge_edges(std::vector<edge> edges);
 
+// A table drawn with open sides: three rules or more sharing both ends, crossed between them by
+// a rule over their whole span, and by none at or beyond an end, closed by a rule at that end, so
+// that its first and last columns (or rows) are cells too. Merged again when anything was added.
+std::vector<edge> close_open_sides(std::vector<edge> edges);
+
 // Every point where a horizontal and a vertical edge meet, each within the tolerance of the
 // other's extent; sorted by y, then x. Positions are the edges' own (already snapped). Empty when
 // the edges would cross more than limits::MAX_RULE_CROSSINGS times.
@@ -84,18 +90,46 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
                                     const std::vector<size_t>& by_centre_y,
                                     std::string* why = nullptr);
 
-// The ruled tables of a page, in page order; the frames refused are added to `refused` if given.
+// The ruled tables of a page, in page order; the frames refused are added to `refused` if given,
+// and the boxes of those with text but one row or one column (a box, a band) to `bare`.
 std::vector<table> ruled_tables(const page_content& page,
-                                std::vector<table_candidate>* refused = nullptr);
+                                std::vector<table_candidate>* refused = nullptr,
+                                std::vector<rect>* bare = nullptr);
+
+// Frames of one cell each (field boxes) whose sides line up in two rows and two columns or more,
+// each box within about its height of the next, joined into one frame (its boxes' tops and lefts
+// snapped together); every other frame as it was. Top to bottom, then left to right.
+std::vector<table_frame> join_field_boxes(std::vector<table_frame> frames);
+
+// A frame vouches for a table of a header and one row.
+constexpr size_t framed_min_rows = 2;
+// framed_table's reason for a frame round a title or a few words (not worth naming).
+constexpr const char* frame_too_few_rows = "in a frame: too few rows";
+
+// The table of the lines inside a frame (upright words only), read by the rules of tables
+// without rules as one block of `least_rows` rows at least: the frame bounds it. Lines of one
+// phrase at its top and foot are left out (a title, notes). Text turned among `glyphs` (the
+// frame's) goes into the cell of the column it stands in. When it gives nothing and `why` is
+// given, *why names the reason.
+std::optional<table> framed_table(const std::vector<text_line>& inside,
+                                  const std::vector<glyph>& glyphs, std::string* why = nullptr,
+                                  size_t least_rows = framed_min_rows);
+
+// Turned characters among `glyphs` (text running up or down) as lines read upright; the boxes
+// are on the page, the words marked not upright.
+std::vector<text_line> turned_lines(const std::vector<glyph>& glyphs);
+// The text of a cell: its upright lines, then its turned ones read upright.
+std::string cell_text(const std::vector<glyph>& glyphs);
 
 // The table of lines [first, last) of `lines`, a block whose phrases keep the same gutters, or
 // nothing when it does not look like data. `spanning` (one flag per line of the block) marks
 // lines that run across a gutter: their phrases stay whole in the column they start in. When it
-// gives nothing and `why` is given, *why names the reason. `boxed`: the block stands in a box
-// of its own (a drawn frame or fill), where a few labels with amounts are a table.
+// gives nothing and `why` is given, *why names the reason. A block that a frame bounds may be a
+// table of fewer rows (`least_rows`, lines of several phrases as many). `boxed`: the block stands
+// in a box of its own (a drawn frame or fill), where a few labels with amounts are a table.
 std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t first, size_t last,
                                      const std::vector<char>& spanning, std::string* why = nullptr,
-                                     bool boxed = false);
+                                     size_t least_rows = aligned::min_rows, bool boxed = false);
 
 // Tables without ruling lines among `lines` (a page's glyphs_to_lines), leaving out the words
 // inside `taken` (the boxes of its ruled tables); top to bottom. Blocks of several lines with

@@ -102,9 +102,9 @@ void draw_page(fz_context* ctx, fz_device* dev, font_set& fonts, const page& p) 
     for (const auto& t : p.texts) {
         fz_text* text = fz_new_text(ctx);
         // Glyph space is y-up, the device's page space y-down.
-        fz_matrix trm = {
-            static_cast<float>(t.size), 0, 0, static_cast<float>(-t.size), static_cast<float>(t.x),
-            static_cast<float>(t.y)};
+        const float size = static_cast<float>(t.size);
+        fz_matrix trm = {size, 0, 0, -size, static_cast<float>(t.x), static_cast<float>(t.y)};
+        if (t.upward) trm = {0, -size, -size, 0, static_cast<float>(t.x), static_cast<float>(t.y)};
         fz_font* font = font_for(ctx, fonts, t.font);
         if (t.spacing == 0) {
             fz_show_string(ctx, text, font, trm, t.s.c_str(), 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);

@@ -14,6 +14,7 @@ struct text {
     double size = 10;
     std::string font = "";  // "" DejaVu Sans, "mono", "serif" or "bold" (the DejaVu faces)
     double spacing = 0;     // points added after every character, as the PDF's Tc does
+    bool upward = false;    // turned a quarter left: the text runs up the page from (x, y)
 };
 struct line {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
