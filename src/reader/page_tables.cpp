@@ -92,6 +92,8 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
             continue;
         std::vector<text_line> inside = upright_within(lines, f);
         if (inside.size() < 2) continue;
+        // A frame round blocks side by side (a bill's halves in its border) holds no one table.
+        if (tables::aligned::blocks_apart(inside).size() > 1) continue;
         if (auto t = tables::framed_table(inside, glyphs_within(page.glyphs, f), &why)) {
             out.push_back(std::move(*t));
         } else if (refused && why != tables::frame_too_few_rows) {
