@@ -1,7 +1,9 @@
 // Whole-sheet edits and the save at 20,000 rows × 10 columns, in Debian's chromium against the
 // real varneko-server: each tool from its event to the end of the next frame, and a save
 // through the page (click to answer shown) against the same request sent by this script to
-// the service alone, alternately.
+// the service alone, alternately. The driver's routes stand only while a page loads and a
+// document opens: with any route in place every request of the page, the save's megabytes
+// included, travels through the driver before it may leave, which the window never does.
 //
 // usage: node bench/page/bench_edits.mjs [build dir] [rounds]   (from the repository; run by hand)
 //        VARNEKO_BENCH_PAGE=old/index.html node bench/page/bench_edits.mjs   (another page)
@@ -41,17 +43,19 @@ try {
     await page.route(BASE, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
   }
   await page.goto(BASE);
+  await page.unrouteAll();
 
   const head = Array.from({ length: COLS }, (_, c) => 'Başlık ' + (c + 1));
   const body = (tag) => Array.from({ length: ROWS - 1 }, (_, i) => Array.from({ length: COLS }, (_, c) => (c === 0 ? String(i + 1)
     : c % 3 === 0 ? ((i + 1) * 1.25).toFixed(2).replace('.', ',') : c === 5 ? '%' + (i % 20) : tag + ' ' + (i + 1) + '-' + c)));
   const answer = { filename: 'buyuk', ocr_available: true, ocr_used: false, profile: null, scanned: false,
     sheets: [{ kind: 'table', name: 'S1', rows: [head, ...body('Ürün')] }, { kind: 'table', name: 'S2', rows: [head, ...body('Ürün')] }] };
-  await page.route((url) => url.pathname === '/api/read',
-    (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
   const open = async () => {
+    await page.route((url) => url.pathname === '/api/read',
+      (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
     await page.setInputFiles('#fileInput', { name: 'buyuk.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n') });
     await page.waitForFunction(() => document.querySelectorAll('#tabs [role=tab]').length === 2 && !document.getElementById('busy').offsetParent);
+    await page.unrouteAll();
     await page.locator('#grid').focus();
   };
   const tsv = body('Yapıştırılan').map((r) => r.join('\t')).join('\r\n');
@@ -97,27 +101,40 @@ try {
   const steps = ['paste 20,000 × 10', 'replace all (every cell of both sheets)', 'sort (descending)', 'split at the first space',
     'merge with the column to the right', 'to numbers', 'join the two sheets', 'undo'];
   const results = new Map(steps.map((name) => [name, []]));
-  const saves = { page: [], alone: [] };
+  const PHASES = ['before', 'handoff', 'service', 'after'];
+  const saves = { page: [], alone: [], before: [], handoff: [], service: [], after: [] };
   for (let round = 0; round < ROUNDS; round++) {
     await open();
     await page.evaluate(install);
     await page.locator('#grid [data-r="1"] > .c[data-c="1"]').click();
     for (const name of steps) results.get(name).push(await timed(name, name.startsWith('paste') ? tsv : null));
-    // The save: through the page (click to the message), then the very request it sent,
-    // from here to the service alone.
+    // The save: through the page (click to the message), then the very bytes it sent, from
+    // here to the service alone.
     await page.locator('#saveName').fill('kayit-' + round);
-    const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/build');
     const viaPage = await page.evaluate(async () => {
+      // The body the page hands to fetch(), whatever its type, kept to be sent again.
+      const fetchOf = window.fetch;
+      let body = null;
+      window.fetch = (url, init) => {
+        if (String(url).endsWith('/api/build')) body = init.body;
+        return fetchOf(url, init);
+      };
       const t0 = performance.now();
       document.getElementById('btnSave').click();
       while (!document.querySelector('#saveMsg.ok, #saveMsg.err')) await new Promise((r) => setTimeout(r, 5));
-      return performance.now() - t0;
+      const t1 = performance.now();
+      // Where the time went, by the browser's timing of the request.
+      const e = performance.getEntriesByType('resource').filter((x) => new URL(x.name).pathname === '/api/build').pop();
+      performance.clearResourceTimings();
+      window.fetch = fetchOf;
+      return { total: t1 - t0, before: e.startTime - t0, handoff: e.requestStart - e.startTime,
+        service: e.responseEnd - e.requestStart, after: t1 - e.responseEnd, body: await new Response(body).text() };
     });
-    const req = await sent;
     const t0 = performance.now();
-    const res = await fetch(BASE + 'api/build', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: req.postData() });
+    const res = await fetch(BASE + 'api/build', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: viaPage.body });
     await res.text();
-    saves.page.push(viaPage);
+    saves.page.push(viaPage.total);
+    for (const k of PHASES) saves[k].push(viaPage[k]);
     saves.alone.push(performance.now() - t0);
   }
   const med = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -128,6 +145,7 @@ try {
   for (const [name, xs] of results) console.log(`| ${name} | ${f(med(xs))} | ${f(Math.max(...xs))} |`);
   console.log(`| save through the page | ${f(med(saves.page))} | ${f(Math.max(...saves.page))} |`);
   console.log(`| the same request to the service alone | ${f(med(saves.alone))} | ${f(Math.max(...saves.alone))} |`);
+  console.log(`save through the page, median s: the page until fetch() ${f(med(saves.before))}, to the request's start ${f(med(saves.handoff))}, request to answer ${f(med(saves.service))}, answer to message ${f(med(saves.after))}`);
   console.log(`save ratio (page / service alone, medians): ${(med(saves.page) / med(saves.alone)).toFixed(2)}`);
 } finally {
   if (browser) await browser.close();

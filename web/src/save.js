@@ -79,9 +79,9 @@ async function save() {
   const ans = await call('/api/build', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    // Bytes go to the network as they are; a string body of megabytes is converted and copied
-    // again on the way, which made a large save through the page twice the service's own time.
-    body: new TextEncoder().encode(JSON.stringify({ format, filename, sheets })),
+    // A Blob goes to the network by reference. A string or byte array of megabytes is
+    // converted or copied inside fetch() first, which alone took longer than the text itself.
+    body: new Blob([JSON.stringify({ format, filename, sheets })]),
   });
   S.saving = false;
   $('btnSave').disabled = !S.sheets.length;
