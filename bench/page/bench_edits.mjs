@@ -101,16 +101,15 @@ try {
   const steps = ['paste 20,000 × 10', 'replace all (every cell of both sheets)', 'sort (descending)', 'split at the first space',
     'merge with the column to the right', 'to numbers', 'join the two sheets', 'undo'];
   const results = new Map(steps.map((name) => [name, []]));
+  // Two saves a round: straight after the last tool (the page encodes the changed rows then),
+  // and after a second's pause, as when the user types the file's name first (the page has
+  // encoded them meanwhile). Each is followed by the very bytes it sent, from here to the
+  // service alone.
   const PHASES = ['before', 'handoff', 'service', 'after'];
-  const saves = { page: [], alone: [], before: [], handoff: [], service: [], after: [] };
-  for (let round = 0; round < ROUNDS; round++) {
-    await open();
-    await page.evaluate(install);
-    await page.locator('#grid [data-r="1"] > .c[data-c="1"]').click();
-    for (const name of steps) results.get(name).push(await timed(name, name.startsWith('paste') ? tsv : null));
-    // The save: through the page (click to the message), then the very bytes it sent, from
-    // here to the service alone.
-    await page.locator('#saveName').fill('kayit-' + round);
+  const KINDS = ['straight after the edits', 'after a second'];
+  const saves = Object.fromEntries(KINDS.map((k) => [k, { page: [], alone: [], before: [], handoff: [], service: [], after: [] }]));
+  const saveOnce = async (into, name) => {
+    await page.locator('#saveName').fill(name);
     const viaPage = await page.evaluate(async () => {
       // The body the page hands to fetch(), whatever its type, kept to be sent again.
       const fetchOf = window.fetch;
@@ -133,9 +132,21 @@ try {
     const t0 = performance.now();
     const res = await fetch(BASE + 'api/build', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: viaPage.body });
     await res.text();
-    saves.page.push(viaPage.total);
-    for (const k of PHASES) saves[k].push(viaPage[k]);
-    saves.alone.push(performance.now() - t0);
+    into.page.push(viaPage.total);
+    for (const k of PHASES) into[k].push(viaPage[k]);
+    into.alone.push(performance.now() - t0);
+  };
+  for (let round = 0; round < ROUNDS; round++) {
+    await open();
+    await page.evaluate(install);
+    await page.locator('#grid [data-r="1"] > .c[data-c="1"]').click();
+    for (const name of steps) results.get(name).push(await timed(name, name.startsWith('paste') ? tsv : null));
+    await saveOnce(saves[KINDS[0]], 'kayit-' + round);
+    await page.locator('#grid [data-r="2"] > .c[data-c="2"]').click();
+    await page.keyboard.type('Değişen hücre');
+    await page.keyboard.press('Enter');
+    await new Promise((r) => setTimeout(r, 1000));
+    await saveOnce(saves[KINDS[1]], 'kayit-' + round + '-b');
   }
   const med = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
   const f = (x) => (x / 1000).toFixed(2);
@@ -143,10 +154,15 @@ try {
   console.log('| action | median s | worst s |');
   console.log('|---|---|---|');
   for (const [name, xs] of results) console.log(`| ${name} | ${f(med(xs))} | ${f(Math.max(...xs))} |`);
-  console.log(`| save through the page | ${f(med(saves.page))} | ${f(Math.max(...saves.page))} |`);
-  console.log(`| the same request to the service alone | ${f(med(saves.alone))} | ${f(Math.max(...saves.alone))} |`);
-  console.log(`save through the page, median s: the page until fetch() ${f(med(saves.before))}, to the request's start ${f(med(saves.handoff))}, request to answer ${f(med(saves.service))}, answer to message ${f(med(saves.after))}`);
-  console.log(`save ratio (page / service alone, medians): ${(med(saves.page) / med(saves.alone)).toFixed(2)}`);
+  for (const kind of KINDS) {
+    const s = saves[kind];
+    console.log(`| save through the page, ${kind} | ${f(med(s.page))} | ${f(Math.max(...s.page))} |`);
+    console.log(`| the same request to the service alone | ${f(med(s.alone))} | ${f(Math.max(...s.alone))} |`);
+  }
+  for (const kind of KINDS) {
+    const s = saves[kind];
+    console.log(`save ${kind}: ratio (page / service alone, medians) ${(med(s.page) / med(s.alone)).toFixed(2)}; median s: the page until fetch() ${f(med(s.before))}, to the request's start ${f(med(s.handoff))}, request to answer ${f(med(s.service))}, answer to message ${f(med(s.after))}`);
+  }
 } finally {
   if (browser) await browser.close();
   server.kill('SIGTERM');
