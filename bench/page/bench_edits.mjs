@@ -1,7 +1,9 @@
 // Whole-sheet edits and the save at 20,000 rows × 10 columns, in Debian's chromium against the
 // real varneko-server: each tool from its event to the end of the next frame, and a save
 // through the page (click to answer shown) against the same request sent by this script to
-// the service alone, alternately.
+// the service alone, alternately. The driver's routes stand only while a page loads and a
+// document opens: with any route in place every request of the page, the save's megabytes
+// included, travels through the driver before it may leave, which the window never does.
 //
 // usage: node bench/page/bench_edits.mjs [build dir] [rounds]   (from the repository; run by hand)
 //        VARNEKO_BENCH_PAGE=old/index.html node bench/page/bench_edits.mjs   (another page)
@@ -41,17 +43,19 @@ try {
     await page.route(BASE, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
   }
   await page.goto(BASE);
+  await page.unrouteAll();
 
   const head = Array.from({ length: COLS }, (_, c) => 'Başlık ' + (c + 1));
   const body = (tag) => Array.from({ length: ROWS - 1 }, (_, i) => Array.from({ length: COLS }, (_, c) => (c === 0 ? String(i + 1)
     : c % 3 === 0 ? ((i + 1) * 1.25).toFixed(2).replace('.', ',') : c === 5 ? '%' + (i % 20) : tag + ' ' + (i + 1) + '-' + c)));
   const answer = { filename: 'buyuk', ocr_available: true, ocr_used: false, profile: null, scanned: false,
     sheets: [{ kind: 'table', name: 'S1', rows: [head, ...body('Ürün')] }, { kind: 'table', name: 'S2', rows: [head, ...body('Ürün')] }] };
-  await page.route((url) => url.pathname === '/api/read',
-    (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
   const open = async () => {
+    await page.route((url) => url.pathname === '/api/read',
+      (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
     await page.setInputFiles('#fileInput', { name: 'buyuk.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n') });
     await page.waitForFunction(() => document.querySelectorAll('#tabs [role=tab]').length === 2 && !document.getElementById('busy').offsetParent);
+    await page.unrouteAll();
     await page.locator('#grid').focus();
   };
   const tsv = body('Yapıştırılan').map((r) => r.join('\t')).join('\r\n');
@@ -97,28 +101,52 @@ try {
   const steps = ['paste 20,000 × 10', 'replace all (every cell of both sheets)', 'sort (descending)', 'split at the first space',
     'merge with the column to the right', 'to numbers', 'join the two sheets', 'undo'];
   const results = new Map(steps.map((name) => [name, []]));
-  const saves = { page: [], alone: [] };
+  // Two saves a round: straight after the last tool (the page encodes the changed rows then),
+  // and after a second's pause, as when the user types the file's name first (the page has
+  // encoded them meanwhile). Each is followed by the very bytes it sent, from here to the
+  // service alone.
+  const PHASES = ['before', 'handoff', 'service', 'after'];
+  const KINDS = ['straight after the edits', 'after a second'];
+  const saves = Object.fromEntries(KINDS.map((k) => [k, { page: [], alone: [], before: [], handoff: [], service: [], after: [] }]));
+  const saveOnce = async (into, name) => {
+    await page.locator('#saveName').fill(name);
+    const viaPage = await page.evaluate(async () => {
+      // The body the page hands to fetch(), whatever its type, kept to be sent again.
+      const fetchOf = window.fetch;
+      let body = null;
+      window.fetch = (url, init) => {
+        if (String(url).endsWith('/api/build')) body = init.body;
+        return fetchOf(url, init);
+      };
+      const t0 = performance.now();
+      document.getElementById('btnSave').click();
+      while (!document.querySelector('#saveMsg.ok, #saveMsg.err')) await new Promise((r) => setTimeout(r, 5));
+      const t1 = performance.now();
+      // Where the time went, by the browser's timing of the request.
+      const e = performance.getEntriesByType('resource').filter((x) => new URL(x.name).pathname === '/api/build').pop();
+      performance.clearResourceTimings();
+      window.fetch = fetchOf;
+      return { total: t1 - t0, before: e.startTime - t0, handoff: e.requestStart - e.startTime,
+        service: e.responseEnd - e.requestStart, after: t1 - e.responseEnd, body: await new Response(body).text() };
+    });
+    const t0 = performance.now();
+    const res = await fetch(BASE + 'api/build', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: viaPage.body });
+    await res.text();
+    into.page.push(viaPage.total);
+    for (const k of PHASES) into[k].push(viaPage[k]);
+    into.alone.push(performance.now() - t0);
+  };
   for (let round = 0; round < ROUNDS; round++) {
     await open();
     await page.evaluate(install);
     await page.locator('#grid [data-r="1"] > .c[data-c="1"]').click();
     for (const name of steps) results.get(name).push(await timed(name, name.startsWith('paste') ? tsv : null));
-    // The save: through the page (click to the message), then the very request it sent,
-    // from here to the service alone.
-    await page.locator('#saveName').fill('kayit-' + round);
-    const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/build');
-    const viaPage = await page.evaluate(async () => {
-      const t0 = performance.now();
-      document.getElementById('btnSave').click();
-      while (!document.querySelector('#saveMsg.ok, #saveMsg.err')) await new Promise((r) => setTimeout(r, 5));
-      return performance.now() - t0;
-    });
-    const req = await sent;
-    const t0 = performance.now();
-    const res = await fetch(BASE + 'api/build', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: req.postData() });
-    await res.text();
-    saves.page.push(viaPage);
-    saves.alone.push(performance.now() - t0);
+    await saveOnce(saves[KINDS[0]], 'kayit-' + round);
+    await page.locator('#grid [data-r="2"] > .c[data-c="2"]').click();
+    await page.keyboard.type('Değişen hücre');
+    await page.keyboard.press('Enter');
+    await new Promise((r) => setTimeout(r, 1000));
+    await saveOnce(saves[KINDS[1]], 'kayit-' + round + '-b');
   }
   const med = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
   const f = (x) => (x / 1000).toFixed(2);
@@ -126,9 +154,15 @@ try {
   console.log('| action | median s | worst s |');
   console.log('|---|---|---|');
   for (const [name, xs] of results) console.log(`| ${name} | ${f(med(xs))} | ${f(Math.max(...xs))} |`);
-  console.log(`| save through the page | ${f(med(saves.page))} | ${f(Math.max(...saves.page))} |`);
-  console.log(`| the same request to the service alone | ${f(med(saves.alone))} | ${f(Math.max(...saves.alone))} |`);
-  console.log(`save ratio (page / service alone, medians): ${(med(saves.page) / med(saves.alone)).toFixed(2)}`);
+  for (const kind of KINDS) {
+    const s = saves[kind];
+    console.log(`| save through the page, ${kind} | ${f(med(s.page))} | ${f(Math.max(...s.page))} |`);
+    console.log(`| the same request to the service alone | ${f(med(s.alone))} | ${f(Math.max(...s.alone))} |`);
+  }
+  for (const kind of KINDS) {
+    const s = saves[kind];
+    console.log(`save ${kind}: ratio (page / service alone, medians) ${(med(s.page) / med(s.alone)).toFixed(2)}; median s: the page until fetch() ${f(med(s.before))}, to the request's start ${f(med(s.handoff))}, request to answer ${f(med(s.service))}, answer to message ${f(med(s.after))}`);
+  }
 } finally {
   if (browser) await browser.close();
   server.kill('SIGTERM');

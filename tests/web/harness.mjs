@@ -168,6 +168,25 @@ export async function upload(page, file) {
   await page.setInputFiles('#fileInput', file);
 }
 
+// The JSON the page hands to fetch() for a save, once `act` has made it save. The page sends a
+// Blob, whose bytes the browser does not show the driver; its own fetch() gives them here.
+export async function sentToSave(page, act) {
+  await page.evaluate(() => {
+    const fetchOf = window.fetch;
+    window.__sentToSave = new Promise((resolve) => {
+      window.fetch = (url, init) => {
+        if (new URL(url, location.href).pathname === '/api/build') {
+          window.fetch = fetchOf;
+          resolve(new Response(init.body).text());
+        }
+        return fetchOf(url, init);
+      };
+    });
+  });
+  await act();
+  return JSON.parse(await page.evaluate(() => window.__sentToSave));
+}
+
 // The grid shows only the rows in view; these address what is rendered.
 export const cell = (page, r, c) => page.locator(`#grid [data-r="${r}"] > .c[data-c="${c}"]`);
 export const tabs = (page) => page.locator('#tabs [role=tab]');

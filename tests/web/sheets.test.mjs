@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startWorld, openPage, shot, axe, upload, cell, tabs, readXlsx, HERE } from './harness.mjs';
+import { startWorld, openPage, shot, axe, upload, cell, tabs, readXlsx, sentToSave, HERE } from './harness.mjs';
 
 let W;
 
@@ -20,10 +20,8 @@ const saveSettled = (page) => page.waitForFunction(() => !document.getElementByI
 // What the page holds, as it sends it to be saved: the grid draws only the rows in view.
 async function sheetsOf(page) {
   await saveSettled(page);
-  const asked = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/build');
   const answered = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/build');
-  await page.locator('#btnSave').evaluate((b) => b.click());
-  const body = JSON.parse((await asked).postData());
+  const body = await sentToSave(page, () => page.locator('#btnSave').evaluate((b) => b.click()));
   assert.equal((await answered).status(), 200);
   await saveSettled(page);
   return body.sheets;

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startWorld, openPage, upload, cell, tabs, readXlsx, HERE } from './harness.mjs';
+import { startWorld, openPage, upload, cell, tabs, readXlsx, sentToSave, HERE } from './harness.mjs';
 
 let W;
 
@@ -178,10 +178,58 @@ test('"Tarihe çevir" is offered for a column of dates only and saves Excel date
 
   // A CSV file holds the texts as they are.
   await page.locator('label', { hasText: 'CSV' }).click();
-  const asked = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/build');
-  await page.locator('#btnSave').click();
-  const body = JSON.parse((await asked).postData());
+  const body = await sentToSave(page, () => page.locator('#btnSave').click());
   assert.deepEqual(body.sheets[0].rows.map((r) => r[0]), ['Tarih', '31.12.2024', '31/12/2024', '31.12.24', '', '1.2.2025']);
+  noProblems(page);
+  await page.close();
+});
+
+test('a save sends the rows as they stand, whether the page had them ready from before an edit or not', async () => {
+  const page = await openPage(W, { width: 1920, height: 1080 });
+  // Long enough for the page to keep its rows in several runs; rates in the last column.
+  const rows = [['Kod', 'Ürün', 'KDV']];
+  for (let i = 1; i <= 1200; i++) rows.push(['K' + i, 'Ürün ' + i, '%' + (i % 20)]);
+  await openAnswer(page, [{ kind: 'table', name: 'Uzun', page: 1, rows }]);
+  const want = rows.map((r) => r.slice());
+  const ready = () => new Promise((r) => setTimeout(r, 600));
+  const sent = async (label) => {
+    await page.waitForFunction(() => !document.getElementById('btnSave').disabled);
+    const body = await sentToSave(page, () => page.locator('#btnSave').click());
+    assert.deepEqual(body.sheets[0].rows, want, label);
+    return body.sheets[0];
+  };
+  await ready();
+  await sent('as read');
+  // Cells changed in place, in the first run and in the last, saved at once and later.
+  await cell(page, 1, 1).click();
+  await page.keyboard.type('Yeni');
+  await page.keyboard.press('Enter');
+  want[1][1] = 'Yeni';
+  await sent('an edit saved at once');
+  await cell(page, 2, 0).click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('%7');
+  await page.keyboard.press('Enter');
+  want[1200][2] = '%7';
+  await ready();
+  await sent('an edit saved later');
+  // A column put in changes every row in place; undone, every row again.
+  await page.locator('#grid').focus();
+  await page.keyboard.press('Control+Home');
+  await menu(page, 1, 0, 'Sola sütun ekle');
+  for (const r of want) r.unshift('');
+  await ready();
+  await sent('a column put in');
+  await page.keyboard.press('Control+z');
+  for (const r of want) r.shift();
+  await sent('the column taken out again');
+  // Rates go as fractions once their column is one of rates, and only they take the percent format.
+  await tool(page, 1, 2, 'Sayıya çevir');
+  const fraction = (t) => (t === '%0' ? '0' : '0,' + t.slice(1).padStart(2, '0').replace(/0$/, ''));
+  for (const r of want.slice(1)) r[2] = fraction(r[2]);
+  const sheet = await sent('a column of rates');
+  assert.equal(sheet.percent_cells.length, 1200);
+  assert.deepEqual(sheet.percent_cells[1199], [1200, 2]);
   noProblems(page);
   await page.close();
 });

@@ -16,7 +16,15 @@ function placeEditor() {
   ed.box.style.top = top + 'px';
   ed.box.style.height = RH + 'px';
   ed.box.style.minWidth = w + 'px';
-  ed.box.style.width = Math.min(Math.max(w, ed.box.scrollWidth + 4), Math.max(w, 520)) + 'px';
+  ed.box.style.width = Math.min(Math.max(w, editorTextWidth(ed.box.value) + 4), Math.max(w, 520)) + 'px';
+}
+// The editor's text measured in the grid's font (which it inherits), so that growing the box
+// does not make the browser lay the page out in the middle of a key press to read its width.
+const EDITOR_SIDES = 2 * 6 + 1; // padding either side, and the caret
+function editorTextWidth(text) {
+  let widest = 0;
+  for (const line of text.split('\n')) widest = Math.max(widest, textPx(line, false));
+  return Math.ceil(widest) + EDITOR_SIDES;
 }
 function beginEdit(mode, text) {
   const sh = cur();

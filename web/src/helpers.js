@@ -8,6 +8,10 @@ const el = (tag, cls, text) => {
   if (text != null) e.textContent = text;
   return e;
 };
+// Writes that leave an unchanged text or class alone: a new text node, even with the same
+// text, has the browser lay that part of the page out again in the next frame.
+function setText(node, t) { if (node.textContent !== t) node.textContent = t; }
+function setClass(node, cls) { if (node.className !== cls) node.className = cls; }
 const SVGNS = 'http://www.w3.org/2000/svg';
 function icon(kind) {
   const s = document.createElementNS(SVGNS, 'svg');

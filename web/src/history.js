@@ -10,7 +10,7 @@ function runOp(op, fwd) {
   if (RESHAPING.has(op.t)) sh.reshaped = (sh.reshaped || 0) + (fwd ? 1 : -1);
   switch (op.t) {
     case 'set':
-      for (const [r, c, a, b] of op.cells) sh.rows[r][c] = fwd ? b : a;
+      for (const [r, c, a, b] of op.cells) { sh.rows[r][c] = fwd ? b : a; rowEdited(sh.rows[r]); }
       if (fwd) widenFor(sh, op.cells);
       break;
     case 'insR': case 'delR': {
@@ -23,13 +23,13 @@ function runOp(op, fwd) {
       const ins = (op.t === 'insC') === fwd;
       const n = op.cols.length;
       if (ins) {
-        sh.rows.forEach((row, r) => row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')));
+        sh.rows.forEach((row, r) => { row.splice(op.at, 0, ...op.cols.map((col) => col[r] ?? '')); rowEdited(row); });
         sh.widths.splice(op.at, 0, ...op.widths);
         // The marks of deleted columns come back with them.
         for (const k of MARKS) if (sh[k]) sh[k] = spliceCols(sh[k], op.at, 0, (op.marks && op.marks[k]) || n);
         sh.ncols += n;
       } else {
-        for (const row of sh.rows) row.splice(op.at, n);
+        for (const row of sh.rows) { row.splice(op.at, n); rowEdited(row); }
         sh.widths.splice(op.at, n);
         op.marks = {};
         for (const k of MARKS) {

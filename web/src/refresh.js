@@ -35,6 +35,7 @@ function refresh() {
   $('btnOpen').disabled = S.extracting;
   $('btnOpen').setAttribute('aria-busy', S.extracting ? 'true' : 'false');
   updatePreview();
+  if (has) warmSaveBody();
 }
 function nothingText(m) {
   if (m.scanned && !m.ocr_available) return 'OCR kurulduğunda taranmış sayfalar da okunabilir. O zamana kadar tedarikçinizden metin içeren (taranmamış) bir PDF isteyebilirsiniz.';

@@ -28,17 +28,17 @@ function updateFx() {
   const s = sh.sel, rect = selRect(sh);
   if (!$('preview').hidden) placeMark();
   const multi = rect.r0 !== rect.r1 || rect.c0 !== rect.c1;
-  ref.textContent = multi
+  setText(ref, multi
     ? colName(rect.c0) + (rect.r0 + 1) + ':' + colName(rect.c1) + (rect.r1 + 1)
-    : colName(s.c) + (s.r + 1);
+    : colName(s.c) + (s.r + 1));
   const raw = sh.rows[s.r][s.c];
-  if (document.activeElement !== fx) fx.value = raw;
+  if (document.activeElement !== fx && fx.value !== raw) fx.value = raw;
   const v = shownIn(sh, s.c, raw);
-  if (csvShown && v.k) { store.className = 'store store-text'; store.textContent = 'CSV’de: “' + raw + '”'; }
-  else if (v.k === 2) { store.className = 'store store-num'; store.textContent = 'Excel’de sayı: ' + v.t; }
-  else if (v.k === 3) { store.className = 'store store-num'; store.textContent = 'Excel’de tarih: ' + v.t; }
-  else if (v.k === 1) { store.className = 'store store-text'; store.textContent = 'Excel’de metin'; }
-  else { store.className = 'store store-empty'; store.textContent = 'Boş hücre'; }
+  const [kind, text] = csvShown && v.k ? ['text', 'CSV’de: “' + raw + '”']
+    : v.k === 2 ? ['num', 'Excel’de sayı: ' + v.t]
+      : v.k === 3 ? ['num', 'Excel’de tarih: ' + v.t]
+        : v.k === 1 ? ['text', 'Excel’de metin'] : ['empty', 'Boş hücre'];
+  setClass(store, 'store store-' + kind);
+  setText(store, text);
   store.title = csvShown && v.k ? 'Bu hücre CSV dosyasına olduğu gibi yazılır.' : v.k === 2 ? 'Bu hücre Excel’e sayı olarak yazılır: ' + v.t : v.k === 3 ? 'Bu hücre Excel’e tarih olarak yazılır: ' + v.t : '';
 }
-

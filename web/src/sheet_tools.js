@@ -197,7 +197,7 @@ $('sheetsDrop').addEventListener('click', () => { const p = picked(); closeSheet
 $('btnSheets').addEventListener('click', openSheets);
 function showSheetCount() {
   const n = S.sheets.length;
-  $('sheetCount').textContent = fmtInt(n) + ' sayfa';
+  setText($('sheetCount'), fmtInt(n) + ' sayfa');
   $('btnSheets').setAttribute('aria-label', 'Sayfa listesi: ' + fmtInt(n) + ' sayfa');
 }
 

@@ -25,10 +25,10 @@ function renderTabs() {
     b.title = sh.name + ' — ' + (KIND_LABEL[sh.kind] || 'Sayfa') + ', ' + fmtInt(sh.rows.length) + ' satır, ' + sh.ncols + ' sütun. Yeniden adlandırmak için çift tıklayın.';
     const [name, kind, size] = b.children;
     if (name.textContent !== sh.name) name.textContent = sh.name;
-    kind.className = kindClass(sh.kind);
+    setClass(kind, kindClass(sh.kind));
     kind.hidden = !KIND_LABEL[sh.kind];
-    kind.textContent = KIND_LABEL[sh.kind] || '';
-    size.textContent = sh.rows.length + '×' + sh.ncols;
+    setText(kind, KIND_LABEL[sh.kind] || '');
+    setText(size, sh.rows.length + '×' + sh.ncols);
     size.setAttribute('aria-label', fmtInt(sh.rows.length) + ' satır, ' + sh.ncols + ' sütun');
   });
   // Brought into view when it becomes the active tab, not at every edit.
