@@ -76,14 +76,36 @@ std::vector<glyph> glyphs_within(const std::vector<glyph>& glyphs, const rect& b
     return out;
 }
 
+// Whether half of the lines with words in `box` go on beside it: the box frames part of a wider
+// table (its figures boxed, their labels outside), not a table of its own.
+bool lines_go_on_beside(const std::vector<text_line>& lines, const rect& box) {
+    size_t in = 0, beside = 0;
+    auto first = std::lower_bound(lines.begin(), lines.end(), box.y0,
+                                  [](const text_line& l, double y) { return l.box.y1 < y; });
+    for (auto it = first; it != lines.end() && it->box.y0 <= box.y1; ++it) {
+        bool inside = false, outside = false;
+        for (const word& w : it->words) {
+            const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+            if (cy < box.y0 || cy > box.y1) continue;
+            (cx >= box.x0 && cx <= box.x1 ? inside : outside) = true;
+        }
+        in += inside;
+        beside += inside && outside;
+    }
+    return 2 * beside >= in && in > 0;
+}
+
 // Tables read inside frames that hold no table and no other frame (a page's border holds the
 // page): a frame bounds a table of few rows, and its lines' spacing tells nothing of where it
-// ends. A frame whose reading fails is left to the finder of tables without rules.
+// ends. A frame that this reading refuses is left to the finder of tables without rules.
 std::vector<table> framed_tables(const page_content& page, const std::vector<text_line>& lines,
                                  const std::vector<rect>& frames, const std::vector<rect>& taken,
                                  std::vector<table_candidate>* refused) {
     std::vector<table> out;
     std::string why;
+    std::vector<glyph> turned;  // only turned text is placed apart from the lines
+    for (const glyph& g : page.glyphs)
+        if (!g.upright) turned.push_back(g);
     for (size_t i = 0; i < frames.size(); ++i) {
         const rect& f = frames[i];
         auto within = [&](const rect& r) { return &r != &f && holds(f, r); };
@@ -91,14 +113,21 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
             std::any_of(taken.begin(), taken.end(), within))
             continue;
         std::vector<text_line> inside = upright_within(lines, f);
-        if (inside.size() < 2) continue;
+        if (inside.size() < 2 || lines_go_on_beside(lines, f)) continue;
         // A frame round blocks side by side (a bill's halves in its border) holds no one table.
         if (tables::aligned::blocks_apart(inside).size() > 1) continue;
-        if (auto t = tables::framed_table(inside, glyphs_within(page.glyphs, f), &why)) {
-            out.push_back(std::move(*t));
-        } else if (refused && why != tables::frame_too_few_rows) {
-            refused->push_back({"aligned", f, why});
+        std::optional<table> t = tables::framed_table(inside, glyphs_within(turned, f), &why);
+        if (!t) {
+            if (refused && why != tables::frame_too_few_rows)
+                refused->push_back({"aligned", f, why});
+            continue;
         }
+        // Where the finder of tables without rules reads more in the frame's lines as they stand
+        // (several tables, or more rows), the frame is left to it.
+        const std::vector<table> plain = tables::aligned_tables(inside, {});
+        if (plain.size() > 1 || (plain.size() == 1 && plain[0].cells.size() > t->cells.size()))
+            continue;
+        out.push_back(std::move(*t));
     }
     return out;
 }
@@ -122,8 +151,11 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
         taken.push_back(t.box);
         out.push_back(std::move(t));
     }
-    for (table& t : tables::aligned_tables(lines, taken, refused, frames))
+    const std::vector<text_line> turned = tables::turned_lines(page.glyphs);
+    for (table& t : tables::aligned_tables(lines, taken, refused, frames)) {
+        if (!turned.empty()) tables::place_turned(t, turned);
         out.push_back(std::move(t));
+    }
     std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {
         return std::tie(a.box.y0, a.box.x0) < std::tie(b.box.y0, b.box.x0);
     });

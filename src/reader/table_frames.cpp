@@ -16,6 +16,8 @@ namespace {
 // Field boxes stand apart by a hair to about a box's height; farther off they are separate
 // fields, not cells of one table.
 constexpr double field_gap_heights = 1.0;
+// A frame's title or notes stand off its rows by more than their usual gap and this much.
+constexpr double set_off_points = 1.0;
 
 struct sets {
     std::vector<size_t> parent;
@@ -115,23 +117,26 @@ std::vector<table_frame> join_field_boxes(std::vector<table_frame> frames) {
         false, groups);
     std::vector<std::vector<rect>> members(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) members[groups.find(k)].push_back(boxes[k]);
-    std::vector<char> joined(frames.size(), 0);
+    // A strip of boxes in one row or one column is a form's line, not a grid: each group is
+    // looked at once, at its root.
+    auto distinct = [](const std::vector<rect>& m, auto key) {
+        std::vector<double> v;
+        for (const rect& r : m) v.push_back(key(r));
+        std::sort(v.begin(), v.end());
+        return static_cast<size_t>(std::unique(v.begin(), v.end(), near) - v.begin());
+    };
+    std::vector<char> grid(boxes.size(), 0);
     std::vector<table_frame> out;
     for (size_t k = 0; k < boxes.size(); ++k) {
-        const std::vector<rect>& m = members[groups.find(k)];
-        // A strip of boxes in one row or one column is a form's line, not a grid.
-        auto distinct = [&](auto key) {
-            std::vector<double> v;
-            for (const rect& r : m) v.push_back(key(r));
-            std::sort(v.begin(), v.end());
-            return static_cast<size_t>(std::unique(v.begin(), v.end(), near) - v.begin());
-        };
-        if (distinct([](const rect& r) { return r.y0; }) < 2 ||
-            distinct([](const rect& r) { return r.x0; }) < 2)
+        const std::vector<rect>& m = members[k];
+        if (m.size() < 4 || distinct(m, [](const rect& r) { return r.y0; }) < 2 ||
+            distinct(m, [](const rect& r) { return r.x0; }) < 2)
             continue;
-        joined[single[k]] = 1;
-        if (groups.find(k) == k) out.push_back(grid_of(m));
+        grid[k] = 1;
+        out.push_back(grid_of(m));
     }
+    std::vector<char> joined(frames.size(), 0);
+    for (size_t k = 0; k < boxes.size(); ++k) joined[single[k]] = grid[groups.find(k)];
     for (size_t i = 0; i < frames.size(); ++i)
         if (!joined[i]) out.push_back(std::move(frames[i]));
     std::sort(out.begin(), out.end(), [](const table_frame& a, const table_frame& b) {
@@ -147,11 +152,22 @@ std::optional<table> framed_table(const std::vector<text_line>& inside,
         if (why) *why = reason;
         return std::nullopt;
     };
-    // Lines of one phrase at the frame's top and foot are its title and notes, not its rows.
+    // Lines of one phrase at the frame's top and foot are its title and notes, not its rows,
+    // when they stand off the rest by more than the usual gap between lines; a wrapped cell's
+    // last line stands as close as any.
     size_t first = 0, last = inside.size();
     auto one_phrase = [&](size_t i) { return aligned::line_chunks(inside[i]).size() < 2; };
-    while (first < last && one_phrase(first)) ++first;
-    while (last > first && one_phrase(last - 1)) --last;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < inside.size(); ++i)
+        gaps.push_back(inside[i].box.y0 - inside[i - 1].box.y1);
+    const double usual = aligned::median(gaps, 0) + set_off_points;
+    auto gap_above = [&](size_t i) { return inside[i].box.y0 - inside[i - 1].box.y1; };
+    size_t top = 0;
+    while (top < last && one_phrase(top)) ++top;
+    if (top < last && top > 0 && gap_above(top) > usual) first = top;
+    size_t foot = last;
+    while (foot > first && one_phrase(foot - 1)) --foot;
+    if (foot > first && foot < last && gap_above(foot) > usual) last = foot;
     if (last - first < least_rows) return refuse(frame_too_few_rows);
     const std::vector<char> spanning(last - first, 0);
     std::string reason;
@@ -160,27 +176,31 @@ std::optional<table> framed_table(const std::vector<text_line>& inside,
         if (why) *why = "in a frame: " + reason;
         return t;
     }
-    // Turned text (a narrow column's header) goes to the cell under whose column it stands, in
-    // the row beside it or the header row.
-    for (const text_line& l : turned_lines(glyphs)) {
+    place_turned(*t, turned_lines(glyphs));
+    return t;
+}
+
+void place_turned(table& t, const std::vector<text_line>& turned) {
+    for (const text_line& l : turned) {
+        // Turned text ends where a header row's line stands, or lower, within the table.
+        if (l.box.y1 < t.box.y0 - tolerance || l.box.y1 > t.box.y1 + tolerance) continue;
         const double cx = (l.box.x0 + l.box.x1) / 2, cy = (l.box.y0 + l.box.y1) / 2;
-        for (size_t c = 0; c < t->cells[0].size(); ++c) {
+        for (size_t c = 0; c < t.cells[0].size(); ++c) {
             size_t row = 0;
             bool column = false;
-            for (size_t r = 0; r < t->cells.size(); ++r) {
-                const std::optional<rect>& b = t->cell_boxes[r][c];
+            for (size_t r = 0; r < t.cells.size(); ++r) {
+                const std::optional<rect>& b = t.cell_boxes[r][c];
                 if (!b || cx < b->x0 || cx > b->x1) continue;
                 column = true;
                 if (cy >= b->y0 && cy <= b->y1) row = r;
             }
-            if (!column || !t->cells[row][c]) continue;
-            std::string& cell = *t->cells[row][c];
+            if (!column || !t.cells[row][c]) continue;
+            std::string& cell = *t.cells[row][c];
             const std::string text = plain_text({l});
             cell = cell.empty() ? text : cell + "\n" + text;
             break;
         }
     }
-    return t;
 }
 
 }  // namespace reader::tables

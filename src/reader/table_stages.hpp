@@ -109,11 +109,16 @@ constexpr const char* frame_too_few_rows = "in a frame: too few rows";
 // The table of the lines inside a frame (upright words only), read by the rules of tables
 // without rules as one block of `least_rows` rows at least: the frame bounds it. Lines of one
 // phrase at its top and foot are left out (a title, notes). Text turned among `glyphs` (the
-// frame's) goes into the cell of the column it stands in. When it gives nothing and `why` is
-// given, *why names the reason.
+// frame's; upright ones are ignored) goes into the cell of the column it stands in. When it gives
+// nothing and `why` is given, *why names the reason.
 std::optional<table> framed_table(const std::vector<text_line>& inside,
                                   const std::vector<glyph>& glyphs, std::string* why = nullptr,
                                   size_t least_rows = framed_min_rows);
+
+// Turned text (a narrow column's header, turned_lines) put into the cell of `t`, a table read
+// from its words, of the column it stands in: in the row beside it, else the header row. Only
+// text ending within the table's height is taken.
+void place_turned(table& t, const std::vector<text_line>& turned);
 
 // Turned characters among `glyphs` (text running up or down) as lines read upright; the boxes
 // are on the page, the words marked not upright.
