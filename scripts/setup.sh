@@ -17,7 +17,7 @@ app=(
 package=(dpkg-dev file)
 tests=(
   libgtest-dev googletest mupdf-tools
-  python3-openpyxl fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+  python3-openpyxl fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-crosextra-carlito
   xvfb xdotool x11-utils imagemagick
   chromium wkhtmltopdf clang-format
 )

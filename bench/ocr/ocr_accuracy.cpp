@@ -4,8 +4,8 @@
 // Prints per scan and overall: cells exact, cell character error rate, rows out of order, and
 // pages that did not come back as the one sheet their digital twin gives.
 // Usage: ocr_accuracy [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 8)
-// Environment: VARNEKO_OCR_FONT=<font> draws every scan in that face; SHOW=1 prints each
-// grid read, MISSES=1 each cell read wrong.
+// Environment: VARNEKO_OCR_FONT=<font> draws every scan in that face (amounts without "₺" where
+// the face has no such glyph); SHOW=1 prints each grid read, MISSES=1 each cell read wrong.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +94,16 @@ table make_table(std::mt19937& rng, int seed) {
         }
     }
     return t;
+}
+
+// Whether ImageMagick draws "₺" in the face: faces without the glyph (Liberation's, Carlito)
+// draw nothing, and a page printed in them shows the amount alone.
+bool draws_lira(const std::string& font) {
+    const auto r =
+        platform::run_capture({"convert", "-size", "80x80", "xc:white", "-font", font, "-pointsize",
+                               "48", "-draw", "text 10,60 '₺'", "-format", "%[fx:mean<1]", "info:"},
+                              "");
+    return r.exit_code == 0 && r.out == "1";
 }
 
 std::string escape_mvg(const std::string& s) {
@@ -242,6 +252,7 @@ std::string shown(const grid& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each page as it is read
     const int first = argc > 1 ? std::atoi(argv[1]) : 1;
     const int count = argc > 2 ? std::atoi(argv[2]) : 8;
     const char* keep = argc > 3 ? argv[3] : nullptr;
@@ -250,13 +261,17 @@ int main(int argc, char** argv) {
     int garbled = 0, extra_sheets = 0, title_rows = 0;
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed) * 7919u);
-        const table t = make_table(rng, seed);
+        table t = make_table(rng, seed);
         const int dpi = seed % 3 == 0 ? 200 : 300;
         // Kind, font, resolution and skew vary independently of one another.
         // VARNEKO_OCR_FONT names another face for every scan (any font ImageMagick knows), to
         // see how the pass does on letters it was not developed with.
         const char* other = std::getenv("VARNEKO_OCR_FONT");
         const std::string font = other && *other ? other : FONTS[(seed / 4) % 4];
+        if (!draws_lira(font))
+            for (auto& row : t.cells)
+                for (auto& cell : row)
+                    if (cell.ends_with(" ₺")) cell.resize(cell.size() - std::string(" ₺").size());
         const double skew = (0.3 + 0.4 * ((seed / 3) % 4)) * ((seed / 5) % 2 ? 1 : -1);
         grid expected;
         const std::string mvg = draw(t, dpi, font, expected);

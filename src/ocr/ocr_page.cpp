@@ -381,6 +381,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
     tighten(words, prep.ink);
+    drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     const page_content page = words_to_page(words, prep.rules, img.width, img.height, dpi);

@@ -4,6 +4,7 @@
 // amount, or ink beside a number that no word covers.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <regex>
 
 #include "cells/cells.hpp"
@@ -157,11 +158,34 @@ std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
     return out;
 }
 
-// "2610", "9620", "610", "Yol", "1": a serif "%" read as one or two other characters, or
-// dropped inside the word's box. A "%" shows
-// as two rings at the word's left, the second lower and to the right of the first, far more
-// apart in height than the holes of any two digits ("96" comes nearest); the glyphs right of
-// the rings are the rate's. Empty when the ink does not show that.
+// Whether the word's first two holes are a "%"'s rings: the first at the word's left, the
+// second lower and to the right of it, more apart in height than the holes of any two digits
+// ("96" comes nearest). Heights are the sign's own, measured on the columns the rings take,
+// since a rate's comma reaches below the line ("%18,50").
+bool rings_of_sign(const ink_map& ink, const pixel_box& word, const hole& a, const hole& c) {
+    const int h = word.y1 - word.y0;
+    int sign_top = word.y1, sign_bottom = word.y0;
+    for (int y = word.y0; y < word.y1; ++y)
+        for (int x = word.x0; x < c.x1; ++x)
+            if (ink.dark[static_cast<size_t>(y) * static_cast<size_t>(ink.width) +
+                         static_cast<size_t>(x)]) {
+                sign_top = std::min(sign_top, y), sign_bottom = std::max(sign_bottom, y + 1);
+                break;
+            }
+    if (a.cx - word.x0 > 0.6 * h || c.cx - a.cx < 0.2 * h) return false;
+    const double dy = c.cy - a.cy, sign_h = sign_bottom - sign_top;
+    if (dy >= 0.45 * sign_h) return true;
+    // Arial's rings are tall ovals, less apart in height; its slash joins them, where two digits
+    // leave a blank column between them.
+    if (dy < 0.35 * sign_h) return false;
+    for (int x = static_cast<int>(a.cx); x <= static_cast<int>(c.cx); ++x)
+        if (ink.count({x, word.y0, x + 1, word.y1}) == 0) return false;
+    return true;
+}
+
+// "2610", "9620", "610", "Yol", "1", "920,00": a "%" read as one or two other characters, or
+// dropped inside the word's box. A "%" shows as two rings at the word's left (rings_of_sign);
+// the glyphs right of them are the rate's. Empty when the ink does not show that.
 std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::string& text) {
     pixel_box b{std::max(0, w.left), std::max(0, w.top), std::min(ink.width, w.left + w.width),
                 std::min(ink.height, w.top + w.height)};
@@ -177,11 +201,18 @@ std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::
     const int h = bottom - top;
     if (h < 8 || right - left < h / 2) return {};
     const pixel_box tight{left, top, right, bottom};
-    const auto holes = holes_in(ink, tight, std::max(1, h / 12));
-    if (holes.size() < 2) return {};
-    const hole& a = holes[0];
-    const hole& c = holes[1];
-    if (a.cx - left > 0.6 * h || c.cy - a.cy < 0.45 * h || c.cx - a.cx < 0.2 * h) return {};
+    // Widened first (thin arcs a scan broke), then as they stand (Arial's small rings close up
+    // when widened).
+    std::optional<hole> lower;
+    for (int widen : {std::max(1, h / 12), 0}) {
+        const auto holes = holes_in(ink, tight, widen);
+        if (holes.size() >= 2 && rings_of_sign(ink, tight, holes[0], holes[1])) {
+            lower = holes[1];
+            break;
+        }
+    }
+    if (!lower) return {};
+    const hole& c = *lower;
     // The rate's glyphs start at the first blank column after the lower ring.
     int from = c.x1;
     auto column_inked = [&](int x) {
@@ -206,6 +237,16 @@ std::string rate_behind_rings(const ink_map& ink, const ocr_word& w, const std::
     return std::regex_match(digits, RATE) ? "%" + digits : std::string();
 }
 
+// "% 20": the sign, a glyph as wide as half the word's height, stands a word space (wider than
+// the bearings between glyphs, a "1" in a face of even digits included) before the rate's digits,
+// which Tesseract reads as one word with it.
+constexpr double SIGN_SPACE = 0.33;
+bool sign_stands_apart(const ink_map& ink, const ocr_word& w) {
+    const auto runs = column_runs(ink, w);
+    if (runs.size() < 2 || (runs[0].second - runs[0].first) * 2 < w.height) return false;
+    return runs[1].first - runs[0].second >= SIGN_SPACE * w.height;
+}
+
 bool one_of(const std::string& s, std::initializer_list<const char*> set) {
     return std::any_of(set.begin(), set.end(), [&](const char* c) { return s == c; });
 }
@@ -221,7 +262,7 @@ long ink_map::count(const pixel_box& b) const {
 }
 
 value_shape shape_of(const std::string& text) {
-    static const std::regex rate(R"(%\d{1,3}(,\d+)?)"),
+    static const std::regex rate(R"(% ?\d{1,3}(,\d+)?)"),
         signed_amount(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2} (₺|TL))"), integer(R"(-?\d+)"),
         date(R"(\d{2}\.\d{2}\.\d{4})");
     if (std::regex_match(text, rate)) return value_shape::rate;
@@ -285,8 +326,18 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
         const auto runs = column_runs(*ink, first);
         const bool extra = runs.size() == texts[0].size() + 1 &&
                            runs.front().second - runs.front().first >= h * 3 / 5;
-        if (h > 0 && (extra || ink->count(left) * 16 >= static_cast<long>(h) * h))
+        if (h > 0 && extra) {
             texts[0] = "%" + texts[0];
+        } else if (h > 0 && ink->count(left) * 16 >= static_cast<long>(h) * h) {
+            // The sign's ink stands before the word: a word space from it ("% 20") or not. Only
+            // a glyph as wide as a "%" tells.
+            int edge = left.x1;
+            while (edge > left.x0 && ink->count({edge - 1, left.y0, edge, left.y1}) == 0) --edge;
+            int start = edge;
+            while (start > left.x0 && ink->count({start - 1, left.y0, start, left.y1}) > 0) --start;
+            const bool apart = (edge - start) * 2 >= h && first.left - edge >= SIGN_SPACE * h;
+            texts[0] = (apart ? "% " : "%") + texts[0];
+        }
     } else if (ink && std::regex_match(texts[0], m, PERCENT_MISREAD)) {
         // "010", "Y8", "“010": a "%" read as something else. Its glyph is far wider than any digit.
         const std::string digits = m[2].str();
@@ -298,6 +349,9 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
             (runs.front().second - runs.front().first) * 3 >= widest_digit * 4)
             texts[0] = "%" + digits;
     }
+    if (ink && texts[0].size() > 1 && texts[0][0] == '%' &&
+        std::isdigit(static_cast<unsigned char>(texts[0][1])) && sign_stands_apart(*ink, first))
+        texts[0].insert(1, " ");
     std::string out;
     for (const auto& t : texts) out += (out.empty() ? "" : " ") + t;
     return out;

@@ -104,6 +104,15 @@ std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi);
 // The box cut out as a PGM image with a white margin of `pad` pixels.
 std::string pgm_image(const gray_image& img, const pixel_box& box, int pad);
 
+// ---- Ink that is no text ----
+
+// Logos, QR and bar codes, stamps and signatures: pieces of ink far taller than the page's
+// words of `word_height` pixels, those close together joined into one box.
+std::vector<pixel_box> find_figures(const ink_map& ink, double word_height);
+// Drops the words read inside such figures, save those read surely as text (a large title),
+// with a line on stderr when any go.
+void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
+
 // ---- Words to rows ----
 
 // Rows of cells, each cell the words that make it, left to right.

@@ -146,13 +146,32 @@ bool pause_in_table(const region& r, const std::vector<line_view>& views, size_t
     return across >= 2 && across + 1 == views[j].chunks.size() && views[j].line->box.x0 >= left - 1;
 }
 
+// Whether lines from i on stand at one loose pitch: the gap above line i, not too wide, and the
+// gaps above the next lines as wide, every line of them with several phrases. A block of rows
+// printed double-spaced is one table though each gap is wider than a line, until its own gaps
+// are known (from there the region's usual gap decides).
+bool even_loose_pitch(const region& r, const std::vector<line_view>& views, size_t i) {
+    const size_t last = i + even_pitch_gaps - 1;  // the last line whose gap is looked at
+    if (r.gaps.size() >= 2 || last >= views.size()) return false;
+    const double gap = views[i].gap_above;
+    if (gap > loose_pitch_heights * std::max(height(*views[i - 1].line), height(*views[i].line)))
+        return false;
+    const double slack = std::max(even_pitch_points, even_pitch_share * gap);
+    for (size_t k = i - 1; k <= last; ++k) {
+        if (views[k].chunks.size() < 2) return false;
+        if (k > i && std::fabs(views[k].gap_above - gap) > slack) return false;
+    }
+    return true;
+}
+
 std::vector<region> grow_regions(const std::vector<line_view>& views) {
     std::vector<region> out;
     if (views.empty()) return out;
     region current = start_region(views, 0);
     for (size_t i = 1; i < views.size(); ++i) {
         const text_line& above = *views[i - 1].line;
-        const bool pause = too_far(current, above, views[i]);
+        const bool pause =
+            too_far(current, above, views[i]) && !even_loose_pitch(current, views, i);
         if (pause && !pause_in_table(current, views, i)) {
             close(current, out);
             current = start_region(views, i);

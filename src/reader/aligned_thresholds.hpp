@@ -47,6 +47,13 @@ constexpr double end_gap_heights = 1.2;
 constexpr double end_gap_usual = 2;
 // [end] A pause in a table is a blank line or so: at most this many line heights.
 constexpr double pause_heights = 2.5;
+// [end] Rows set loosely (double-spaced or more, as a price list is printed for reading) stand
+// at one pitch: a gap of at most this many line heights, met again by the next gaps to this
+// share of it (a point at least: a scan's lines are measured from their ink, accents and all),
+// over lines of several phrases each.
+constexpr double loose_pitch_heights = 2.5;
+constexpr double even_pitch_share = 0.15, even_pitch_points = 1;
+constexpr size_t even_pitch_gaps = 3;
 // [end] A line is set apart from a block when its gap is over this many usual gaps plus a point.
 constexpr double apart_usual = 1.5, apart_points = 1;
 // [end] A line set larger than the lines under it (by this factor) heads no table of theirs.
