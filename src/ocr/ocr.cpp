@@ -229,8 +229,10 @@ gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
 
 // Page idx ready for recognition, at the resolution `used` it counts as. A page that is one
 // photo with a background around its paper is read from the photo's own pixels, prepared outside
-// the document's lock; any other page is rendered.
-gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, int dpi, int& used) {
+// the document's lock (`photo` says so); any other page is rendered.
+gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, int dpi, int& used,
+                      bool& photo_read) {
+    photo_read = false;
     std::optional<reader::page_photo> photo;
     {
         std::unique_lock<std::mutex> hold;
@@ -238,11 +240,22 @@ gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, in
         photo = pdf_page_photo(doc, idx);
         if (!photo) return render(doc, idx, dpi, used);
     }
-    if (auto page = photo_to_page(photo->rgb, used)) return std::move(*page);
+    if (auto page = photo_to_page(photo->rgb, used)) {
+        photo_read = true;
+        return std::move(*page);
+    }
     photo.reset();
     std::unique_lock<std::mutex> hold;
     if (doc_lock) hold = std::unique_lock(*doc_lock);
     return render(doc, idx, dpi, used);
+}
+
+// A photographed page is most often a receipt: its columns are put right as a receipt's.
+ocr_reading read_image(gray_image img, int dpi, bool photo) {
+    ocr_reading read = ocr_image_page(std::move(img), dpi);
+    if (photo)
+        for (auto& t : read.tables) tidy_receipt_columns(t.cells);
+    return read;
 }
 
 }  // namespace
@@ -264,8 +277,9 @@ page_failure page_failure_of(int page, const std::exception_ptr& failure) {
 
 ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
-    gray_image img = page_image(doc, nullptr, idx, dpi, used);
-    return ocr_image_page(std::move(img), used);
+    bool photo = false;
+    gray_image img = page_image(doc, nullptr, idx, dpi, used, photo);
+    return read_image(std::move(img), used, photo);
 }
 
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
@@ -304,8 +318,9 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                 }
                 try {
                     int used = 300;
-                    gray_image img = page_image(doc, &doc_lock, pages[i] - 1, 300, used);
-                    const ocr_reading read = ocr_image_page(std::move(img), used);
+                    bool photo = false;
+                    gray_image img = page_image(doc, &doc_lock, pages[i] - 1, 300, used, photo);
+                    const ocr_reading read = read_image(std::move(img), used, photo);
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
                     results[i].sheets =
                         page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");

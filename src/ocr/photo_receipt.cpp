@@ -1,0 +1,58 @@
+// A receipt's columns put right where Tesseract misreads its printer's face: the "%" of a VAT
+// rate read as "4", "5", "*" or "#", or dropped; a space read inside an amount ("*83, 60").
+#include <regex>
+
+#include "cells/cells.hpp"
+#include "photo_stages.hpp"
+
+namespace ocr {
+
+using cells::trim;
+using reader::table_cells;
+
+namespace {
+
+// The rates Turkish VAT has had: a misread sign is put back only before one of these.
+const std::regex VAT_RATE(R"(%(0|1|8|10|18|20))");
+// A rate with its sign misread as one character, or dropped.
+const std::regex MISREAD_RATE(R"(([^\d\s]|4|5|9)?(0|1|8|10|18|20))");
+// An amount with stray spaces around its separators, a receipt's "*" before it or not.
+const std::regex SPACED_AMOUNT(R"((\*?) ?(\d{1,3}(?: ?\. ?\d{3})*|\d+) ?, ?(\d{2}))");
+
+// A column holds rates when at least this share of its filled cells read as one already.
+constexpr double RATE_COLUMN_SHARE = 0.3;
+
+std::string without_spaces(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+void tidy_receipt_columns(table_cells& cells) {
+    if (cells.empty()) return;
+    const size_t cols = cells.front().size();
+    for (size_t c = 0; c < cols; ++c) {
+        int filled = 0, rates = 0;
+        for (const auto& row : cells) {
+            if (c >= row.size() || !row[c] || trim(*row[c]).empty()) continue;
+            ++filled;
+            rates += std::regex_match(trim(*row[c]), VAT_RATE);
+        }
+        const bool rate_column = filled > 0 && rates >= RATE_COLUMN_SHARE * filled;
+        for (auto& row : cells) {
+            if (c >= row.size() || !row[c]) continue;
+            const std::string text = trim(*row[c]);
+            std::smatch m;
+            if (rate_column && !std::regex_match(text, VAT_RATE) &&
+                std::regex_match(text, m, MISREAD_RATE))
+                row[c] = "%" + m[2].str();
+            else if (text.find(' ') != std::string::npos && std::regex_match(text, SPACED_AMOUNT))
+                row[c] = without_spaces(text);
+        }
+    }
+}
+
+}  // namespace ocr
