@@ -13,15 +13,32 @@ namespace limits = cells::limits;
 
 namespace {
 
-// Tesseract reads best with capitals and digits about this many pixels high (a 10 pt face at
-// 300 dpi), which is the resolution the page then counts as.
-constexpr double LETTER_PX = 28;
+// Letters are brought to about this many pixels high (a 9 pt face at 300 dpi), and the page then
+// counts as 300 dpi: of 20 to 34 pixels, 24 to 26 read receipts' lines best (bench/ocr).
+constexpr double LETTER_PX = 26;
 constexpr int PAGE_DPI = 300;
 // A photo is not blown up beyond this, nor shrunk below it: past that the letters were misjudged.
 constexpr double MAX_GROW = 3, MAX_SHRINK = 0.2;
 // Ink pieces of these heights can be letters; dots, rules and logos are not.
 constexpr int MIN_LETTER = 6, MAX_LETTER = 400;
 constexpr int INK = 128;
+
+// A scan whose paper is at least this light reads well as it is; a greyer one (recycled paper,
+// a dim scanner lamp) is lit evenly first.
+constexpr int WHITE_PAPER = 225;
+// The paper's shade: the lightness below which this share of the picture lies.
+constexpr double PAPER_SHARE = 0.9;
+
+int paper_level(const pixmap& p) {
+    std::vector<long> hist(256, 0);
+    const size_t n = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+    for (size_t i = 0; i < n; ++i)
+        ++hist[(p.rgb[i * 3] * 299u + p.rgb[i * 3 + 1] * 587u + p.rgb[i * 3 + 2] * 114u) / 1000];
+    long below = 0;
+    for (int v = 0; v < 256; ++v)
+        if ((below += hist[static_cast<size_t>(v)]) >= static_cast<long>(PAPER_SHARE * n)) return v;
+    return 255;
+}
 
 }  // namespace
 
@@ -91,8 +108,8 @@ gray_image resized(const gray_image& img, double scale) {
 
 std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi) {
     const std::optional<quad> corners = find_paper(photo);
-    if (!corners) return std::nullopt;
-    gray_image page = even_light(straighten(photo, *corners));
+    if (!corners && paper_level(photo) >= WHITE_PAPER) return std::nullopt;
+    gray_image page = even_light(corners ? straighten(photo, *corners) : photo);
     const double letters = letter_height(page);
     double scale = letters > 0 ? std::clamp(LETTER_PX / letters, MAX_SHRINK, MAX_GROW) : 1;
     const double pixels = static_cast<double>(page.width) * page.height * scale * scale;

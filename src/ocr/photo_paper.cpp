@@ -18,9 +18,11 @@ constexpr int MAP_SIDE = 400;
 constexpr double SATURATION_WEIGHT = 1.5;
 // A region smaller than this share of the map is no paper.
 constexpr double MIN_PAPER_SHARE = 0.08;
-// A region that touches every side of the picture and covers this share of it is the page
-// itself: a scan, or a photo already cropped to its paper.
-constexpr double WHOLE_PICTURE_SHARE = 0.85;
+// A region that reaches every side of the picture is the page itself (a scan, or a photo
+// already cropped to its paper), however much of it the text's blocks leave out.
+// Paper must stand this much lighter (in score) than what lies around it: less is the noise of
+// one sheet split in two, not paper on a table.
+constexpr double MIN_CONTRAST = 40;
 // Corners are moved this many blocks towards the middle: border blocks mix paper and table.
 constexpr double CORNER_INSET_BLOCKS = 1.5;
 
@@ -108,6 +110,10 @@ std::optional<quad> find_paper(const pixmap& photo) {
     const std::vector<int> region = largest_region(on, m.w, m.h);
     const double share = static_cast<double>(region.size()) / static_cast<double>(on.size());
     if (share < MIN_PAPER_SHARE) return std::nullopt;
+    double in = 0, out = 0;
+    for (size_t i = 0; i < on.size(); ++i) (on[i] ? in : out) += m.score[i];
+    const double off = static_cast<double>(on.size()) - static_cast<double>(std::count(on.begin(), on.end(), true));
+    if (off == 0 || in / static_cast<double>(on.size() - off) - out / off < MIN_CONTRAST) return std::nullopt;
     // Corners: the points furthest along each diagonal.
     quad q;
     double best[4] = {-1e18, -1e18, -1e18, -1e18};
@@ -124,7 +130,7 @@ std::optional<quad> find_paper(const pixmap& photo) {
         for (int k = 0; k < 4; ++k)
             if (along[k] > best[k]) best[k] = along[k], q[static_cast<size_t>(k)] = {x, y};
     }
-    if (left && right && top && bottom && share >= WHOLE_PICTURE_SHARE) return std::nullopt;
+    if (left && right && top && bottom) return std::nullopt;
     cx /= static_cast<double>(region.size());
     cy /= static_cast<double>(region.size());
     for (auto& p : q) {

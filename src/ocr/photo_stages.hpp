@@ -35,12 +35,14 @@ gray_image resized(const gray_image& img, double scale);
 
 // A receipt's columns put right: in a column of VAT rates ("%8"), a cell that is such a rate
 // with its "%" misread as one other character or dropped gets it back; an amount read with
-// spaces around its separators ("*83, 60") loses them.
-void tidy_receipt_columns(reader::table_cells& cells);
+// spaces around its separators ("*83, 60", "*800 00") loses them; a row of nothing but marks
+// goes.
+void tidy_receipt_columns(table& t);
 
 // A photo of a page made ready for the reading of a scan: its paper alone, straight, evenly lit
 // and grey, its letters at the height Tesseract reads best; `dpi` is the resolution the result
-// counts as. Nullopt when the picture shows no background around its paper (a scan).
+// counts as. Nullopt when the picture shows no background around its paper and the paper is
+// white (a clean scan, read as it is rendered).
 std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi);
 
 }  // namespace ocr

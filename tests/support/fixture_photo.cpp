@@ -123,12 +123,12 @@ void lay_paper(rgb_canvas& c, const reader::pixmap& paper,
                 const double v = (g(x0, y0) * (1 - tx) + g(x0 + 1, y0) * tx) * (1 - ty) +
                                  (g(x0, y0 + 1) * (1 - tx) + g(x0 + 1, y0 + 1) * tx) * ty;
                 // Thermal and office paper is a little off-white.
-                p[k] = v * (0.96 - 0.07 * fold);
+                p[k] = v * (0.96 - (crumple > 0 ? 0.07 * fold : 0));
             }
         }
 }
 
-// A thumb over the paper's left edge.
+// A thumb over the paper's left margin.
 void draw_hand(rgb_canvas& c, double edge_x, double at_y, double reach, double tall) {
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
@@ -236,22 +236,25 @@ page photo_page(const std::string& source_pdf, const photo_setup& s, int index) 
         reader::pdf_render_rgb(reader::pdf_open(source_pdf), index, s.dpi / 72.0);
     const double pw = paper.width, ph = paper.height;
     rgb_canvas c;
-    c.w = static_cast<int>(pw * 1.5 + 80);
-    c.h = static_cast<int>(ph * 1.25 + 80);
+    const bool scan = s.back == backdrop::none;
+    c.w = scan ? paper.width : static_cast<int>(pw * 1.5 + 80);
+    c.h = scan ? paper.height : static_cast<int>(ph * 1.25 + 80);
     c.px.resize(static_cast<size_t>(c.w) * c.h * 3);
-    draw_backdrop(c, s, rng);
+    if (!scan) draw_backdrop(c, s, rng);
     // The paper's corners: turned about the middle, each then strayed by the tilt.
     const double t = s.turn * PI / 180, cx = c.w / 2.0, cy = c.h / 2.0;
     std::array<std::array<double, 2>, 4> q;
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int k = 0; k < 4; ++k) {
         const double x = corners[k][0] * pw / 2, y = corners[k][1] * ph / 2;
-        q[static_cast<size_t>(k)] = {cx + x * std::cos(t) - y * std::sin(t) + u(rng) * s.tilt * pw,
-                                     cy + x * std::sin(t) + y * std::cos(t) + u(rng) * s.tilt * pw};
+        q[static_cast<size_t>(k)] =
+            scan ? std::array{cx + x, cy + y}
+                 : std::array{cx + x * std::cos(t) - y * std::sin(t) + u(rng) * s.tilt * pw,
+                              cy + x * std::sin(t) + y * std::cos(t) + u(rng) * s.tilt * pw};
     }
-    lay_paper(c, paper, q, s.crumple, rng);
+    lay_paper(c, paper, q, scan ? 0 : s.crumple, rng);
     if (s.back == backdrop::hand)
-        draw_hand(c, (q[0][0] + q[3][0]) / 2, cy + ph * 0.3, pw * 0.035, ph * 0.12);
+        draw_hand(c, (q[0][0] + q[3][0]) / 2, cy + ph * 0.3, pw * 0.02, ph * 0.12);
     light_and_lens(c, s, cx + u(rng) * pw * 0.25, cy + u(rng) * ph * 0.3, pw * 0.18, rng);
     page out;
     const int stored_w = s.sideways ? c.h : c.w, stored_h = s.sideways ? c.w : c.h;

@@ -28,7 +28,8 @@ receipt make_receipt(unsigned seed);
 // The receipt as a thermal printer prints it: a narrow page in a monospace face.
 page receipt_page(const receipt& r);
 
-enum class backdrop { wood, grey_table, hand };
+// `none`: no table around the paper, as a scanner gives a page (grey when `cast` says so).
+enum class backdrop { wood, grey_table, hand, none };
 struct photo_setup {
     backdrop back = backdrop::wood;
     unsigned seed = 1;
