@@ -1,11 +1,11 @@
 // Phone photos of receipts made here (a thermal-printer face on wood, a grey table or in a
 // hand; tilted, crumpled, unevenly lit, colour cast, glare, JPEG, some stored sideways with an
 // EXIF tag), read back through extract_pdf and compared with plain Tesseract run on the photo
-// itself (the best of page modes 3, 4 and 6). Prints per photo and overall: item lines right (name, rate and amount each a cell of
-// one row), amounts right (each amount a cell of the row of its name or label), junk rows (rows
-// sharing no word with the receipt), seconds.
-// Usage: ocr_photos [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 6); SHOW=1 prints the rows
-// read (with TWIN=1 those of the digital receipt instead).
+// itself (the best of page modes 3, 4 and 6). Prints per photo and overall: item lines right (name,
+// rate and amount each a cell of one row), amounts right (each amount a cell of the row of its name
+// or label), junk rows (rows sharing no word with the receipt), seconds. Usage: ocr_photos
+// [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 6); SHOW=1 prints the rows read (with TWIN=1 those
+// of the digital receipt instead).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +68,8 @@ score score_rows(const fixture::receipt& r, const std::vector<grid>& sheets) {
         s.items_right += has_row({it.name, it.rate, it.amount});
         s.amounts_right += has_row({it.name, it.amount});
     }
-    for (const auto& [label, amount] : r.totals) ++s.amounts, s.amounts_right += has_row({label, amount});
+    for (const auto& [label, amount] : r.totals)
+        ++s.amounts, s.amounts_right += has_row({label, amount});
     const auto known = receipt_words(r);
     for (const auto& g : sheets)
         for (const auto& row : g) {
@@ -91,7 +92,10 @@ score score_text(const fixture::receipt& r, const std::string& text) {
             bool all = true;
             for (const auto& p : parts) {
                 const size_t f = l.find(p, at);
-                if (f == std::string::npos) { all = false; break; }
+                if (f == std::string::npos) {
+                    all = false;
+                    break;
+                }
                 at = f + p.size();
             }
             if (all) return true;
@@ -104,7 +108,8 @@ score score_text(const fixture::receipt& r, const std::string& text) {
         s.items_right += has_line({it.name, it.rate, it.amount});
         s.amounts_right += has_line({it.name, it.amount});
     }
-    for (const auto& [label, amount] : r.totals) ++s.amounts, s.amounts_right += has_line({label, amount});
+    for (const auto& [label, amount] : r.totals)
+        ++s.amounts, s.amounts_right += has_line({label, amount});
     return s;
 }
 
@@ -150,20 +155,24 @@ int main(int argc, char** argv) {
         // the page modes that suit a receipt best: the best of them is the one compared.
         score theirs;
         for (const char* psm : {"3", "4", "6"}) {
-            const auto plain = platform::run_capture({platform::find_in_path("tesseract"),
-                                                      base + ".jpg", "stdout", "-l", "tur+eng",
-                                                      "--psm", psm},
-                                                     "");
+            const auto plain =
+                platform::run_capture({platform::find_in_path("tesseract"), base + ".jpg", "stdout",
+                                       "-l", "tur+eng", "--psm", psm},
+                                      "");
             const score s = score_text(r, plain.out);
             if (s.items_right + s.amounts_right >= theirs.items_right + theirs.amounts_right)
                 theirs = s;
         }
-        std::printf("seed %u (%s%s): items %d/%d amounts %d/%d junk %d, %.1f s | plain tesseract: "
-                    "items %d/%d amounts %d/%d\n",
-                    seed, seed % 3 == 0 ? "wood" : seed % 3 == 1 ? "grey table" : "hand",
-                    seed % 4 == 3 ? ", sideways" : "", ours.items_right, ours.items,
-                    ours.amounts_right, ours.amounts, ours.junk, took, theirs.items_right,
-                    theirs.items, theirs.amounts_right, theirs.amounts);
+        std::printf(
+            "seed %u (%s%s): items %d/%d amounts %d/%d junk %d, %.1f s | plain tesseract: "
+            "items %d/%d amounts %d/%d\n",
+            seed,
+            seed % 3 == 0   ? "wood"
+            : seed % 3 == 1 ? "grey table"
+                            : "hand",
+            seed % 4 == 3 ? ", sideways" : "", ours.items_right, ours.items, ours.amounts_right,
+            ours.amounts, ours.junk, took, theirs.items_right, theirs.items, theirs.amounts_right,
+            theirs.amounts);
         if (std::getenv("SHOW"))
             for (const auto& sh : std::getenv("TWIN")
                                       ? extraction::extract_pdf(base + "-digital.pdf").sheets
@@ -183,12 +192,12 @@ int main(int argc, char** argv) {
         }
     }
     const auto pct = [](int a, int b) { return b ? 100.0 * a / b : 0.0; };
-    std::printf("overall: item lines %.1f %% (plain tesseract %.1f %%), amounts %.1f %% (plain "
-                "%.1f %%), junk rows %d, %.1f s a photo\n",
-                pct(ours_all.items_right, ours_all.items),
-                pct(plain_all.items_right, plain_all.items),
-                pct(ours_all.amounts_right, ours_all.amounts),
-                pct(plain_all.amounts_right, plain_all.amounts), ours_all.junk,
-                count ? seconds / count : 0);
+    std::printf(
+        "overall: item lines %.1f %% (plain tesseract %.1f %%), amounts %.1f %% (plain "
+        "%.1f %%), junk rows %d, %.1f s a photo\n",
+        pct(ours_all.items_right, ours_all.items), pct(plain_all.items_right, plain_all.items),
+        pct(ours_all.amounts_right, ours_all.amounts),
+        pct(plain_all.amounts_right, plain_all.amounts), ours_all.junk,
+        count ? seconds / count : 0);
     return 0;
 }

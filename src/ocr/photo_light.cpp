@@ -22,11 +22,12 @@ std::vector<double> paper_levels(const pixmap& p, int ch, int block, int bw, int
     std::vector<double> top(static_cast<size_t>(bw) * bh, 0);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
-            const size_t b = static_cast<size_t>(std::min(y / block, bh - 1)) * bw +
-                             std::min(x / block, bw - 1);
-            top[b] = std::max(top[b],
-                              static_cast<double>(p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 +
-                                                        static_cast<size_t>(ch)]));
+            const size_t b =
+                static_cast<size_t>(std::min(y / block, bh - 1)) * bw + std::min(x / block, bw - 1);
+            top[b] = std::max(
+                top[b],
+                static_cast<double>(
+                    p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + static_cast<size_t>(ch)]));
         }
     const auto around = [&](const std::vector<double>& in, bool mean) {
         std::vector<double> out(in.size());
@@ -52,8 +53,8 @@ std::vector<double> paper_levels(const pixmap& p, int ch, int block, int bw, int
 }  // namespace
 
 gray_image even_light(const pixmap& paper) {
-    const int block = std::max(
-        MIN_BLOCK, static_cast<int>(std::min(paper.width, paper.height) * BLOCK_SHARE));
+    const int block =
+        std::max(MIN_BLOCK, static_cast<int>(std::min(paper.width, paper.height) * BLOCK_SHARE));
     const int bw = std::max(1, paper.width / block), bh = std::max(1, paper.height / block);
     std::vector<double> levels[3];
     for (int ch = 0; ch < 3; ++ch) levels[ch] = paper_levels(paper, ch, block, bw, bh);
@@ -74,11 +75,12 @@ gray_image even_light(const pixmap& paper) {
             double grey = 0;
             for (int ch = 0; ch < 3; ++ch) {
                 const auto& l = levels[ch];
-                const double bg =
-                    (l[static_cast<size_t>(y0) * bw + x0] * (1 - tx) +
-                     l[static_cast<size_t>(y0) * bw + x1] * tx) * (1 - ty) +
-                    (l[static_cast<size_t>(y1) * bw + x0] * (1 - tx) +
-                     l[static_cast<size_t>(y1) * bw + x1] * tx) * ty;
+                const double bg = (l[static_cast<size_t>(y0) * bw + x0] * (1 - tx) +
+                                   l[static_cast<size_t>(y0) * bw + x1] * tx) *
+                                      (1 - ty) +
+                                  (l[static_cast<size_t>(y1) * bw + x0] * (1 - tx) +
+                                   l[static_cast<size_t>(y1) * bw + x1] * tx) *
+                                      ty;
                 const double v = paper.rgb[(static_cast<size_t>(y) * paper.width + x) * 3 +
                                            static_cast<size_t>(ch)];
                 grey += WEIGHTS[ch] * std::min(255.0, 255.0 * v / std::max(bg, 1.0));

@@ -67,7 +67,8 @@ double letter_height(const gray_image& img) {
                 }
         }
         const int h = y1 - y0 + 1, w = x1 - x0 + 1;
-        if (h >= MIN_LETTER && h <= MAX_LETTER && w <= 2 * h && count * 10 >= h) heights.push_back(h);
+        if (h >= MIN_LETTER && h <= MAX_LETTER && w <= 2 * h && count * 10 >= h)
+            heights.push_back(h);
     }
     if (heights.empty()) return 0;
     std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2),
@@ -86,8 +87,10 @@ gray_image resized(const gray_image& img, double scale) {
             if (scale < 1) {
                 // The mean of the source pixels the target pixel covers.
                 const int sx0 = static_cast<int>(x / scale), sy0 = static_cast<int>(y / scale);
-                const int sx1 = std::min(img.width, std::max(sx0 + 1, static_cast<int>((x + 1) / scale)));
-                const int sy1 = std::min(img.height, std::max(sy0 + 1, static_cast<int>((y + 1) / scale)));
+                const int sx1 =
+                    std::min(img.width, std::max(sx0 + 1, static_cast<int>((x + 1) / scale)));
+                const int sy1 =
+                    std::min(img.height, std::max(sy0 + 1, static_cast<int>((y + 1) / scale)));
                 long sum = 0;
                 for (int sy = sy0; sy < sy1; ++sy)
                     for (int sx = sx0; sx < sx1; ++sx) sum += img.at(sx, sy);
@@ -96,12 +99,14 @@ gray_image resized(const gray_image& img, double scale) {
                 const double sx = std::clamp((x + 0.5) / scale - 0.5, 0.0, img.width - 1.0),
                              sy = std::clamp((y + 0.5) / scale - 0.5, 0.0, img.height - 1.0);
                 const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-                const int x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+                const int x1 = std::min(x0 + 1, img.width - 1),
+                          y1 = std::min(y0 + 1, img.height - 1);
                 const double fx = sx - x0, fy = sy - y0;
                 v = (img.at(x0, y0) * (1 - fx) + img.at(x1, y0) * fx) * (1 - fy) +
                     (img.at(x0, y1) * (1 - fx) + img.at(x1, y1) * fx) * fy;
             }
-            out.px[static_cast<size_t>(y) * out.width + x] = static_cast<unsigned char>(std::lround(v));
+            out.px[static_cast<size_t>(y) * out.width + x] =
+                static_cast<unsigned char>(std::lround(v));
         }
     return out;
 }

@@ -112,8 +112,10 @@ std::optional<quad> find_paper(const pixmap& photo) {
     if (share < MIN_PAPER_SHARE) return std::nullopt;
     double in = 0, out = 0;
     for (size_t i = 0; i < on.size(); ++i) (on[i] ? in : out) += m.score[i];
-    const double off = static_cast<double>(on.size()) - static_cast<double>(std::count(on.begin(), on.end(), true));
-    if (off == 0 || in / static_cast<double>(on.size() - off) - out / off < MIN_CONTRAST) return std::nullopt;
+    const double off = static_cast<double>(on.size()) -
+                       static_cast<double>(std::count(on.begin(), on.end(), true));
+    if (off == 0 || in / static_cast<double>(on.size() - off) - out / off < MIN_CONTRAST)
+        return std::nullopt;
     // Corners: the points furthest along each diagonal.
     quad q;
     double best[4] = {-1e18, -1e18, -1e18, -1e18};
@@ -172,13 +174,12 @@ pixmap straighten(const pixmap& photo, const quad& c, double scale) {
             const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
             if (x0 < 0 || y0 < 0 || x0 + 1 >= photo.width || y0 + 1 >= photo.height) continue;
             const double fx = sx - x0, fy = sy - y0;
-            const size_t p00 = (static_cast<size_t>(y0) * photo.width + x0) * 3,
-                         p01 = p00 + 3, p10 = p00 + static_cast<size_t>(photo.width) * 3,
-                         p11 = p10 + 3;
+            const size_t p00 = (static_cast<size_t>(y0) * photo.width + x0) * 3, p01 = p00 + 3,
+                         p10 = p00 + static_cast<size_t>(photo.width) * 3, p11 = p10 + 3;
             for (int k = 0; k < 3; ++k) {
-                const double val = photo.rgb[p00 + k] * (1 - fx) * (1 - fy) +
-                                   photo.rgb[p01 + k] * fx * (1 - fy) +
-                                   photo.rgb[p10 + k] * (1 - fx) * fy + photo.rgb[p11 + k] * fx * fy;
+                const double val =
+                    photo.rgb[p00 + k] * (1 - fx) * (1 - fy) + photo.rgb[p01 + k] * fx * (1 - fy) +
+                    photo.rgb[p10 + k] * (1 - fx) * fy + photo.rgb[p11 + k] * fx * fy;
                 out.rgb[(static_cast<size_t>(y) * w + x) * 3 + k] =
                     static_cast<unsigned char>(std::lround(val));
             }

@@ -53,8 +53,8 @@ orientation jpeg_orientation(const unsigned char* data, std::size_t size) {
         const std::size_t len = static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
         if (len < 2 || at + 2 + len > size) break;
         const unsigned char* seg = data + at + 4;
-        if (marker == 0xE1 && len >= 8 && std::string(reinterpret_cast<const char*>(seg), 6) ==
-                                              std::string("Exif\0\0", 6))
+        if (marker == 0xE1 && len >= 8 &&
+            std::string(reinterpret_cast<const char*>(seg), 6) == std::string("Exif\0\0", 6))
             return tiff_orientation(seg + 6, len - 8);
         at += 2 + len;
     }
@@ -83,13 +83,27 @@ pixmap oriented(const pixmap& pix, orientation o) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (o) {
-                case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-                case 4: sy = h - 1 - y; break;
-                case 5: sx = y, sy = x; break;
-                case 6: sx = y, sy = h - 1 - x; break;
-                case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-                default: sx = w - 1 - y, sy = x; break;
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x, sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y, sy = x;
+                    break;
+                case 6:
+                    sx = y, sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y, sy = h - 1 - x;
+                    break;
+                default:
+                    sx = w - 1 - y, sy = x;
+                    break;
             }
             const std::size_t from = (static_cast<std::size_t>(sy) * w + sx) * 3;
             const std::size_t to = (static_cast<std::size_t>(y) * out.width + x) * 3;

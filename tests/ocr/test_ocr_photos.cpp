@@ -42,7 +42,8 @@ bool holds_row(const std::vector<grid>& sheets, const std::vector<std::string>& 
     for (const auto& g : sheets)
         for (const auto& row : g) {
             bool all = true;
-            for (const auto& p : parts) all = all && std::find(row.begin(), row.end(), p) != row.end();
+            for (const auto& p : parts)
+                all = all && std::find(row.begin(), row.end(), p) != row.end();
             if (all) return true;
         }
     return false;
@@ -71,14 +72,17 @@ TEST(PhotoPaper, StraighteningMapsTheCornersToTheRectangle) {
         for (int dy = -6; dy <= 6; ++dy)
             for (int dx = -6; dx <= 6; ++dx)
                 for (int k = 0; k < 3; ++k)
-                    p.rgb[(static_cast<size_t>(y + dy) * p.width + static_cast<size_t>(x + dx)) * 3 +
+                    p.rgb[(static_cast<size_t>(y + dy) * p.width + static_cast<size_t>(x + dx)) *
+                              3 +
                           k] = 0;
     };
     for (const auto& c : q) mark(c.x + (c.x < 360 ? 30 : -30), c.y + (c.y < 500 ? 30 : -30));
     const reader::pixmap flat = ocr::straighten(p, q);
     EXPECT_NEAR(flat.width, 480, 6);
     EXPECT_NEAR(flat.height, 775, 8);
-    const auto dark = [&](int x, int y) { return flat.rgb[(static_cast<size_t>(y) * flat.width + x) * 3] < 60; };
+    const auto dark = [&](int x, int y) {
+        return flat.rgb[(static_cast<size_t>(y) * flat.width + x) * 3] < 60;
+    };
     const int w = flat.width, h = flat.height;
     EXPECT_TRUE(dark(30, 30) && dark(w - 31, 30) && dark(w - 31, h - 31) && dark(30, h - 31));
 }
@@ -99,8 +103,10 @@ TEST(PhotoLight, UnevenLightAndACastLeaveWhitePaperAndBlackInk) {
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) {
             const bool ink = (x / 20) % 3 == 1 && (y / 10) % 3 == 1;
-            if (ink) ink_max = std::max<int>(ink_max, g.at(x, y));
-            else paper_min = std::min<int>(paper_min, g.at(x, y));
+            if (ink)
+                ink_max = std::max<int>(ink_max, g.at(x, y));
+            else
+                paper_min = std::min<int>(paper_min, g.at(x, y));
         }
     EXPECT_GE(paper_min, 235);
     EXPECT_LE(ink_max, 60);
@@ -110,7 +116,8 @@ TEST(PhotoLight, LettersAreMeasured) {
     ocr::gray_image g{300, 100, std::vector<unsigned char>(300 * 100, 255)};
     for (int i = 0; i < 10; ++i)
         for (int y = 30; y < 52; ++y)
-            for (int x = 10 + 25 * i; x < 24 + 25 * i; ++x) g.px[static_cast<size_t>(y) * 300 + x] = 0;
+            for (int x = 10 + 25 * i; x < 24 + 25 * i; ++x)
+                g.px[static_cast<size_t>(y) * 300 + x] = 0;
     EXPECT_EQ(ocr::letter_height(g), 22);
 }
 
@@ -175,8 +182,8 @@ TEST(PhotoReceipt, ItemLinesAndTotalsComeBackWithoutJunkRows) {
     sideways.seed = 11;
     sideways.sideways = true;
     sideways.cast = {0.85, 0.95, 1.0};
-    const std::pair<const char*, fixture::photo_setup> cases[] = {{"wood", wood},
-                                                                 {"hand, stored sideways", sideways}};
+    const std::pair<const char*, fixture::photo_setup> cases[] = {
+        {"wood", wood}, {"hand, stored sideways", sideways}};
     testsupport::temp_dir dir;
     for (const auto& [name, setup] : cases) {
         SCOPED_TRACE(name);

@@ -28,7 +28,8 @@ struct value_noise {
     double cell;
     std::vector<double> v;
     value_noise(std::mt19937& rng, int w, int h, double cell_px)
-        : gw(static_cast<int>(w / cell_px) + 2), gh(static_cast<int>(h / cell_px) + 2),
+        : gw(static_cast<int>(w / cell_px) + 2),
+          gh(static_cast<int>(h / cell_px) + 2),
           cell(cell_px) {
         std::uniform_real_distribution<double> u(0, 1);
         for (int i = 0; i < gw * gh; ++i) v.push_back(u(rng));
@@ -76,9 +77,15 @@ struct inverse_mapping {
                      dy3 = q[0][1] - q[1][1] + q[2][1] - q[3][1];
         const double det = dx1 * dy2 - dx2 * dy1;
         const double g = (dx3 * dy2 - dx2 * dy3) / det, h = (dx1 * dy3 - dx3 * dy1) / det;
-        const double f[9] = {q[1][0] - q[0][0] + g * q[1][0], q[3][0] - q[0][0] + h * q[3][0],
-                             q[0][0], q[1][1] - q[0][1] + g * q[1][1],
-                             q[3][1] - q[0][1] + h * q[3][1], q[0][1], g, h, 1};
+        const double f[9] = {q[1][0] - q[0][0] + g * q[1][0],
+                             q[3][0] - q[0][0] + h * q[3][0],
+                             q[0][0],
+                             q[1][1] - q[0][1] + g * q[1][1],
+                             q[3][1] - q[0][1] + h * q[3][1],
+                             q[0][1],
+                             g,
+                             h,
+                             1};
         // Adjugate: the inverse up to a factor, which the division below removes.
         m[0] = f[4] * f[8] - f[5] * f[7], m[1] = f[2] * f[7] - f[1] * f[8];
         m[2] = f[1] * f[5] - f[2] * f[4], m[3] = f[5] * f[6] - f[3] * f[8];
@@ -132,8 +139,7 @@ void lay_paper(rgb_canvas& c, const reader::pixmap& paper,
 void draw_hand(rgb_canvas& c, double edge_x, double at_y, double reach, double tall) {
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
-            const double ex = (x - (edge_x - reach * 1.6)) / (reach * 2.6),
-                         ey = (y - at_y) / tall;
+            const double ex = (x - (edge_x - reach * 1.6)) / (reach * 2.6), ey = (y - at_y) / tall;
             const double r = ex * ex + ey * ey;
             if (r > 1) continue;
             double* p = c.at(x, y);
@@ -152,12 +158,13 @@ void light_and_lens(rgb_canvas& c, const photo_setup& s, double gx, double gy, d
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
             const double along = ((x - c.w / 2.0) * ax + (y - c.h / 2.0) * ay) / len /
-                                     std::hypot(c.w / 2.0, c.h / 2.0) / 2 + 0.5;
+                                     std::hypot(c.w / 2.0, c.h / 2.0) / 2 +
+                                 0.5;
             const double light = s.light_low + (1 - s.light_low) * std::clamp(along, 0.0, 1.0);
             const double glare =
-                s.glare ? 0.55 * std::exp(-(std::pow(x - gx, 2) + std::pow(y - gy, 2)) /
-                                          (2 * gr * gr))
-                        : 0;
+                s.glare
+                    ? 0.55 * std::exp(-(std::pow(x - gx, 2) + std::pow(y - gy, 2)) / (2 * gr * gr))
+                    : 0;
             double* p = c.at(x, y);
             for (int k = 0; k < 3; ++k) {
                 const double v = p[k] * light * s.cast[static_cast<size_t>(k)];
@@ -201,9 +208,9 @@ std::string encode(const rgb_canvas& c, int quality, bool sideways) {
     jpeg_start_compress(&cinfo, TRUE);
     if (sideways) {
         // "Exif\0\0", a little-endian TIFF header, one directory of one entry: orientation 6.
-        static const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0,
-                                             0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,
-                                             0, 0, 0, 0};
+        static const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,    'I', 'I', 42, 0, 8,
+                                             0,   0,   0,   1,   0, 0x12, 1,   3,   0,  1, 0,
+                                             0,   0,   6,   0,   0, 0,    0,   0,   0,  0};
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
     }
     std::vector<unsigned char> row(static_cast<size_t>(w) * 3);

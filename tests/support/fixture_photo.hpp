@@ -33,11 +33,11 @@ enum class backdrop { wood, grey_table, hand, none };
 struct photo_setup {
     backdrop back = backdrop::wood;
     unsigned seed = 1;
-    int dpi = 200;             // the paper's resolution in the photo
-    double tilt = 0.06;        // how far each corner strays, as a share of the paper's width
-    double turn = 3;           // degrees the paper lies turned
-    double crumple = 2.5;      // pixels the creases move the paper by
-    double light_low = 0.7;    // the light in the darkest corner (1 in the lightest)
+    int dpi = 200;           // the paper's resolution in the photo
+    double tilt = 0.06;      // how far each corner strays, as a share of the paper's width
+    double turn = 3;         // degrees the paper lies turned
+    double crumple = 2.5;    // pixels the creases move the paper by
+    double light_low = 0.7;  // the light in the darkest corner (1 in the lightest)
     std::array<double, 3> cast{1.0, 0.93, 0.8};  // red, green, blue multipliers
     bool glare = true;
     int jpeg_quality = 80;

@@ -8,11 +8,11 @@ namespace fixture {
 
 namespace {
 
-const char* const GOODS[] = {"EKMEK",          "SÜT 1 LT",     "YUMURTA 10LU",  "DOMATES KG",
-                             "PEYNIR BEYAZ",   "ZEYTIN 500 G", "ÇAY 1000 G",    "ŞEKER 1 KG",
-                             "MAKARNA 500 G",  "DETERJAN",     "KAHVE 100 G",   "SU 5 LT",
-                             "PİRİNÇ 1 KG",    "UN 2 KG",      "TAVUK BUT KG",  "ELMA KG",
-                             "YOĞURT 1 KG",    "SALÇA 830 G",  "MERCIMEK 1 KG", "BİSKÜVİ"};
+const char* const GOODS[] = {"EKMEK",         "SÜT 1 LT",     "YUMURTA 10LU",  "DOMATES KG",
+                             "PEYNIR BEYAZ",  "ZEYTIN 500 G", "ÇAY 1000 G",    "ŞEKER 1 KG",
+                             "MAKARNA 500 G", "DETERJAN",     "KAHVE 100 G",   "SU 5 LT",
+                             "PİRİNÇ 1 KG",   "UN 2 KG",      "TAVUK BUT KG",  "ELMA KG",
+                             "YOĞURT 1 KG",   "SALÇA 830 G",  "MERCIMEK 1 KG", "BİSKÜVİ"};
 const char* const RATES[] = {"%1", "%8", "%18"};
 const int RATE_VALUES[] = {1, 8, 18};
 
