@@ -35,10 +35,14 @@ std::string lira(long kurus) {
 receipt make_receipt(unsigned seed) {
     std::mt19937 rng(seed);
     receipt r;
+    // Drawn minute first: the receipts the tests and bench were measured on stay as they were.
+    const unsigned minute = rng() % 10, day = rng() % 10, number = 10 + rng() % 90;
     r.heading = {"KARDELEN GIDA PAZARI", "ATATÜRK CAD. NO: 12 KONAK", "İZMİR",
-                 "TARİH: 1" + std::to_string(rng() % 10) + ".11.2026  SAAT: 18:4" +
-                     std::to_string(rng() % 10),
-                 "FİŞ NO: 00" + std::to_string(10 + rng() % 90)};
+                 std::string("TARİH: 1")
+                     .append(std::to_string(day))
+                     .append(".11.2026  SAAT: 18:4")
+                     .append(std::to_string(minute)),
+                 std::string("FİŞ NO: 00").append(std::to_string(number))};
     const int n = 5 + static_cast<int>(rng() % 4);
     std::vector<int> order(std::size(GOODS));
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -49,13 +53,14 @@ receipt make_receipt(unsigned seed) {
         const long price = 500 + static_cast<long>(rng() % 30000);
         total += price;
         vat += price * RATE_VALUES[k] / (100 + RATE_VALUES[k]);
-        r.items.push_back({GOODS[order[static_cast<size_t>(i)]], RATES[k], "*" + lira(price)});
+        r.items.push_back(
+            {GOODS[order[static_cast<size_t>(i)]], RATES[k], std::string("*").append(lira(price))});
     }
     const long cash = (total / 10000 + 1) * 10000;
-    r.totals = {{"TOPKDV", "*" + lira(vat)},
-                {"TOPLAM", "*" + lira(total)},
-                {"NAKİT", "*" + lira(cash)},
-                {"PARA ÜSTÜ", "*" + lira(cash - total)}};
+    r.totals = {{"TOPKDV", std::string("*").append(lira(vat))},
+                {"TOPLAM", std::string("*").append(lira(total))},
+                {"NAKİT", std::string("*").append(lira(cash))},
+                {"PARA ÜSTÜ", std::string("*").append(lira(cash - total))}};
     return r;
 }
 
