@@ -44,13 +44,16 @@ void tidy_receipt_columns(table& t) {
     if (cells.empty()) return;
     const size_t cols = cells.front().size();
     for (size_t c = 0; c < cols; ++c) {
-        int filled = 0, rates = 0;
+        int filled = 0, rates = 0, rate_like = 0;
         for (const auto& row : cells) {
             if (c >= row.size() || !row[c] || trim(*row[c]).empty()) continue;
             ++filled;
             rates += std::regex_match(trim(*row[c]), VAT_RATE);
+            rate_like += std::regex_match(trim(*row[c]), MISREAD_RATE);
         }
-        const bool rate_column = filled > 0 && rates >= RATE_COLUMN_SHARE * filled;
+        // Enough rates read right, or one among cells that all read as misread rates.
+        const bool rate_column = filled > 0 && (rates >= RATE_COLUMN_SHARE * filled ||
+                                                (rates >= 1 && rate_like == filled));
         for (auto& row : cells) {
             if (c >= row.size() || !row[c]) continue;
             const std::string text = trim(*row[c]);
