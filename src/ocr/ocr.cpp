@@ -21,6 +21,7 @@
 #include "cells/stop.hpp"
 #include "ocr/page_sheets.hpp"
 #include "ocr_stages.hpp"
+#include "photo_stages.hpp"
 #include "platform/platform.hpp"
 #include "platform/working_files.hpp"
 
@@ -37,6 +38,7 @@ using cells::work_stopped;
 using reader::pdf_document;
 using reader::pdf_open;
 using reader::pdf_page_box;
+using reader::pdf_page_photo;
 using reader::pdf_render_rgb;
 using reader::rect;
 namespace limits = cells::limits;
@@ -225,6 +227,37 @@ gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
     return to_gray(pdf_render_rgb(doc, idx, used / 72.0));
 }
 
+// Page idx ready for recognition, at the resolution `used` it counts as. A page that is one
+// photo with a background around its paper is read from the photo's own pixels, prepared outside
+// the document's lock (`photo` says so); any other page is rendered.
+gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, int dpi, int& used,
+                      bool& photo_read) {
+    photo_read = false;
+    std::optional<reader::page_photo> photo;
+    {
+        std::unique_lock<std::mutex> hold;
+        if (doc_lock) hold = std::unique_lock(*doc_lock);
+        photo = pdf_page_photo(doc, idx);
+        if (!photo) return render(doc, idx, dpi, used);
+    }
+    if (auto page = photo_to_page(photo->rgb, used)) {
+        photo_read = true;
+        return std::move(*page);
+    }
+    photo.reset();
+    std::unique_lock<std::mutex> hold;
+    if (doc_lock) hold = std::unique_lock(*doc_lock);
+    return render(doc, idx, dpi, used);
+}
+
+// A photographed page is most often a receipt: its columns are put right as a receipt's.
+ocr_reading read_image(gray_image img, int dpi, bool photo) {
+    ocr_reading read = ocr_image_page(std::move(img), dpi);
+    if (photo)
+        for (auto& t : read.tables) tidy_receipt_columns(t);
+    return read;
+}
+
 }  // namespace
 
 namespace {
@@ -244,8 +277,9 @@ page_failure page_failure_of(int page, const std::exception_ptr& failure) {
 
 ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
-    gray_image img = render(doc, idx, dpi, used);
-    return ocr_image_page(std::move(img), used);
+    bool photo = false;
+    gray_image img = page_image(doc, nullptr, idx, dpi, used, photo);
+    return read_image(std::move(img), used, photo);
 }
 
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
@@ -283,13 +317,10 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                     i = next++;
                 }
                 try {
-                    gray_image img;
                     int used = 300;
-                    {
-                        std::lock_guard lock(doc_lock);
-                        img = render(doc, pages[i] - 1, 300, used);
-                    }
-                    const ocr_reading read = ocr_image_page(std::move(img), used);
+                    bool photo = false;
+                    gray_image img = page_image(doc, &doc_lock, pages[i] - 1, 300, used, photo);
+                    const ocr_reading read = read_image(std::move(img), used, photo);
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
                     results[i].sheets =
                         page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");

@@ -4,6 +4,7 @@
 #include "reader/pdf.hpp"
 
 #include "cells/limits.hpp"
+#include "image_orientation.hpp"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -903,6 +904,106 @@ std::optional<image_data> pdf_extract_image(const pdf_document& doc, int xref, i
     }
     out.ext = jpx ? "jpx" : jpeg ? "jpeg" : "png";
     if (buf) out.bytes = buffer_bytes(ctx, buf.get());
+    return out;
+}
+
+// ---- A page that is one picture ----
+
+namespace {
+
+// Another image over this share of the page makes the page more than one picture.
+constexpr double OTHER_IMAGE_SHARE = 0.1;
+
+// Notes the largest image a page draws (kept) and how large the next largest is.
+struct picture_device {
+    fz_device super;
+    fz_image* largest;
+    fz_matrix ctm;
+    double largest_area, second_area;
+};
+void picture_fill_image(fz_context* ctx, fz_device* dev, fz_image* img, fz_matrix ctm, float,
+                        fz_color_params) {
+    auto* d = reinterpret_cast<picture_device*>(dev);
+    const fz_rect r = fz_intersect_rect(fz_transform_rect(fz_unit_rect, ctm),
+                                        fz_device_current_scissor(ctx, dev));
+    const double area = fz_is_empty_rect(r) ? 0 : double(r.x1 - r.x0) * double(r.y1 - r.y0);
+    if (area <= d->largest_area) {
+        d->second_area = std::max(d->second_area, area);
+        return;
+    }
+    d->second_area = d->largest_area;
+    fz_drop_image(ctx, d->largest);
+    d->largest = fz_keep_image(ctx, img);
+    d->ctm = ctm;
+    d->largest_area = area;
+}
+void picture_drop(fz_context* ctx, fz_device* dev) {
+    fz_drop_image(ctx, reinterpret_cast<picture_device*>(dev)->largest);
+}
+
+// The image's pixels as RGB rows, at most limits::MAX_IMAGE_PIXELS: MuPDF decodes a larger one
+// at a half, a quarter... of its size. C calls only.
+fz_pixmap* picture_pixels(fz_context* ctx, fz_image* img) {
+    const double pixels = double(img->w) * double(img->h);
+    const double shrink = std::min(1.0, std::sqrt(double(limits::MAX_IMAGE_PIXELS) / pixels));
+    fz_matrix want = fz_scale(float(img->w * shrink), float(img->h * shrink));
+    fz_pixmap* pix = fz_get_pixmap_from_image(ctx, img, nullptr, &want, nullptr, nullptr);
+    if (pix->n == 3 && !pix->alpha && fz_colorspace_is_rgb(ctx, pix->colorspace)) return pix;
+    fz_pixmap* rgb = nullptr;
+    fz_try(ctx) rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr,
+                                        fz_default_color_params, 0);
+    fz_always(ctx) fz_drop_pixmap(ctx, pix);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return rgb;
+}
+
+}  // namespace
+
+std::optional<page_photo> pdf_page_photo(const pdf_document& doc, int index, double min_cover) {
+    page_ptr page = load_page(doc, index);
+    fz_context* ctx = doc->ctx;
+    const fz_rect bounds = page_bounds(ctx, page.get(), index);
+    const std::string failed = page_label(index) + " okunamadı.";
+    device_ptr dev(nullptr, {ctx});
+    guarded(ctx, failed, [&] {
+        auto* d = fz_new_derived_device(ctx, picture_device);
+        d->super.fill_image = picture_fill_image;
+        d->super.drop_device = picture_drop;
+        dev.reset(&d->super);
+    });
+    guarded(ctx, failed, [&] {
+        fz_run_page(ctx, &page->super, dev.get(), fz_identity, nullptr);
+        fz_close_device(ctx, dev.get());
+    });
+    const auto* d = reinterpret_cast<const picture_device*>(dev.get());
+    const double area = double(bounds.x1 - bounds.x0) * double(bounds.y1 - bounds.y0);
+    if (!d->largest || !(area > 0) || d->largest_area < min_cover * area ||
+        d->second_area > OTHER_IMAGE_SHARE * area)
+        return std::nullopt;
+
+    pixmap_ptr pix(nullptr, {ctx});
+    orientation stored = 1;
+    guarded(ctx, page_label(index) + " görüntüye çevrilemedi.", [&] {
+        pix.reset(picture_pixels(ctx, d->largest));
+        fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, d->largest);
+        if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->buffer)
+            stored = jpeg_orientation(cbuf->buffer->data, cbuf->buffer->len);
+    });
+    page_photo out;
+    out.cover = std::min(1.0, d->largest_area / area);
+    out.rgb.width = pix->w;
+    out.rgb.height = pix->h;
+    const size_t row = static_cast<size_t>(pix->w) * 3;
+    out.rgb.rgb.resize(row * static_cast<size_t>(pix->h));
+    for (int y = 0; y < pix->h; ++y)
+        std::memcpy(out.rgb.rgb.data() + row * static_cast<size_t>(y),
+                    pix->samples + static_cast<ptrdiff_t>(y) * pix->stride, row);
+    pix.reset();
+    // A page that turns its picture shows it as meant; one that shows it as stored leaves the
+    // turn to the camera's tag.
+    const fz_matrix m = d->ctm;
+    const orientation placed = placement_orientation(m.a, m.b, m.c, m.d);
+    out.rgb = oriented(out.rgb, placed != 1 ? placed : stored);
     return out;
 }
 

@@ -113,6 +113,16 @@ struct image_info {
     bool operator==(const image_info&) const = default;
 };
 std::optional<image_info> pdf_image_info(const pdf_document& doc, int xref);
+// A page that is one picture, a photo or a scan: a single image drawn over at least
+// `min_cover` of the page and no other image over a tenth of it. Its pixels at the image's own
+// resolution (halved while beyond limits::MAX_IMAGE_PIXELS), turned as the page shows them; a
+// photo the page shows as stored is turned as its own EXIF tag asks. Nullopt for any other page.
+struct page_photo {
+    pixmap rgb;
+    double cover = 0;  // the share of the page the image covers
+};
+std::optional<page_photo> pdf_page_photo(const pdf_document& doc, int index,
+                                         double min_cover = 0.8);
 // The displayed page's size in points, origin at 0,0: what a zoom of 1 renders.
 rect pdf_page_box(const pdf_document& doc, int index);
 // Renders page `index` at `zoom` (1 = 72 dpi) into RGB without alpha.

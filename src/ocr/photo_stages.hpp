@@ -1,0 +1,48 @@
+// A photographed page: the paper found against what lies around it, straightened and evenly lit
+// before the usual reading. Private to the OCR unit and its tests.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "ocr_stages.hpp"
+
+namespace ocr {
+
+// A picture in colour, three bytes per pixel, rows top to bottom.
+using reader::pixmap;
+
+struct point {
+    double x = 0, y = 0;
+};
+// The paper's corners in the picture's pixels: top-left, top-right, bottom-right, bottom-left.
+using quad = std::array<point, 4>;
+
+// The paper against its background (a wooden or grey table, a hand): the largest connected
+// region of light, unsaturated pixels, its four corners. Nullopt when that region fills the
+// picture (a scan, or a photo cropped to its paper) or when no region is large enough to be one.
+std::optional<quad> find_paper(const pixmap& photo);
+// The quadrilateral mapped onto an upright rectangle as wide and high as its sides are long
+// (times `scale`), sampled bilinearly.
+pixmap straighten(const pixmap& photo, const quad& corners, double scale = 1);
+// Light and colour made even: each channel divided by an estimate of the bare paper around each
+// point (the brightest of a neighbourhood wider than letters, smoothed), then grey.
+gray_image even_light(const pixmap& paper);
+// The usual height in pixels of the page's letters (its ink's connected pieces); 0 for none.
+double letter_height(const gray_image& img);
+// The image resized by `scale`: averaging when it shrinks, bilinear when it grows.
+gray_image resized(const gray_image& img, double scale);
+
+// A receipt's columns put right: in a column of VAT rates ("%8"), a cell that is such a rate
+// with its "%" misread as one other character or dropped gets it back; an amount read with
+// spaces around its separators ("*83, 60", "*800 00") loses them; a row of nothing but marks
+// goes.
+void tidy_receipt_columns(table& t);
+
+// A photo of a page made ready for the reading of a scan: its paper alone, straight, evenly lit
+// and grey, its letters at the height Tesseract reads best; `dpi` is the resolution the result
+// counts as. Nullopt when the picture shows no background around its paper and the paper is
+// white (a clean scan, read as it is rendered).
+std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi);
+
+}  // namespace ocr
