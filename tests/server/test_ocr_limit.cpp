@@ -63,8 +63,8 @@ TEST(HostileLoad, ConcurrentScansRunOneTesseractPerCoreAtMost) {
     const std::string run = dir / "run", log = dir / "tesseract.log";
     fs::create_directories(run);
     ::chmod(run.c_str(), 0700);
-    standalone app(run, {"PATH=" + (dir.path / "bin").string() + ":/usr/bin:/bin",
-                         "VARNEKO_TESS_LOG=" + log});
+    standalone app(
+        run, {"PATH=" + (dir.path / "bin").string() + ":/usr/bin:/bin", "VARNEKO_TESS_LOG=" + log});
 
     // One reading more than there are cores: alone, each child would run a Tesseract per page.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -9,7 +9,7 @@
 namespace platform {
 
 class shared_place {
-public:
+  public:
     // Waits for one of `count` places of `lock_file` (made 0600 when missing), asking `stop`
     // between tries; a true answer gives up waiting and stopped() says so. An empty file name
     // is no limit; a file that cannot be used is no limit either, after a line on stderr.
@@ -21,7 +21,7 @@ public:
 
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     int fd_ = -1;  // an open file description of its own: its lock is this holder's alone
     bool stopped_ = false;
 };
