@@ -23,6 +23,7 @@
 #include "ocr_stages.hpp"
 #include "photo_stages.hpp"
 #include "platform/platform.hpp"
+#include "platform/shared_limit.hpp"
 #include "platform/working_files.hpp"
 
 namespace ocr {
@@ -82,6 +83,11 @@ std::counting_semaphore<256>& tesseract_slots() {
     static std::counting_semaphore<256> slots(static_cast<std::ptrdiff_t>(std::min(256u, cores())));
     return slots;
 }
+// The lock file of a limit shared with other processes (share_tesseract_limit); empty: none.
+std::string& shared_limit_file() {
+    static std::string file;
+    return file;
+}
 
 std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> fields;
@@ -140,6 +146,9 @@ std::optional<std::vector<ocr_word>> recognise(const fs::path& list, const char*
         struct release {
             ~release() { tesseract_slots().release(); }
         } on_exit;
+        const platform::shared_place place(shared_limit_file(), cores(),
+                                           t_stop ? *t_stop : nullptr);
+        if (place.stopped()) throw work_stopped();
         std::vector<std::string> argv = {TESS(), list.string(), "stdout",
                                          "-l",   lang,          "--psm",
                                          psm,    "-c",          "preserve_interword_spaces=1"};
@@ -202,6 +211,8 @@ std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
             by_image[static_cast<size_t>(w.image) - 1].push_back(std::move(w));
     return by_image;
 }
+
+void share_tesseract_limit(const std::string& lock_file) { shared_limit_file() = lock_file; }
 
 const std::string& TESS() {
     static const std::string path = locate_tesseract();

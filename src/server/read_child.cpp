@@ -12,6 +12,7 @@
 #include "cells/stop.hpp"
 #include "extraction/extract.hpp"
 #include "json_io.hpp"
+#include "ocr/ocr.hpp"
 #include "platform/platform.hpp"
 #include "platform/working_files.hpp"
 #include "profiles/profiles.hpp"
@@ -55,7 +56,12 @@ int read_one_document(const std::vector<std::string>& args) {
     if (::getppid() == 1) return 1;
     const std::string& pdf = args[0];
     platform::set_working_root(args[1]);
-    const bool boxes = args.size() > 2 && args[2] == "--kutular";
+    bool boxes = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--kutular") boxes = true;
+        if (args[i] == TESSERACT_LIMIT_OPTION && i + 1 < args.size())
+            ocr::share_tesseract_limit(args[++i]);
+    }
     crash_when_asked(pdf);
     const extraction::extract_watch watch{.on_page = [](int page, int pages, bool ocr) {
         say("sayfa " + std::to_string(page) + " " + std::to_string(pages) + " " +
@@ -86,6 +92,9 @@ child_reading read_in_child(const settings& s, const std::string& pdf, bool with
     const platform::working_dir work("read");
     std::vector<std::string> argv = {s.reader, READER_OPTION, pdf, work.path};
     if (with_cell_boxes) argv.push_back("--kutular");
+    // Every child's Tesseract runs count against one limit, not a limit each.
+    if (!s.tesseract_limit.empty())
+        argv.insert(argv.end(), {TESSERACT_LIMIT_OPTION, s.tesseract_limit});
     child_reading out;
     bool answered = false;
     const auto heard = [&](const std::string& line) {

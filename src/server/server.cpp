@@ -20,6 +20,13 @@
 
 namespace server {
 
+namespace {
+
+// The last part of the Tesseract limit's lock file name.
+constexpr const char* TESSERACT_LIMIT_NAME = "yerler";
+
+}  // namespace
+
 settings settings_from_environment() {
     settings s{.base = platform::resource_dir(),
                .downloads = platform::home_dir() + "/Downloads",
@@ -54,6 +61,11 @@ settings settings_from_environment() {
     if (!s.uploads.empty()) {
         remove_stale_uploads(s.uploads);
         platform::set_working_root(s.uploads);
+        // Made by the first Tesseract run, named as a working file of ours so that a later start
+        // clears it after a kill, and removed with the uploads on every other way out.
+        s.tesseract_limit =
+            s.uploads + "/_tmp_tesseract_" + platform::owner_tag() + "_" + TESSERACT_LIMIT_NAME;
+        track_upload(s.tesseract_limit);
     }
     return s;
 }

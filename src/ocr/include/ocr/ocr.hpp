@@ -20,6 +20,11 @@ inline const char* const OCR_LANG = "tur+eng";
 // True when TESS is set and something exists there now.
 bool ocr_available();
 
+// Tesseract runs are one per core in this process; from now on they are one per core among
+// all the processes that share `lock_file` too (the service's reading children). Call once,
+// before any reading starts.
+void share_tesseract_limit(const std::string& lock_file);
+
 // Who watches the pass: told before each page (counted from 1) is started, it may stop the pass
 // by answering true; `stop` is asked while Tesseract runs, and true ends the child. Either way
 // the pass throws work_stopped (cells/stop.hpp) once the pages under way have ended. Both may

@@ -30,6 +30,9 @@ struct settings {
     // The program that reads each document in a child process (varneko-server); empty: the
     // service reads documents itself.
     std::string reader{};
+    // The lock file through which the reading children share one Tesseract limit (a run per
+    // core, all of them together); empty: each child keeps its own.
+    std::string tesseract_limit{};
 };
 // The settings of this user's service; the port from VARNEKO_PORT when it names one (a line
 // on stderr when it names none, and PORT).
@@ -58,11 +61,13 @@ void remove_uploads();
 void remove_uploads_on_signals();
 
 // The service reads each document in a child: this program run with READER_OPTION, the PDF, a
-// working folder and optionally "--kutular" (cell boxes). The child writes a line
+// working folder and optionally "--kutular" (cell boxes) and TESSERACT_LIMIT_OPTION with the
+// settings' `tesseract_limit`. The child writes a line
 // "sayfa <page> <pages> <0|1>" before each page, then "tamam <answer JSON>" or
 // "hata <message>"; read_one_document is its body (`args` follow READER_OPTION) and gives its
 // exit status.
 inline constexpr const char* READER_OPTION = "--belge-oku";
+inline constexpr const char* TESSERACT_LIMIT_OPTION = "--tesseract-yerleri";
 int read_one_document(const std::vector<std::string>& args);
 
 }  // namespace server
