@@ -63,7 +63,7 @@ void tidy_receipt_columns(table& t) {
                 row[c] = "%" + m[2].str();
             else if (text.find(' ') != std::string::npos &&
                      std::regex_match(text, m, SPACED_AMOUNT) &&
-                     (m[3].matched && m[3].length() > 0 || m[1].length() > 0))
+                     ((m[3].matched && m[3].length() > 0) || m[1].length() > 0))
                 // Without its comma only a receipt's starred amount: "12 34" may be two numbers.
                 row[c] = without_spaces(m);
         }

@@ -212,7 +212,9 @@ TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
                 for (const auto& r : readertest::flat(t))
                     holding += static_cast<size_t>(std::count(r.begin(), r.end(), amount));
             }
-            if (!tables.empty()) EXPECT_EQ(holding, 3u);
+            if (!tables.empty()) {
+                EXPECT_EQ(holding, 3u);
+            }
         }
 }
 
