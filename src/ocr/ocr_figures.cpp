@@ -83,8 +83,7 @@ std::vector<pixel_box> ink_pieces(const ink_map& ink) {
 }
 
 bool near(const pixel_box& a, const pixel_box& b, int reach) {
-    return a.x0 - reach < b.x1 && b.x0 - reach < a.x1 && a.y0 - reach < b.y1 &&
-           b.y0 - reach < a.y1;
+    return a.x0 - reach < b.x1 && b.x0 - reach < a.x1 && a.y0 - reach < b.y1 && b.y0 - reach < a.y1;
 }
 
 bool letters_or_digits(const std::string& text) {
@@ -102,7 +101,8 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height) {
     for (const pixel_box& b : ink_pieces(ink)) (b.y1 - b.y0 >= tall ? figures : rest).push_back(b);
     if (figures.empty()) return figures;
     auto unite = [](pixel_box& a, const pixel_box& b) {
-        a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+        a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+             std::max(a.y1, b.y1)};
     };
     // Small pieces packed against a figure are its own (a QR code's loose modules and finder
     // squares, a stamp's letters), taken in until none is left that close.
@@ -152,7 +152,8 @@ void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink) {
         return (inside || tall) && !(w.conf >= FIGURE_WORD_CONF && letters_or_digits(w.text));
     });
     if (words.size() < before)
-        std::fprintf(stderr, "varneko: OCR: %zu şekil (logo, kod, imza); içlerinden %zu sözcük okunmadı\n",
+        std::fprintf(stderr,
+                     "varneko: OCR: %zu şekil (logo, kod, imza); içlerinden %zu sözcük okunmadı\n",
                      figures.size(), before - words.size());
 }
 

@@ -149,7 +149,8 @@ std::optional<table> region_to_table(const std::vector<text_line>& lines, size_t
     for (const built_row& r : g.rows) cells.push_back(r.cells);
     const bool flush = boxed && second_flush_right(g);
     if (few && !(flush && label_amount_box(cells))) return refuse(few_lines);
-    if (std::optional<std::string> reason = not_data(cells, least_rows, flush)) return refuse(*reason);
+    if (std::optional<std::string> reason = not_data(cells, least_rows, flush))
+        return refuse(*reason);
     return table_of(g, lines, first, last);
 }
 
@@ -177,7 +178,7 @@ void block_tables(const free_text& text, std::vector<table>& out,
     for (const region& r : lines_to_regions(views)) {
         const bool boxed = fills_a_frame(text.lines, r.first, r.last, frames);
         if (auto t = region_to_table(text.lines, r.first, r.last, r.spanning, &why,
-                                         aligned::min_rows, boxed)) {
+                                     aligned::min_rows, boxed)) {
             for (table& part : split_side_by_side(std::move(*t))) out.push_back(std::move(part));
             continue;
         }

@@ -16,9 +16,8 @@ const char* const FACES[] = {"Liberation-Sans", "Liberation-Serif", "Carlito", "
 const int DPIS[] = {150, 200, 300};
 
 const std::vector<std::vector<std::string>> ROWS = {
-    {"Oran", "Tutar"},      {"%20,00", "1.234,56 ₺"}, {"% 20", "12,50 TL"},
-    {"%8", "426,20 ₺"},     {"%1", "89,90 TL"},       {"%10", "-45,00 ₺"},
-    {"%18,50", "7.005,10 TL"}};
+    {"Oran", "Tutar"},  {"%20,00", "1.234,56 ₺"}, {"% 20", "12,50 TL"},     {"%8", "426,20 ₺"},
+    {"%1", "89,90 TL"}, {"%10", "-45,00 ₺"},      {"%18,50", "7.005,10 TL"}};
 
 std::string escaped(const std::string& s) {
     std::string out;
@@ -31,11 +30,10 @@ std::string escaped(const std::string& s) {
 
 // Whether ImageMagick draws the text in the face at all: faces without a glyph draw nothing.
 bool face_draws(const std::string& face, const std::string& text) {
-    const auto r = platform::run_capture({"convert", "-size", "80x80", "xc:white", "-font", face,
-                                          "-pointsize", "48", "-draw",
-                                          "text 10,60 '" + escaped(text) + "'", "-format",
-                                          "%[fx:mean<1]", "info:"},
-                                         "");
+    const auto r = platform::run_capture(
+        {"convert", "-size", "80x80", "xc:white", "-font", face, "-pointsize", "48", "-draw",
+         "text 10,60 '" + escaped(text) + "'", "-format", "%[fx:mean<1]", "info:"},
+        "");
     return r.exit_code == 0 && r.out == "1";
 }
 
@@ -62,11 +60,10 @@ ocr::gray_image scan(const std::string& face, int dpi,
     for (double x : {x0, x0 + widths[0], right})
         mvg << "line " << x * k << "," << y0 * k << " " << x * k << "," << bottom * k << "\n";
     const int w = static_cast<int>((right + x0) * k), h = static_cast<int>((bottom + y0) * k);
-    const auto r = platform::run_capture({"convert", "-size",
-                                          std::to_string(w) + "x" + std::to_string(h), "xc:white",
-                                          "-draw", mvg.str(), "-blur", "0x0.5", "-colorspace",
-                                          "Gray", "-depth", "8", "pgm:-"},
-                                         "");
+    const auto r = platform::run_capture(
+        {"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:white", "-draw",
+         mvg.str(), "-blur", "0x0.5", "-colorspace", "Gray", "-depth", "8", "pgm:-"},
+        "");
     // A binary PGM: "P5 width height 255" and one byte a pixel.
     std::istringstream in(r.out);
     std::string magic;

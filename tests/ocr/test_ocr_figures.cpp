@@ -38,7 +38,8 @@ std::string qr_code(double x, double y, int n, double module, unsigned seed) {
     mvg << "fill black\n";
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
-            const bool in_finder = (r < 8 && c < 8) || (r < 8 && c >= n - 8) || (r >= n - 8 && c < 8);
+            const bool in_finder =
+                (r < 8 && c < 8) || (r < 8 && c >= n - 8) || (r >= n - 8 && c < 8);
             if (!in_finder && rng() % 2) square(c, r, 1);
         }
     finder(0, 0);
@@ -68,8 +69,8 @@ std::string signature_and_logo() {
     mvg << "fill none\nstroke black\nstroke-width " << 1.4 * K << "\n";
     mvg << "path 'M " << 380 * K << "," << 700 * K << " C " << 400 * K << "," << 650 * K << " "
         << 420 * K << "," << 740 * K << " " << 440 * K << "," << 690 * K << " S " << 470 * K << ","
-        << 640 * K << " " << 490 * K << "," << 710 * K << " S " << 520 * K << "," << 660 * K
-        << " " << 540 * K << "," << 695 * K << "'\n";
+        << 640 * K << " " << 490 * K << "," << 710 * K << " S " << 520 * K << "," << 660 * K << " "
+        << 540 * K << "," << 695 * K << "'\n";
     mvg << "stroke none\nfill black\n";
     mvg << "circle " << 90 * K << "," << 70 * K << " " << 90 * K << "," << 40 * K << "\n";
     mvg << "fill white\nrectangle " << 65 * K << "," << 62 * K << " " << 115 * K << "," << 76 * K
