@@ -28,6 +28,18 @@ function setOn(node, key, cls, on) {
   node.classList.toggle(cls, on);
 }
 const markKey = (sh, c) => (marked(sh, 'textCols', c) ? 1 : 0) | (marked(sh, 'pctCols', c) ? 2 : 0) | (marked(sh, 'dateCols', c) ? 4 : 0);
+// Each column's marks, taken once a render rather than once a cell.
+let colMarks = [];
+function takeMarks(sh) {
+  colMarks = new Array(sh.ncols);
+  for (let c = 0; c < sh.ncols; c++) colMarks[c] = markKey(sh, c);
+}
+// A cell's text is changed in its one text node, so a jump of the view makes no new nodes.
+function setCellText(cell, t) {
+  const tn = cell.firstChild;
+  if (tn && tn.nodeType === 3 && !tn.nextSibling) { if (tn.data !== t) tn.data = t; }
+  else cell.textContent = t;
+}
 function fillRow(rowEl, sh, r, rect) {
   const row = sh.rows[r];
   const n = sh.ncols;
@@ -55,13 +67,13 @@ function fillRow(rowEl, sh, r, rect) {
     const cell = kids[c + 1];
     const raw = row[c];
     // A cell is drawn again when its text, the format or its column's marks change.
-    const mk = markKey(sh, c);
+    const mk = colMarks[c];
     if (cell._raw !== raw || cell._csv !== csvShown || cell._mk !== mk) {
       const v = shownIn(sh, c, raw);
       cell._raw = raw;
       cell._csv = csvShown;
       cell._mk = mk;
-      if (cell.textContent !== v.t) cell.textContent = v.t;
+      setCellText(cell, v.t);
       setOn(cell, '_num', 'num', v.k === 2 || v.k === 3);
     }
     const w = sh.widths[c];
@@ -149,6 +161,9 @@ function scrollGrid(top, left) {
 // Rows in the page, by sheet row: moving by a row or a page refills only the rows that came
 // into view.
 let rowsOf = null;
+// Rows kept beyond each edge of the view: enough to cover a wheel step before the scroll event
+// refills them, few enough that a jump (a page, the sheet's end) lays out little more than the view.
+const OVERSCAN_ROWS = 2;
 const rowsByR = new Map();
 function render() {
   rafPending = false;
@@ -159,6 +174,7 @@ function render() {
   const free = [];
   if (rowsOf !== sh) { rowsOf = sh; free.push(...rowsByR.values()); rowsByR.clear(); }
   layoutCols(sh);
+  takeMarks(sh);
   const band = hasBand(sh);
   const start = band ? 1 : 0;
   const nBody = Math.max(0, sh.rows.length - start);
@@ -171,8 +187,8 @@ function render() {
   if (canvas._w !== canvasW) { canvas._w = canvasW; canvas.style.width = canvasW; }
   renderHead(sh, band, rect);
   const vh = h - headHeight(band);
-  const first = Math.max(0, Math.floor(top / RH) - 6);
-  const last = Math.min(nBody - 1, Math.ceil((top + vh) / RH) + 6);
+  const first = Math.max(0, Math.floor(top / RH) - OVERSCAN_ROWS);
+  const last = Math.min(nBody - 1, Math.ceil((top + vh) / RH) + OVERSCAN_ROWS);
   for (const [r, rowEl] of rowsByR) {
     if (r - start < first || r - start > last || r >= sh.rows.length) { rowsByR.delete(r); free.push(rowEl); }
   }
