@@ -123,9 +123,12 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
             continue;
         }
         // Where the finder of tables without rules reads more in the frame's lines as they stand
-        // (several tables, or more rows), the frame is left to it.
+        // (several tables, more rows, or more columns), the frame is left to it.
         const std::vector<table> plain = tables::aligned_tables(inside, {});
-        if (plain.size() > 1 || (plain.size() == 1 && plain[0].cells.size() > t->cells.size()))
+        auto width = [](const table& x) { return x.cells.empty() ? size_t{0} : x.cells[0].size(); };
+        if (plain.size() > 1 ||
+            (plain.size() == 1 && (plain[0].cells.size() > t->cells.size() ||
+                                   width(plain[0]) > width(*t))))
             continue;
         out.push_back(std::move(*t));
     }

@@ -105,6 +105,8 @@ TEST(PdfCorpus, TablesComeOutWithTheirShape) {
         {"WARN-Report-for-7-1-2015-to-03-25-2016.pdf", 0, {{37, 7}}},
         // Numbers in two blocks of three columns, side by side, without a rule.
         {"MultiColumn.pdf", 0, {{24, 6}}},
+        // A box round the whole list: its columns are read as the list shows them.
+        {"campaign_donors.pdf", 0, {{56, 7}}},
         {"scotus-transcript-p1.pdf", 0, {}},
     };
     for (const row& r : rows) EXPECT_EQ(table_shapes(r.file, r.page), r.tables) << r.file;
