@@ -126,9 +126,8 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
         // (several tables, more rows, or more columns), the frame is left to it.
         const std::vector<table> plain = tables::aligned_tables(inside, {});
         auto width = [](const table& x) { return x.cells.empty() ? size_t{0} : x.cells[0].size(); };
-        if (plain.size() > 1 ||
-            (plain.size() == 1 && (plain[0].cells.size() > t->cells.size() ||
-                                   width(plain[0]) > width(*t))))
+        if (plain.size() > 1 || (plain.size() == 1 && (plain[0].cells.size() > t->cells.size() ||
+                                                       width(plain[0]) > width(*t))))
             continue;
         out.push_back(std::move(*t));
     }
