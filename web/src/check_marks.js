@@ -13,7 +13,9 @@ function sheetMarks(sh) {
   if (sh._marksDue !== at + ':' + sh.rows.length) {
     sh._marksDue = at + ':' + sh.rows.length;
     clearTimeout(sh._marksTimer);
-    sh._marksTimer = setTimeout(() => {
+    sh._marksTimer = setTimeout(function check() {
+      // A save in flight answers first: checking 200,000 cells would hold its message back.
+      if (S.saving) { sh._marksTimer = setTimeout(check, CK_LATER_MS); return; }
       markSheet(sh, curId());
       if (cur() === sh) { schedule(); renderChecks(); }
     }, CK_LATER_MS);
