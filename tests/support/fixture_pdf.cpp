@@ -329,7 +329,9 @@ std::string png_bytes(int w, int h, unsigned char r, unsigned char g, unsigned c
     return out;
 }
 
-std::string jpeg_bytes(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+std::string jpeg_rows(int w, int h, int quality,
+                      const std::function<void(int y, unsigned char* row)>& fill,
+                      bool exif_quarter_turn) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -342,15 +344,18 @@ std::string jpeg_bytes(int w, int h, unsigned char r, unsigned char g, unsigned 
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-    for (int i = 0; i < w; ++i) {
-        row[static_cast<size_t>(i) * 3] = r;
-        row[static_cast<size_t>(i) * 3 + 1] = g;
-        row[static_cast<size_t>(i) * 3 + 2] = b;
+    if (exif_quarter_turn) {
+        // "Exif\0\0", a little-endian TIFF header, one directory of one entry: orientation 6.
+        static const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,    'I', 'I', 42, 0, 8,
+                                             0,   0,   0,   1,   0, 0x12, 1,   3,   0,  1, 0,
+                                             0,   0,   6,   0,   0, 0,    0,   0,   0,  0};
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
     }
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
+        fill(static_cast<int>(cinfo.next_scanline), row.data());
         JSAMPROW rp = row.data();
         jpeg_write_scanlines(&cinfo, &rp, 1);
     }
@@ -359,6 +364,16 @@ std::string jpeg_bytes(int w, int h, unsigned char r, unsigned char g, unsigned 
     std::string out(reinterpret_cast<char*>(mem), size);
     free(mem);
     return out;
+}
+
+std::string jpeg_bytes(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+    return jpeg_rows(w, h, 90, [&](int, unsigned char* row) {
+        for (int i = 0; i < w; ++i) {
+            row[static_cast<size_t>(i) * 3] = r;
+            row[static_cast<size_t>(i) * 3 + 1] = g;
+            row[static_cast<size_t>(i) * 3 + 2] = b;
+        }
+    });
 }
 
 page scanned_page(const std::string& source_pdf, int index, int dpi) {

@@ -3,6 +3,7 @@
 // Coordinates are points from the top-left corner of the page, y growing downwards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ void add_ruled_table(page& p, double x, double y, const std::vector<double>& col
 // A solid-colour image of w x h pixels, as PNG or JPEG file bytes (encoded with MuPDF).
 std::string png_bytes(int w, int h, unsigned char r = 200, unsigned char g = 40,
                       unsigned char b = 40);
+// A JPEG of w × h RGB pixels whose rows `fill` writes (3 bytes a pixel), stored with EXIF
+// orientation 6 (turn a quarter clockwise to show) when `exif_quarter_turn`.
+std::string jpeg_rows(int w, int h, int quality,
+                      const std::function<void(int y, unsigned char* row)>& fill,
+                      bool exif_quarter_turn = false);
 std::string jpeg_bytes(int w, int h, unsigned char r = 40, unsigned char g = 40,
                        unsigned char b = 200);
 

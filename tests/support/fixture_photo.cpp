@@ -1,13 +1,12 @@
 // Phone photos drawn from digital pages; see fixture_photo.hpp.
 #include "fixture_photo.hpp"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 
+#include "fixture_pdf.hpp"
 #include "reader/pdf.hpp"
 
 namespace fixture {
@@ -192,46 +191,19 @@ void light_and_lens(rgb_canvas& c, const photo_setup& s, double gx, double gy, d
 // (turn a quarter clockwise to show) when `sideways`.
 std::string encode(const rgb_canvas& c, int quality, bool sideways) {
     const int w = sideways ? c.h : c.w, h = sideways ? c.w : c.h;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (sideways) {
-        // "Exif\0\0", a little-endian TIFF header, one directory of one entry: orientation 6.
-        static const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,    'I', 'I', 42, 0, 8,
-                                             0,   0,   0,   1,   0, 0x12, 1,   3,   0,  1, 0,
-                                             0,   0,   6,   0,   0, 0,    0,   0,   0,  0};
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-    }
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            // Stored pixel (x, y) of an anticlockwise quarter turn is canvas (w' - 1 - y, x).
-            const int cx = sideways ? c.w - 1 - y : x, cy = sideways ? x : y;
-            const double* p = &c.px[(static_cast<size_t>(cy) * c.w + cx) * 3];
-            for (int k = 0; k < 3; ++k)
-                row[static_cast<size_t>(x) * 3 + k] =
-                    static_cast<unsigned char>(std::lround(std::clamp(p[k], 0.0, 255.0)));
-        }
-        JSAMPROW rp = row.data();
-        jpeg_write_scanlines(&cinfo, &rp, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(mem), size);
-    std::free(mem);
-    return out;
+    return fixture::jpeg_rows(
+        w, h, quality,
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < w; ++x) {
+                // Stored pixel (x, y) of an anticlockwise quarter turn is canvas (w' - 1 - y, x).
+                const int cx = sideways ? c.w - 1 - y : x, cy = sideways ? x : y;
+                const double* p = &c.px[(static_cast<size_t>(cy) * c.w + cx) * 3];
+                for (int k = 0; k < 3; ++k)
+                    row[static_cast<size_t>(x) * 3 + k] =
+                        static_cast<unsigned char>(std::lround(std::clamp(p[k], 0.0, 255.0)));
+            }
+        },
+        sideways);
 }
 
 }  // namespace

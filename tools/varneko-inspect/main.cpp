@@ -51,7 +51,7 @@ json hidden_json(const reader::hidden_text& h) {
             {"background", h.background}};
 }
 
-json inspect(const std::string& path) {
+json page_findings(const std::string& path) {
     reader::pdf_document doc = reader::pdf_open(path);
     std::map<int, json> image_cache;  // an image used on many pages is read once
     json pages = json::array();
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::string out = inspect(argv[1]).dump(-1, ' ', false, json::error_handler_t::replace);
+        std::string out =
+            page_findings(argv[1]).dump(-1, ' ', false, json::error_handler_t::replace);
         out += '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
