@@ -38,15 +38,19 @@ export function startManifest() {
 }
 
 // Scripts named like the system's openers that only write down how they were called, and a
-// Tesseract that fails as the real one does without its data while the file `ocrFails` exists.
-function stubOpeners(dir, log, ocrFails) {
+// Tesseract that fails as the real one does without its data while the file `ocrFails` exists,
+// and whose next run waits two seconds when the file `ocrSlow` exists (a quick machine reads a
+// small scan in under a second, before the page has shown how long it has been reading).
+function stubOpeners(dir, log, ocrFails, ocrSlow) {
   mkdirSync(dir, { recursive: true });
   for (const name of ['xdg-open', 'gdbus']) {
     const file = path.join(dir, name);
     writeFileSync(file, `#!/bin/sh\necho "${name} $*" >> '${log}'\nexit 0\n`, { mode: 0o755 });
   }
   writeFileSync(path.join(dir, 'tesseract'), `#!/bin/sh\nif [ -e '${ocrFails}' ]; then\n`
-    + '  echo "Could not initialize tesseract." >&2\n  exit 1\nfi\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
+    + '  echo "Could not initialize tesseract." >&2\n  exit 1\nfi\n'
+    + `if [ -e '${ocrSlow}' ]; then\n  rm -f '${ocrSlow}'\n  sleep 2\nfi\n`
+    + 'exec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
 }
 
 export async function startWorld() {
@@ -59,7 +63,8 @@ export async function startWorld() {
   const stubs = path.join(tmp, 'stubs');
   const opened = path.join(tmp, 'opened.log');
   const ocrFails = path.join(tmp, 'ocr-fails');
-  stubOpeners(stubs, opened, ocrFails);
+  const ocrSlow = path.join(tmp, 'ocr-slow');
+  stubOpeners(stubs, opened, ocrFails, ocrSlow);
   mkdirSync(ARTIFACTS, { recursive: true });
 
   const manifest = await startManifest();
@@ -90,6 +95,8 @@ export async function startWorld() {
     output: () => out,
     // While set, every Tesseract run fails.
     failOcr(on) { if (on) writeFileSync(ocrFails, ''); else rmSync(ocrFails, { force: true }); },
+    // The next Tesseract run waits two seconds.
+    slowNextOcr() { writeFileSync(ocrSlow, ''); },
     async stop() {
       await browser.close().catch(() => {});
       if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');

@@ -363,6 +363,7 @@ test('images of the current PDF go to Downloads, with count, skipped and folder'
 
 test('a scanned PDF is read by OCR while the page stays usable and refuses a second upload', async () => {
   const page = await openPage(W);
+  W.slowNextOcr();
   await upload(page, pdf('tarama.pdf'));
   await page.locator('#busy').waitFor();
   await page.locator('#busyTitle', { hasText: 'PDF okunuyor' }).waitFor();
