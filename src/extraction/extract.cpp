@@ -26,7 +26,7 @@ using ocr::ocr_watch;
 using ocr::page_sheets;
 using ocr::text_to_grid;
 using reader::glyphs_to_lines;
-using reader::layout_text;
+using reader::layout_text_apart;
 using reader::page_content;
 using reader::page_tables;
 using reader::pdf_claimed_page_count;
@@ -61,7 +61,7 @@ void tell_outside(int page, const std::vector<text_line>& lines, const std::vect
     if (taken.empty()) return;
     outside_lines rest = lines_outside(lines, taken);
     if (rest.amounts > 0)
-        result.outside.push_back({page, text_to_grid(layout_text(rest.lines)), rest.amounts});
+        result.outside.push_back({page, text_to_grid(layout_text_apart(rest.lines)), rest.amounts});
 }
 
 }  // namespace

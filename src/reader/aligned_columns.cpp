@@ -40,6 +40,31 @@ std::vector<std::vector<word_start>> starts_after_words(const std::vector<line_v
     return starts;
 }
 
+bool digits_only(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The first group of a number printed in groups: digits, or an IBAN's country and check digits.
+bool leading_group(const std::string& s) {
+    const bool country = s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'A' &&
+                         s[1] <= 'Z' && digits_only(s.substr(2));
+    return country || digits_only(s);
+}
+
+// Whether the words that follow a number at one x after a single space, line by line (`before`,
+// `at`), are the next groups of one number each: the parts of a number line up in every row, and
+// a header of two words over them may line up too ("IBAN NO").
+bool groups_of_numbers(const std::vector<std::pair<const word*, const word*>>& pairs) {
+    if (pairs.empty()) return false;
+    const size_t length = pairs.front().second->text.size();
+    return length >= number_group_min_digits &&
+           std::all_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+               return leading_group(p.first->text) && digits_only(p.second->text) &&
+                      p.second->text.size() == length;
+           });
+}
+
 // Up to three different texts: all the tests need.
 void note(std::vector<std::string>& seen, const std::string& s) {
     if (seen.size() < start_cut_texts && std::find(seen.begin(), seen.end(), s) == seen.end())
@@ -51,12 +76,13 @@ void note(std::vector<std::string>& seen, const std::string& s) {
 // words, most of them numeric, and three different words start there (the same word each time
 // is a unit after its amount: "1.268,02 TL"); no line of several phrases runs a word over x, and
 // a header's word or an entry with nothing before it starts there. Lines of one phrase (a
-// group's heading) may.
+// group's heading) may. The groups of one number are no columns.
 std::optional<double> start_cut(const std::vector<line_view>& views,
                                 const std::vector<char>& spanning, const std::vector<double>& cuts,
                                 size_t c, double x) {
     size_t support = 0, numbers = 0;
     std::vector<std::string> texts, after;
+    std::vector<std::pair<const word*, const word*>> pairs;
     double reach = -infinity;
     bool crossed = false, confirmed = false;
     for (size_t i = 0; i < views.size() && !crossed; ++i) {
@@ -86,11 +112,12 @@ std::optional<double> start_cut(const std::vector<line_view>& views,
             numbers += numeric(before->text);
             note(texts, before->text);
             note(after, at->text);
+            if (numeric(before->text)) pairs.push_back({before, at});
         }
     }
-    if (crossed || !confirmed || support < start_cut_lines || texts.size() < start_cut_texts ||
-        after.size() < start_cut_texts || !at_least(numbers, support, start_cut_numbers) ||
-        !(reach < x))
+    if (crossed || !confirmed || groups_of_numbers(pairs) || support < start_cut_lines ||
+        texts.size() < start_cut_texts || after.size() < start_cut_texts ||
+        !at_least(numbers, support, start_cut_numbers) || !(reach < x))
         return std::nullopt;
     return (reach + x) / 2;
 }

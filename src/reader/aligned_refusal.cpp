@@ -31,7 +31,7 @@ column_counts count_columns(const cell_grid& rows, size_t cols) {
             if (!filled(cell)) continue;
             ++k.all_nonempty;
             ++k.nonempty[c];
-            k.words[c] += word_count(*cell);
+            k.words[c] += grouped_number(*cell) ? 1 : word_count(*cell);
             k.sentences[c] += ends_sentence(*cell);
             k.labels[c] += cell->back() == ':' || cell->find(": ") != std::string::npos;
             // The first row may be a header: its numbers make no column of numbers.

@@ -20,6 +20,9 @@ size_t word_count(const std::string& s);
 // A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
 // digits, and it is at most three words.
 bool numeric(const std::string& s);
+// A number printed in groups of a few digits a space apart, more groups than a number's words:
+// an IBAN ("TR12 0004 6001 ..."), a card or account number. It is one datum.
+bool grouped_number(const std::string& s);
 // An amount of money as Turkish prints it, with its kuruş: "1.234,56", "-12,50", "500,00 TL".
 bool turkish_amount(const std::string& s);
 // A date or a month ("03.12.2026", "2026-12", "3/19/2014", "2019年05月"): digit groups with

@@ -20,6 +20,9 @@ constexpr bool at_least(size_t n, size_t of, share s) { return s.den * n >= s.nu
 // ---- Words ----
 // [data] An amount, a date or a code is a few words at the most ("1.268,02 TL", "3 Adet").
 constexpr size_t numeric_max_words = 3;
+// [data] A number printed in groups: each group a few digits, a dozen digits in all (a Turkish
+// IBAN has 24, a card number 16).
+constexpr size_t number_group_max_digits = 4, grouped_number_min_digits = 12;
 // [data] A sentence is a run of words ending in a full stop, not "Ltd. Şti.".
 constexpr size_t sentence_min_words = 4;
 // [none] "4." or "12)": a list's item numbers are short.
@@ -100,6 +103,10 @@ constexpr size_t max_joined_headings = 4, max_taken_per_block = 2;
 // words before and there, and how many of those words before are numbers.
 constexpr size_t start_cut_lines = 3, start_cut_texts = 3;
 constexpr share start_cut_numbers{3, 4};
+// [column] The groups of one number printed a space apart (a phone number "0212 555 1234", an
+// IBAN "TR12 0004 6001 ...") are digits of one length from this many on: a column of quantities
+// after codes has numbers of any length.
+constexpr size_t number_group_min_digits = 3;
 // [column] Rounds of start cuts, and word visits per word of the block (linear cost).
 constexpr size_t start_cut_rounds = 8, start_cut_visits = 16, start_cut_base_visits = 1000;
 // [column] A header's word ends at a column's right edge or starts at its left one to this much.

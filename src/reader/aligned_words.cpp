@@ -18,7 +18,30 @@ size_t word_count(const std::string& s) {
     return n;
 }
 
+bool grouped_number(const std::string& s) {
+    size_t digits = 0, groups = 0, start = 0;
+    while (start < s.size()) {
+        size_t end = s.find_first_of(" \n", start);
+        if (end == std::string::npos) end = s.size();
+        const std::string g = s.substr(start, end - start);
+        start = end + 1;
+        if (g.empty()) continue;
+        // An IBAN opens with its country's two letters, alone or before its check digits.
+        size_t from = 0;
+        if (groups == 0 && g.size() >= 2 && g[0] >= 'A' && g[0] <= 'Z' && g[1] >= 'A' &&
+            g[1] <= 'Z')
+            from = 2;
+        if (g.size() - from > number_group_max_digits) return false;
+        for (size_t i = from; i < g.size(); ++i)
+            if (g[i] < '0' || g[i] > '9') return false;
+        digits += g.size() - from;
+        ++groups;
+    }
+    return groups > numeric_max_words && digits >= grouped_number_min_digits;
+}
+
 bool numeric(const std::string& s) {
+    if (grouped_number(s)) return true;
     size_t digits = 0, letters = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);

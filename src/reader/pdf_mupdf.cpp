@@ -664,7 +664,9 @@ bool unseen(const visibility_log& v, const visibility_log::mark& m, const fz_ste
 
 void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin,
                     const visibility_log& seen, std::vector<glyph>& out, hidden_text& hidden) {
-    std::unordered_map<fz_font*, float> spaces;
+    std::unordered_map<fz_font*, float> spaces, drawn;  // in units of the font's size
+    std::vector<fz_font*> fonts;                        // of each glyph added
+    const size_t first = out.size();
     size_t total = 0;
     for (const fz_stext_block* b = stext->first_block; b; b = b->next)
         if (b->type == FZ_STEXT_BLOCK_TEXT)
@@ -699,10 +701,23 @@ void collect_glyphs(fz_context* ctx, const fz_stext_page* stext, fz_point origin
                     if (fresh) it->second = space_em(ctx, ch->font);
                     g.space = static_cast<double>(it->second) * ch->size;
                     if (!std::isfinite(g.space)) g.space = 0;
+                    if (c == U' ' && g.upright && ch->size > 0)
+                        drawn.emplace(ch->font, (r.x1 - r.x0) / ch->size);
                 }
                 out.push_back(g);
+                fonts.push_back(ch->font);
             }
         }
+    }
+    // A font that tells no space width (a subset without a character map) still draws its
+    // spaces, each as wide as the pen moves: that is its width. A monospaced face's space is 0.6
+    // of its size; a wider one is a full-width space of a CJK face, no measure of word gaps.
+    constexpr float widest_space = 0.65f, narrowest_space = 0.1f;
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].space > 0) continue;
+        const auto it = drawn.find(fonts[i - first]);
+        if (it != drawn.end() && it->second >= narrowest_space && it->second <= widest_space)
+            out[i].space = static_cast<double>(it->second) * out[i].size;
     }
 }
 

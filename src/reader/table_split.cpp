@@ -27,6 +27,30 @@ bool has_edge(const band& b, double x) {
 // One cell across the band: a title, an amount in words, a note.
 bool single(const band& b) { return b.edges.size() == 2; }
 
+// A title is a row or two high; a cell across the top of a frame that is taller than this many
+// of the frame's rows holds notes (an amount in words, a balance), not the name of the table
+// under it.
+constexpr double title_most_rows = 2.5;
+
+double height(const band& b) {
+    double y0 = b.cells.front().y0, y1 = b.cells.front().y1;
+    for (const rect& c : b.cells) {
+        y0 = std::min(y0, c.y0);
+        y1 = std::max(y1, c.y1);
+    }
+    return y1 - y0;
+}
+
+// The median height of the bands that have columns; 0 when none has.
+double row_height(const std::vector<band>& bands) {
+    std::vector<double> heights;
+    for (const band& b : bands)
+        if (!single(b)) heights.push_back(height(b));
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
 // `from` has an edge well inside `to`'s width that `to` lacks.
 bool edge_missing(const band& from, const band& to) {
     for (double x : from.edges)
@@ -103,6 +127,7 @@ std::vector<table_frame> split_frame(const table_frame& frame, const std::vector
         return false;
     };
     if (bands.size() < 2) return {frame};
+    const double row = row_height(bands);
     std::vector<table_frame> out;
     size_t first = 0;
     const band* columns = nullptr;  // the last band with columns of the part being built
@@ -121,9 +146,12 @@ std::vector<table_frame> split_frame(const table_frame& frame, const std::vector
             cut = cut || (next < bands.size() ? !same_columns(*columns, bands[next])
                                               : table_under(bands.back()));
         }
-        // One cell at the top of a frame is the title of the table under it; one cut off the
-        // end of another table (notes, an amount in words) belongs to neither.
-        if (single(above) && !single(here) && !columns && opened_by_cut) cut = true;
+        // One cell at the top of a frame is the title of the table under it, unless it is too
+        // tall for a title; one cut off the end of another table (notes, an amount in words)
+        // belongs to neither.
+        if (single(above) && !single(here) && !columns &&
+            (opened_by_cut || height(above) > title_most_rows * row))
+            cut = true;
         if (!cut) continue;
         out.push_back(frame_of(bands, first, i));
         first = i;

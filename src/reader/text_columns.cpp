@@ -52,10 +52,46 @@ bool crossed(const std::vector<span>& ps, double x) {
     return false;
 }
 
+// A block of labels with their values ("Fatura No:  OZG...") beside a block of lines of one
+// phrase each (an address), across a gutter at least this many font sizes wide: the invoice's
+// data beside the buyer's box. Labels open at least this many of its lines, and half of them.
+constexpr double labels_gutter_sizes = 4;
+constexpr size_t min_label_lines = 3;
+
+bool ends_label(const std::string& s) { return !s.empty() && s.back() == ':'; }
+
+// Whether the side of x that `right` names holds a list of labels with their values, the
+// narrowest gap at x in lines [from, to) being a wide gutter.
+bool labels_beside_lines(const std::vector<text_line>& lines, size_t from, size_t to, double x,
+                         bool right) {
+    size_t labelled = 0, side_lines = 0;
+    for (size_t l = from; l < to; ++l) {
+        const auto& w = lines[l].words;
+        const auto cut =
+            std::find_if(w.begin(), w.end(), [&](const word& wd) { return wd.box.x1 > x; });
+        if (cut != w.begin() && cut != w.end() &&
+            cut->box.x0 - std::prev(cut)->box.x1 <
+                labels_gutter_sizes * std::max(cut->size, std::prev(cut)->size))
+            return false;
+        auto first = right ? cut : w.begin();
+        const auto last = right ? w.end() : cut;
+        if (first == last) continue;
+        ++side_lines;
+        for (auto it = first; it != last; ++it) {
+            if (std::next(it) != last && !stand_apart(*it, *std::next(it))) continue;
+            labelled += ends_label(it->text);
+            break;
+        }
+    }
+    return labelled >= min_label_lines && 2 * labelled >= side_lines;
+}
+
 // Whether lines [from, to) read as two blocks apart at x: no phrase crosses x, both sides hold
 // a line of two phrases or more (a block with inner columns, not a list of labels with their
-// values), and enough lines hold text on one side only.
-bool blocks_apart(const std::vector<std::vector<span>>& ps, size_t from, size_t to, double x) {
+// values) and enough lines hold text on one side only, or one side is such a list beside lines
+// of text across a wide gutter.
+bool blocks_apart(const std::vector<text_line>& lines, const std::vector<std::vector<span>>& ps,
+                  size_t from, size_t to, double x) {
     if (to - from < min_run) return false;
     bool left_inner = false, right_inner = false;
     size_t one_sided = 0, left_lines = 0, right_lines = 0;
@@ -67,7 +103,10 @@ bool blocks_apart(const std::vector<std::vector<span>>& ps, size_t from, size_t 
         left_lines += c.left > 0;
         right_lines += c.right > 0;
     }
-    return left_inner && right_inner && left_lines >= 2 && right_lines >= 2 &&
+    if (left_lines < 2 || right_lines < 2) return false;
+    // Labels ending in a colon are no table's cells: lines beside them may meet them row by row.
+    if (left_inner != right_inner) return labels_beside_lines(lines, from, to, x, right_inner);
+    return left_inner && right_inner &&
            static_cast<double>(one_sided) >= one_sided_share * static_cast<double>(to - from);
 }
 
@@ -94,8 +133,8 @@ std::optional<split> best_split(const std::vector<text_line>& lines,
             }
             size_t to = from;
             while (to < ps.size() && !crossed(ps[to], x)) ++to;
-            if ((!best || to - from > best->to - best->from) && blocks_apart(ps, from, to, x) &&
-                (!more || more(lines, from, to, x)))
+            if ((!best || to - from > best->to - best->from) &&
+                blocks_apart(lines, ps, from, to, x) && (!more || more(lines, from, to, x)))
                 best = split{from, to, x};
             from = to;
         }

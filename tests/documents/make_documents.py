@@ -3,7 +3,8 @@
 
 The companies, items and numbers are invented. The e-invoices follow what integrators print from
 the invoice XML: a ruled item table, a ruled totals box under its right part whose column edges
-are its own, an amount in words and a bank table. The bills set two halves side by side (reading
+are its own, an amount in words and a bank table (ruled, under a tall cell of notes, or unruled
+in a typewriter face). The bills set two halves side by side (reading
 details and charges at the left, dates and the amount due at the right) whose lines meet row by
 row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
 of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
@@ -74,14 +75,27 @@ def totals(doc):
 
 
 def bank(doc):
-    cols = ["Banka", "Şube", "Hesap No", "Para Birimi", "IBAN"]
-    head = "".join(f"<th>{c}</th>" for c in cols)
+    cols = doc.get("bank_columns", ["Banka", "Şube", "Hesap No", "Para Birimi", "IBAN"])
+    style = doc.get("bank_style", "ruled")
     rows = "".join("<tr>" + "".join(f"<td>{v}</td>" for v in r) + "</tr>" for r in doc["banks"])
+    if style == "plain_mono":
+        # Some integrators print the accounts unruled in a typewriter face: a header of two
+        # words ("IBAN NO") then lines up its space with the one after each IBAN's "TRnn".
+        head = "".join(f"<td><b>{c}</b></td>" for c in cols)
+        return (f"<table class='plain' style='margin-top:10px; font-family: \"DejaVu Sans Mono\", "
+                f"monospace'><tr>{head}</tr>{rows}</table>")
+    head = "".join(f"<th>{c}</th>" for c in cols)
+    if style == "in_notes":
+        # The amount in words and the notes in a tall cell across the top of the bank table.
+        note = f"{doc['words']}<br>{'<br>'.join(doc['notes'])}"
+        return (f"<table style='width:100%; margin-top:10px'><tr><td colspan='{len(cols)}' "
+                f"style='height:70px; vertical-align:middle'>{note}</td></tr>"
+                f"<tr>{head}</tr>{rows}</table>")
     return f"<table style='width:100%; margin-top:10px'><tr>{head}</tr>{rows}</table>"
 
 
 def notes(doc):
-    if doc.get("words_in_items"):
+    if doc.get("words_in_items") or doc.get("bank_style") == "in_notes":
         return ""
     return (f"<table style='width:100%; margin-top:10px'><tr><td>{doc['words']}<br>"
             f"{'<br>'.join(doc['notes'])}</td></tr></table>")
@@ -152,6 +166,66 @@ EGE = {
               ["Gediz Yatırım Bankası", "Konak", "5501938", "EUR", "TR07 0001 0090 0055 0193 8000 22"],
               ["Kuzey Katılım Bankası", "Bornova", "40098871", "TL", "TR59 0020 5000 0040 0988 7100 03"]],
 }
+
+TRAKYA = {
+    "seller": ["TRAKYA YAPI KİMYASALLARI SAN. VE TİC. A.Ş.", "Karaağaç Mah. Fabrika Sok. No:41",
+               "Çorlu / TEKİRDAĞ", "Vergi Dairesi: Çorlu", "VKN: 8560043219"],
+    "buyer": ["ÖZKAYA İNŞAAT TAAHHÜT LTD. ŞTİ.", "Fevzi Çakmak Cad. No:112/4", "Keçiören / ANKARA",
+              "Vergi Dairesi: Keçiören", "VKN: 6120098433"],
+    "info": [("Özelleştirme No:", "TR1.2"), ("Senaryo:", "TICARIFATURA"), ("Fatura Tipi:", "SATIS"),
+             ("Fatura No:", "TYK2026000000977"), ("Fatura Tarihi:", "21-12-2026")],
+    "ettn": "A41F0E62-7C3B-4D88-95E2-1B6D07F3A9C4",
+    "columns": ["Sıra No", "Stok Kodu", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV Oranı",
+                "KDV Tutarı", "Mal Hizmet Tutarı"],
+    "rows": [
+        ["1", "TK-2201", "SERAMİK YAPIŞTIRICI GRİ 25 KG", "80 Torba", "214,50 TL", "%20,00",
+         "3.432,00 TL", "17.160,00 TL"],
+        ["2", "TK-3110", "DERZ DOLGU BEYAZ 5 KG", "60 Kova", "96,25 TL", "%20,00", "1.155,00 TL",
+         "5.775,00 TL"],
+    ],
+    "totals": [("Mal Hizmet Toplam Tutarı", 22935.00), ("Toplam İskonto", 0.00),
+               ("Hesaplanan KDV(%20)", 4587.00), ("Vergiler Dahil Toplam Tutar", 27522.00),
+               ("Ödenecek Tutar", 27522.00)],
+    "words": "Yalnız: Yirmi Yedi Bin Beş Yüz Yirmi İki TL",
+    "notes": ["Önceki Bakiyeniz: 14.380,25 TL"],
+    "bank_style": "in_notes",
+    "bank_columns": ["Banka", "IBAN NO", "Döviz"],
+    "banks": [["Kuzey Katılım Bankası", "TR41 0020 5000 0071 2200 4400 01", "TL"],
+              ["Marmara Bankası", "TR86 0011 3000 0009 8800 1200 55", "TL"],
+              ["Toros Bankası", "TR23 0006 4000 0021 4477 9000 18", "EUR"]],
+}
+
+KARADENIZ = {
+    "seller": ["KARADENİZ HIRDAVAT VE NALBURİYE LTD. ŞTİ.", "Liman Cad. No:7", "Ortahisar / TRABZON",
+               "Vergi Dairesi: Karadeniz", "VKN: 5310087264"],
+    "buyer": ["SEVİM MOBİLYA DEKORASYON SAN. TİC. LTD. ŞTİ.", "Sanayi Sitesi 3. Blok No:9",
+              "İnegöl / BURSA", "Vergi Dairesi: İnegöl", "VKN: 4770012986"],
+    "info": [("Özelleştirme No:", "TR1.2"), ("Senaryo:", "TEMELFATURA"), ("Fatura Tipi:", "SATIS"),
+             ("Fatura No:", "KRH2026000004512"), ("Fatura Tarihi:", "08-12-2026")],
+    "ettn": "3E7B9D10-55C2-4F0A-8B61-C2A94E07D3F8",
+    "columns": ["Sıra No", "Mal Hizmet", "Miktar", "Birim Fiyat", "İskonto Oranı",
+                "İskonto Tutarı", "KDV Oranı", "KDV Tutarı", "Mal Hizmet Tutarı"],
+    "rows": [
+        ["1", "MENTEŞE FIRÇALI 35 MM", "400 Adet", "18,40 TL", "%10,00", "736,00 TL", "%20,00",
+         "1.324,80 TL", "6.624,00 TL"],
+        ["2", "ÇEKMECE RAYI 45 CM TELESKOPİK", "150 Takım", "92,00 TL", "%10,00", "1.380,00 TL",
+         "%20,00", "2.484,00 TL", "12.420,00 TL"],
+        ["3", "VİDA SUNTA 4x40 1000'Lİ", "25 Paket", "165,00 TL", "%0,00", "0,00 TL", "%20,00",
+         "825,00 TL", "4.125,00 TL"],
+    ],
+    "totals": [("Mal Hizmet Toplam Tutarı", 23169.00), ("Toplam İskonto", 2116.00),
+               ("Hesaplanan KDV(%20)", 4633.80), ("Vergiler Dahil Toplam Tutar", 27802.80),
+               ("Ödenecek Tutar", 27802.80)],
+    "words": "Yalnız: Yirmi Yedi Bin Sekiz Yüz İki TL Seksen Kr.",
+    "notes": ["Vade: 45 gün"],
+    "bank_style": "plain_mono",
+    "bank_columns": ["Banka Adı", "Şube", "IBAN NO"],
+    "banks": [["Marmara Bankası", "Ortahisar", "TR64 0011 3000 0004 5120 0077 13"],
+              ["Kuzey Katılım Bankası", "Meydan", "TR09 0020 5000 0051 3300 8800 02"],
+              ["Toros Bankası", "Liman", "TR72 0006 4000 0031 2200 6500 47"],
+              ["Gediz Yatırım Bankası", "Uzun Sokak", "TR35 0001 0090 0012 7788 1400 26"]],
+}
+
 
 def page(title, body, landscape=False):
     size = "@page { size: A4 landscape; margin: 8mm; } .page { width: auto; }" if landscape else ""
@@ -348,6 +422,7 @@ EARSIV_PLAIN = {
 
 DOCUMENTS = {
     "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
+    "einvoice_trakya": (invoice, TRAKYA), "einvoice_karadeniz": (invoice, KARADENIZ),
     "bill_elektrik": (bill, ELEKTRIK), "bill_dogalgaz": (bill, DOGALGAZ),
     "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
     "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),

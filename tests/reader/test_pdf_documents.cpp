@@ -23,7 +23,9 @@ struct invoice_case {
     std::vector<std::string> header;
     std::vector<std::string> line_amounts;  // under "Mal Hizmet Tutarı", one per item
     rows totals;
-    std::vector<std::string> banks;
+    std::vector<std::string> banks;  // the header's first cell, then each account's bank
+    size_t bank_columns = 5;
+    std::vector<std::string> ibans = {};  // each account's IBAN, whole in one cell
 };
 
 const std::vector<std::string> renderers = {"_chromium.pdf", "_wkhtml.pdf"};
@@ -50,6 +52,36 @@ const std::vector<invoice_case> invoices = {
       {"Vergiler Dahil Toplam Tutar", "103.142,00 TL"},
       {"Ödenecek Tutar", "103.142,00 TL"}},
      {"Banka", "Toros Bankası", "Gediz Yatırım Bankası", "Kuzey Katılım Bankası"}},
+    // The amount in words and a balance in a tall cell across the top of the bank table.
+    {"einvoice_trakya",
+     {"Sıra No", "Stok Kodu", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV Oranı", "KDV Tutarı",
+      "Mal Hizmet Tutarı"},
+     {"17.160,00 TL", "5.775,00 TL"},
+     {{"Mal Hizmet Toplam Tutarı", "22.935,00 TL"},
+      {"Toplam İskonto", "0,00 TL"},
+      {"Hesaplanan KDV(%20)", "4.587,00 TL"},
+      {"Vergiler Dahil Toplam Tutar", "27.522,00 TL"},
+      {"Ödenecek Tutar", "27.522,00 TL"}},
+     {"Banka", "Kuzey Katılım Bankası", "Marmara Bankası", "Toros Bankası"},
+     3,
+     {"IBAN NO", "TR41 0020 5000 0071 2200 4400 01", "TR86 0011 3000 0009 8800 1200 55",
+      "TR23 0006 4000 0021 4477 9000 18"}},
+    // Accounts unruled in a typewriter face: the space of "IBAN NO" lines up with the one after
+    // each IBAN's "TRnn".
+    {"einvoice_karadeniz",
+     {"Sıra No", "Mal Hizmet", "Miktar", "Birim Fiyat", "İskonto Oranı", "İskonto Tutarı",
+      "KDV Oranı", "KDV Tutarı", "Mal Hizmet Tutarı"},
+     {"6.624,00 TL", "12.420,00 TL", "4.125,00 TL"},
+     {{"Mal Hizmet Toplam Tutarı", "23.169,00 TL"},
+      {"Toplam İskonto", "2.116,00 TL"},
+      {"Hesaplanan KDV(%20)", "4.633,80 TL"},
+      {"Vergiler Dahil Toplam Tutar", "27.802,80 TL"},
+      {"Ödenecek Tutar", "27.802,80 TL"}},
+     {"Banka Adı", "Marmara Bankası", "Kuzey Katılım Bankası", "Toros Bankası",
+      "Gediz Yatırım Bankası"},
+     3,
+     {"IBAN NO", "TR64 0011 3000 0004 5120 0077 13", "TR09 0020 5000 0051 3300 8800 02",
+      "TR72 0006 4000 0031 2200 6500 47", "TR35 0001 0090 0012 7788 1400 26"}},
 };
 
 // The page's tables whose first row starts with `first`.
@@ -87,13 +119,17 @@ TEST(PdfDocuments, EInvoicesGiveItemsTotalsAndBanksAsTablesOfTheirOwn) {
             ASSERT_EQ(totals.size(), 1u);
             EXPECT_EQ(totals[0], c.totals);
 
-            // The bank table: five columns, one row per account.
-            const auto banks = tables_starting(tables, "Banka");
+            // The bank table: its columns, one row per account, each IBAN whole.
+            const auto banks = tables_starting(tables, c.banks[0]);
             ASSERT_EQ(banks.size(), 1u);
             ASSERT_EQ(banks[0].size(), c.banks.size());
             for (size_t i = 0; i < c.banks.size(); ++i) {
-                ASSERT_EQ(banks[0][i].size(), 5u);
+                ASSERT_EQ(banks[0][i].size(), c.bank_columns);
                 EXPECT_EQ(banks[0][i][0], c.banks[i]);
+                if (!c.ibans.empty())
+                    EXPECT_NE(std::find(banks[0][i].begin(), banks[0][i].end(), c.ibans[i]),
+                              banks[0][i].end())
+                        << c.ibans[i];
             }
         }
 }

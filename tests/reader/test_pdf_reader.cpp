@@ -822,6 +822,43 @@ TEST_F(reader_test, TextBlocksSideBySideAreReadApart) {
     EXPECT_EQ(reader::layout_text_apart(table_lines), reader::layout_text(table_lines));
 }
 
+TEST_F(reader_test, AnAddressBesideLabelsWithValuesIsReadApart) {
+    // An invoice's buyer (lines of one phrase) beside its data (labels with their values) across
+    // a wide gutter; the same lines with a narrow gutter, and labels under a single line of text,
+    // stay as they are.
+    const std::vector<std::string> buyer = {"SAYIN", "ÖRNEK YAPI MALZEMELERİ LTD. ŞTİ.",
+                                            "Cumhuriyet Mah. Atatürk Cad. No:12",
+                                            "Çankaya / ANKARA", "VKN: 1234567890"};
+    const std::vector<std::pair<std::string, std::string>> data = {
+        {"Senaryo:", "TEMELFATURA"},
+        {"Fatura Tipi:", "SATIS"},
+        {"Fatura No:", "ABC2026000000012"},
+        {"Fatura Tarihi:", "04-01-2027"}};
+    auto page_with = [&](double label_x) {
+        fixture::page p;
+        for (size_t i = 0; i < buyer.size(); ++i)
+            p.texts.push_back({40, 100 + 12.0 * i, buyer[i], 8});
+        for (size_t i = 0; i < data.size(); ++i) {
+            p.texts.push_back({label_x, 100 + 12.0 * i, data[i].first, 8});
+            p.texts.push_back({label_x + 60, 100 + 12.0 * i, data[i].second, 8});
+        }
+        return p;
+    };
+    const auto doc = reader::pdf_open(write({page_with(330), page_with(205)}));
+    const auto wide = reader::glyphs_to_lines(reader::pdf_read_page(doc, 0).glyphs);
+    const std::string text = reader::layout_text_apart(wide);
+    for (const auto& [label, value] : data) {
+        const size_t at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t line_start = text.rfind('\n', at) + 1, line_end = text.find('\n', at);
+        const std::string line = text.substr(line_start, line_end - line_start);
+        EXPECT_NE(line.find(value), std::string::npos) << line;
+        for (const std::string& b : buyer) EXPECT_EQ(line.find(b), std::string::npos) << line;
+    }
+    const auto narrow = reader::glyphs_to_lines(reader::pdf_read_page(doc, 1).glyphs);
+    EXPECT_EQ(reader::layout_text_apart(narrow), reader::layout_text(narrow));
+}
+
 // Pages whose image would be just over the render limits are refused before any allocation.
 TEST_F(reader_test, RenderingJustOverItsLimitsIsRefused) {
     for (const std::string box : {"0 0 16385 16385", "0 0 65536 2"}) {

@@ -128,13 +128,16 @@ TEST(PdfTables, TablesAreCellsThatShareSidesInPageOrder) {
     EXPECT_EQ(spanned[0].box, (rect{0, 0, 20, 20}));
 }
 
-// Rows of cells (left, right edges) stacked 10 pt apart from y = 0, as one frame.
-table_frame stacked(const std::vector<std::vector<std::pair<double, double>>>& rows) {
+// Rows of cells (left, right edges) stacked from y = 0, as one frame; each row 10 pt high, or
+// as many times that as `tall` gives it.
+table_frame stacked(const std::vector<std::vector<std::pair<double, double>>>& rows,
+                    const std::vector<double>& tall = {}) {
     table_frame f;
     double y = 0;
-    for (const auto& row : rows) {
-        for (auto [x0, x1] : row) f.cells.push_back({x0, y, x1, y + 10});
-        y += 10;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const double h = 10 * (r < tall.size() && tall[r] > 0 ? tall[r] : 1);
+        for (auto [x0, x1] : rows[r]) f.cells.push_back({x0, y, x1, y + h});
+        y += h;
     }
     f.box = {0, 0, 100, y};
     return f;
@@ -150,7 +153,8 @@ TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
     struct split_case {
         const char* what;
         std::vector<row> rows;
-        std::vector<size_t> parts;  // rows in each part, top to bottom
+        std::vector<size_t> parts;   // rows in each part, top to bottom
+        std::vector<double> tall{};  // rows' heights in rows, where not one
     };
     const std::vector<split_case> cases = {
         {"header spans over its body", {header, items, items}, {3}},
@@ -159,11 +163,13 @@ TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
         {"section heading between rows alike", {items, words, items, items}, {4}},
         {"notes closing the table", {items, items, words, words}, {4}},
         {"title over the table", {words, items, items}, {3}},
+        {"two-line title over the table", {words, items, items}, {3}, {2}},
+        {"notes over a bank table", {words, banks, banks, banks}, {1, 3}, {5}},
     };
     for (const split_case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<size_t> parts;
-        for (const table_frame& f : split_frame(stacked(c.rows), {}))
+        for (const table_frame& f : split_frame(stacked(c.rows, c.tall), {}))
             parts.push_back(f.cells.size());
         std::vector<size_t> expected;
         size_t r = 0;
