@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aligned_stages.hpp"
 #include "reader/pdf.hpp"
 
 namespace reader {
@@ -193,10 +194,13 @@ std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_lin
 
 std::string layout_text_apart(const std::vector<text_line>& lines) {
     std::string out;
-    for (const auto& block : text_blocks_apart(lines)) {
-        if (!out.empty()) out += '\n';
-        out += layout_text(block);
-    }
+    // Copies of one document side by side fill both sides of every line alike: they are told by
+    // their twin words, as the table finder tells them, and read one after the other.
+    for (const auto& copy : tables::aligned::copies_apart(lines))
+        for (const auto& block : text_blocks_apart(copy)) {
+            if (!out.empty()) out += '\n';
+            out += layout_text(block);
+        }
     return out;
 }
 

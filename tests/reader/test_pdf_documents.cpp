@@ -126,10 +126,11 @@ TEST(PdfDocuments, EInvoicesGiveItemsTotalsAndBanksAsTablesOfTheirOwn) {
             for (size_t i = 0; i < c.banks.size(); ++i) {
                 ASSERT_EQ(banks[0][i].size(), c.bank_columns);
                 EXPECT_EQ(banks[0][i][0], c.banks[i]);
-                if (!c.ibans.empty())
+                if (!c.ibans.empty()) {
                     EXPECT_NE(std::find(banks[0][i].begin(), banks[0][i].end(), c.ibans[i]),
                               banks[0][i].end())
                         << c.ibans[i];
+                }
             }
         }
 }
@@ -250,7 +251,25 @@ TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
             }
             if (!tables.empty()) {
                 EXPECT_EQ(holding, 3u);
+                continue;
             }
+            // The text read copy by copy: every line of it holds the amount once at most.
+            const auto doc =
+                reader::pdf_open(VARNEKO_SOURCE_DIR "/tests/documents/" + name + renderer);
+            const std::string text = reader::layout_text_apart(
+                reader::glyphs_to_lines(reader::pdf_read_page(doc, 0).glyphs));
+            size_t lines_holding = 0;
+            for (size_t at = 0; at < text.size();) {
+                const size_t nl = std::min(text.find('\n', at), text.size());
+                const std::string line = text.substr(at, nl - at);
+                const size_t first = line.find(amount);
+                if (first != std::string::npos) {
+                    ++lines_holding;
+                    EXPECT_EQ(line.find(amount, first + 1), std::string::npos) << line;
+                }
+                at = nl + 1;
+            }
+            EXPECT_EQ(lines_holding, 3u) << text;
         }
 }
 

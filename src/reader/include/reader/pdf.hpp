@@ -172,7 +172,8 @@ using cut_test =
     std::function<bool(const std::vector<text_line>& lines, size_t from, size_t to, double x)>;
 std::vector<std::vector<text_line>> text_blocks_apart(const std::vector<text_line>& lines,
                                                       const cut_test& more = {});
-// layout_text of each piece of text_blocks_apart, joined by "\n".
+// layout_text of each piece of text_blocks_apart, joined by "\n"; copies of one document printed
+// side by side (twin words at one distance) are read one after the other first.
 std::string layout_text_apart(const std::vector<text_line>& lines);
 
 // A table: rows top to bottom, cells left to right; nullopt where no cell starts (spans).
