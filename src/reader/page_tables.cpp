@@ -2,6 +2,7 @@
 // no ruled table holds.
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "aligned_stages.hpp"
@@ -134,12 +135,44 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
     return out;
 }
 
+bool overlap(const rect& a, const rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Whether a table read without rules reads a header band as its header: it starts at the band,
+// with a column for each of the band's cells.
+bool reads_band(const table& t, const tables::table_frame& band) {
+    return std::fabs(t.box.y0 - band.box.y0) <= band.box.y1 - band.box.y0 && !t.cells.empty() &&
+           t.cells[0].size() == band.cells.size();
+}
+
+// The tables under header bands that no ruled table holds and no table found without rules
+// reads as its header (one that took in lines over the band, or cut its columns otherwise).
+std::vector<table> tables_under_bands(const std::vector<tables::table_frame>& bands,
+                                      const std::vector<text_line>& lines,
+                                      const std::vector<rect>& taken,
+                                      const std::vector<table>& aligned) {
+    std::vector<table> out;
+    for (const tables::table_frame& band : bands) {
+        auto over = [&](const rect& r) { return overlap(r, band.box); };
+        if (std::any_of(taken.begin(), taken.end(), over)) continue;
+        if (std::any_of(aligned.begin(), aligned.end(), [&](const table& t) {
+                return overlap(t.box, band.box) && reads_band(t, band);
+            }))
+            continue;
+        if (std::optional<table> t = tables::banded_table(band, lines))
+            out.push_back(std::move(*t));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<table> page_tables(const page_content& page, const std::vector<text_line>& lines,
                                std::vector<table_candidate>* refused) {
     std::vector<rect> frames;  // boxes round text that no grid of rules reads
-    std::vector<table> out = tables::ruled_tables(page, refused, &frames);
+    std::vector<tables::table_frame> bands;
+    std::vector<table> out = tables::ruled_tables(page, refused, &frames, &bands);
     std::erase_if(out, [&](const table& t) {
         if (!frames_a_table(t, lines)) return false;
         if (refused)
@@ -153,8 +186,21 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
         taken.push_back(t.box);
         out.push_back(std::move(t));
     }
+    std::vector<table_candidate> refused_aligned;
+    auto* aligned_refused = refused ? &refused_aligned : nullptr;
+    std::vector<table> aligned = tables::aligned_tables(lines, taken, aligned_refused, frames);
+    if (std::vector<table> banded = tables_under_bands(bands, lines, taken, aligned);
+        !banded.empty()) {
+        for (table& t : banded) {
+            taken.push_back(t.box);
+            out.push_back(std::move(t));
+        }
+        refused_aligned.clear();
+        aligned = tables::aligned_tables(lines, taken, aligned_refused, frames);
+    }
+    if (refused) refused->insert(refused->end(), refused_aligned.begin(), refused_aligned.end());
     const std::vector<text_line> turned = tables::turned_lines(page.glyphs);
-    for (table& t : tables::aligned_tables(lines, taken, refused, frames)) {
+    for (table& t : aligned) {
         if (!turned.empty()) tables::place_turned(t, turned);
         out.push_back(std::move(t));
     }

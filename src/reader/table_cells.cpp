@@ -265,7 +265,7 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
 }
 
 std::vector<table> ruled_tables(const page_content& page, std::vector<table_candidate>* refused,
-                                std::vector<rect>* bare) {
+                                std::vector<rect>* bare, std::vector<table_frame>* bands) {
     // Rules are clipped to the page; a page without a usable size clips nothing real.
     rect bounds{0, 0, page.width, page.height};
     if (!(page.width > 0 && page.height > 0 && std::isfinite(page.width) &&
@@ -314,6 +314,12 @@ std::vector<table> ruled_tables(const page_content& page, std::vector<table_cand
         }
         if (refused) refused->push_back({"ruled", f.box, why});
         if (bare && why == one_row_or_column) bare->push_back(f.box);
+        if (bands && why == one_row_or_column && f.cells.size() > 1 &&
+            std::all_of(f.cells.begin(), f.cells.end(), [&](const rect& c) {
+                return std::fabs(c.y0 - f.box.y0) <= tolerance &&
+                       std::fabs(c.y1 - f.box.y1) <= tolerance;
+            }))
+            bands->push_back(f);
     }
     return out;
 }

@@ -91,10 +91,19 @@ std::optional<table> frame_to_table(const table_frame& frame, const std::vector<
                                     std::string* why = nullptr);
 
 // The ruled tables of a page, in page order; the frames refused are added to `refused` if given,
-// and the boxes of those with text but one row or one column (a box, a band) to `bare`.
+// and the boxes of those with text but one row or one column (a box, a band) to `bare`, those of
+// one row of several cells also to `bands` whole.
 std::vector<table> ruled_tables(const page_content& page,
                                 std::vector<table_candidate>* refused = nullptr,
-                                std::vector<rect>* bare = nullptr);
+                                std::vector<rect>* bare = nullptr,
+                                std::vector<table_frame>* bands = nullptr);
+
+// The table under a header band (`band`, a frame of one row of ruled cells) whose rows are set
+// without rules in `lines` (a page's lines, top to bottom): the band's cells are its columns and
+// its text the header; rows follow while each word stays inside a column, no phrase of text runs
+// from one column into the next and no text comes under a column of numbers. Nothing for a band
+// of fewer than three named columns, or without a row holding a number under it.
+std::optional<table> banded_table(const table_frame& band, const std::vector<text_line>& lines);
 
 // Frames of one cell each (field boxes) whose sides line up in two rows and two columns or more,
 // each box within about its height of the next, joined into one frame (its boxes' tops and lefts

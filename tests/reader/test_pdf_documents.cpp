@@ -234,8 +234,9 @@ TEST(PdfDocuments, SmallBoxesOfLabelsAndAmountsAreTablesOfTwoColumns) {
 }
 
 TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
-    // The item amounts of an e-Arşiv print's three copies: in tables each within one copy,
-    // never in a row that runs across the copies; a page that gives no table gives its text.
+    // The item amounts of an e-Arşiv print's three copies: in tables each within one copy
+    // (ruled, or unruled under a ruled header band), never in a row that runs across the
+    // copies; the page's text read apart holds each copy's amount on a line of its own.
     const std::vector<std::pair<std::string, std::string>> prints = {
         {"earsiv_three_copies", "2.310,00"}, {"earsiv_plain_copies", "8.880,00"}};
     for (const auto& [name, amount] : prints)
@@ -249,10 +250,7 @@ TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
                 for (const auto& r : readertest::flat(t))
                     holding += static_cast<size_t>(std::count(r.begin(), r.end(), amount));
             }
-            if (!tables.empty()) {
-                EXPECT_EQ(holding, 3u);
-                continue;
-            }
+            EXPECT_EQ(holding, 3u);
             // The text read copy by copy: every line of it holds the amount once at most.
             const auto doc =
                 reader::pdf_open(VARNEKO_SOURCE_DIR "/tests/documents/" + name + renderer);

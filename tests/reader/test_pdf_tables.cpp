@@ -184,6 +184,44 @@ TEST(PdfTables, AFrameIsCutWhereItsColumnsStopLiningUp) {
     EXPECT_EQ(split_frame(stacked({items, words}), {{40, 20, 100, 40}}).size(), 2u);
 }
 
+TEST(PdfTables, RowsSetWithoutRulesUnderAHeaderBandTakeItsColumns) {
+    // A receipt's header in a row of ruled cells, its items unruled under it: a name wrapped
+    // onto a second line, then a totals label set across two columns, which ends the table.
+    const std::vector<segment> band = grid({40, 60, 160, 200, 260}, {100, 112});
+    const std::vector<std::tuple<std::string, double, double>> words = {
+        {"No", 42, 102},     {"Urun", 62, 102},   {"Adet", 162, 102},   {"Tutar", 202, 102},
+        {"1", 45, 115},      {"Kalem", 62, 115},  {"12", 170, 115},     {"240,00", 215, 115},
+        {"2", 45, 126},      {"Defter", 62, 126}, {"3", 170, 126},      {"90,00", 220, 126},
+        {"Kareli", 62, 137}, {"Ara", 135, 148},   {"Toplam", 153, 148}, {"330,00", 215, 148}};
+    const cell_texts items = {{"No", "Urun", "Adet", "Tutar"},
+                              {"1", "Kalem", "12", "240,00"},
+                              {"2", "Defter\nKareli", "3", "90,00"}};
+    page_content page{595, 842, {}, band};
+    for (const auto& [w, x, y] : words) write(page.glyphs, w, x, y);
+    const std::vector<table_frame> frames = cells_to_tables(cells_of(band));
+    ASSERT_EQ(frames.size(), 1u);
+    const std::optional<table> t = banded_table(frames[0], glyphs_to_lines(page.glyphs));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->cells, items);
+    EXPECT_EQ(t->box.y0, 100);
+
+    // Lines right over the band would join a block read without rules; the band's table stands.
+    write(page.glyphs, "Tarih", 42, 80);
+    write(page.glyphs, "08.12.2026", 100, 80);
+    write(page.glyphs, "Saat", 42, 90);
+    write(page.glyphs, "09:12:44", 100, 90);
+    std::vector<cell_texts> found;
+    for (const table& f : page_tables(page)) found.push_back(f.cells);
+    EXPECT_NE(std::find(found.begin(), found.end(), items), found.end());
+
+    // Under a band of names with no number under it, nothing is taken for a table.
+    page_content words_only{595, 842, {}, band};
+    for (const auto& [w, x, y] : words)
+        if (y < 130 && !isdigit(static_cast<unsigned char>(w[0])))
+            write(words_only.glyphs, w, x, y);
+    EXPECT_FALSE(banded_table(frames[0], glyphs_to_lines(words_only.glyphs)));
+}
+
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
     page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
     const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"},
