@@ -140,6 +140,18 @@ void fold_glued_columns(row_grid& g) {
     }
 }
 
+// The leftmost start and rightmost end of the entries of column c over all rows (infinities the
+// wrong way round when it has none).
+std::pair<double, double> column_reach(const std::vector<built_row>& rows, size_t c) {
+    std::pair<double, double> out{infinity, -infinity};
+    for (const built_row& r : rows)
+        if (r.cells[c] && !r.cells[c]->empty() && !r.spanned[c]) {
+            out.first = std::min(out.first, r.extent[c].first);
+            out.second = std::max(out.second, r.extent[c].second);
+        }
+    return out;
+}
+
 // A column with text in one row only, a row that leaves other columns empty, is no column: the
 // words of a line that belongs over the table rather than in it (a header of another frame). A
 // column under a complete header with nothing below it (no instalments this month) stays,
@@ -167,11 +179,14 @@ void fold_lone_columns(row_grid& g) {
             ++c;
             continue;
         }
+        // It goes to the nearer neighbour, measured to the entries of every row: a header set
+        // to the left over numbers set to the right stands nearer their column than its own row
+        // shows (the row's cell beside it is empty).
         const built_row& r = rows[holder];
         const double left_gap =
-            c > 0 && r.cells[c - 1] ? r.extent[c].first - r.extent[c - 1].second : infinity;
+            c > 0 ? r.extent[c].first - column_reach(rows, c - 1).second : infinity;
         const double right_gap =
-            c + 1 < cols && r.cells[c + 1] ? r.extent[c + 1].first - r.extent[c].second : infinity;
+            c + 1 < cols ? column_reach(rows, c + 1).first - r.extent[c].second : infinity;
         fold(g, c, c + 1 == cols || (c > 0 && left_gap <= right_gap));
     }
 }

@@ -62,6 +62,27 @@ bool frames_a_table(const table& t, const std::vector<text_line>& lines) {
     return false;
 }
 
+// A ruled table whose rows are mostly boxes of one cell across, each holding phrases that stand
+// apart, under a row of columns: the rules box the rows, the columns are set without them. Two
+// such rows at least, and half the rows; a heading or a note across a table is one phrase.
+bool rows_boxed_whole(const table& t, const std::vector<text_line>& lines) {
+    constexpr size_t least_rows = 2;
+    size_t whole = 0, widest = 0;
+    for (size_t r = 0; r < t.cells.size(); ++r) {
+        const auto& row = t.cells[r];
+        const size_t cells = static_cast<size_t>(
+            std::count_if(row.begin(), row.end(), [](const auto& c) { return c.has_value(); }));
+        widest = std::max(widest, cells);
+        if (cells != 1 || !row[0] || !t.cell_boxes[r][0]) continue;
+        for (const text_line& l : lines_within(lines, *t.cell_boxes[r][0]))
+            if (tables::aligned::line_chunks(l).size() >= 2) {
+                ++whole;
+                break;
+            }
+    }
+    return whole >= least_rows && 2 * whole >= t.cells.size() && widest >= 3;
+}
+
 bool holds(const rect& outer, const rect& inner) {
     return inner.x0 >= outer.x0 - tables::tolerance && inner.x1 <= outer.x1 + tables::tolerance &&
            inner.y0 >= outer.y0 - tables::tolerance && inner.y1 <= outer.y1 + tables::tolerance;
@@ -174,9 +195,13 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
     std::vector<tables::table_frame> bands;
     std::vector<table> out = tables::ruled_tables(page, refused, &frames, &bands);
     std::erase_if(out, [&](const table& t) {
-        if (!frames_a_table(t, lines)) return false;
+        const bool frame = frames_a_table(t, lines);
+        const bool boxed_rows = !frame && rows_boxed_whole(t, lines);
+        if (!frame && !boxed_rows) return false;
         if (refused)
-            refused->push_back({"ruled", t.box, "a frame round a table whose columns line up"});
+            refused->push_back({"ruled", t.box,
+                                boxed_rows ? "rows boxed whole, their columns set without rules"
+                                           : "a frame round a table whose columns line up"});
         frames.push_back(t.box);
         return true;
     });

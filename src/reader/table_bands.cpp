@@ -135,8 +135,8 @@ std::optional<table> banded_table(const table_frame& band, const std::vector<tex
         bottom = r->box.y1;
         rows.push_back(std::move(*r));
     }
-    const bool any_number = std::any_of(numbers_only.begin(), numbers_only.end(),
-                                        [](char n) { return n != 0; });
+    const bool any_number =
+        std::any_of(numbers_only.begin(), numbers_only.end(), [](char n) { return n != 0; });
     if (rows.empty() || !any_number) return std::nullopt;
 
     table out{"aligned", box, {}, {}};

@@ -222,6 +222,52 @@ TEST(PdfTables, RowsSetWithoutRulesUnderAHeaderBandTakeItsColumns) {
     EXPECT_FALSE(banded_table(frames[0], glyphs_to_lines(words_only.glyphs)));
 }
 
+TEST(PdfTables, AStatementInBoxesGivesTheColumnsOfItsWords) {
+    // Headers set to the left, amounts to the right: "Borc" stands in the gutter before its
+    // numbers, nearer them than its neighbour. Drawn in a box with a rule under every row, and
+    // with a ruled header over rows boxed whole, the table is the one its words make.
+    const cell_texts expected = {{"Tarih", "Aciklama", "Borc", "Alacak", "Bakiye"},
+                                 {"01.11.2026", "Devir", "", "", "12.450,00"},
+                                 {"03.11.2026", "Fatura 1187", "3.200,00", "", "15.650,00"},
+                                 {"07.11.2026", "Havale", "", "5.000,00", "10.650,00"},
+                                 {"12.11.2026", "Fatura 1203", "1.875,40", "", "12.525,40"},
+                                 {"20.11.2026", "EFT", "", "2.500,00", "10.025,40"}};
+    const double right[] = {0, 0, 364, 434, 514}, left[] = {54, 124, 302, 372, 442};
+    std::vector<glyph> glyphs;
+    for (size_t r = 0; r < expected.size(); ++r) {
+        const double y = 104 + 16.0 * static_cast<double>(r);
+        for (size_t c = 0; c < expected[r].size(); ++c) {
+            const std::string& cell = *expected[r][c];
+            if (cell.empty()) continue;
+            const size_t space = cell.find(' ');
+            const double width = 5.0 * static_cast<double>(cell.size());
+            const double x = r > 0 && c >= 2 ? right[c] - width : left[c];
+            if (space == std::string::npos) {
+                write(glyphs, cell, x, y);
+            } else {  // two words a narrow space apart: one phrase
+                write(glyphs, cell.substr(0, space), x, y);
+                write(glyphs, cell.substr(space + 1), x + 5.0 * static_cast<double>(space) + 3, y);
+            }
+        }
+    }
+    std::vector<double> row_ys;
+    for (size_t r = 0; r <= expected.size(); ++r)
+        row_ys.push_back(100 + 16.0 * static_cast<double>(r));
+    std::vector<segment> rows_ruled = {{50, 100, 50, row_ys.back()},
+                                       {520, 100, 520, row_ys.back()}};
+    for (double y : row_ys) rows_ruled.push_back({50, y, 520, y});
+    std::vector<segment> rows_boxed = rows_ruled;
+    for (double x : {120.0, 300.0, 370.0, 440.0}) rows_boxed.push_back({x, 100, x, 116});
+    for (const auto& [what, rules] :
+         {std::pair{"a rule under every row", rows_ruled},
+          std::pair{"a ruled header over rows boxed whole", rows_boxed}}) {
+        SCOPED_TRACE(what);
+        const std::vector<table> found = page_tables(page_content{595, 842, glyphs, rules});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].cells, expected);
+    }
+}
+
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
     page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
     const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"},
