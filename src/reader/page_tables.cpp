@@ -176,7 +176,9 @@ std::vector<table> tables_under_bands(const std::vector<tables::table_frame>& ba
     std::vector<table> out;
     for (const tables::table_frame& band : bands) {
         auto over = [&](const rect& r) { return overlap(r, band.box); };
-        if (std::any_of(taken.begin(), taken.end(), over)) continue;
+        if (std::any_of(taken.begin(), taken.end(), over) ||
+            std::any_of(out.begin(), out.end(), [&](const table& t) { return over(t.box); }))
+            continue;
         if (std::any_of(aligned.begin(), aligned.end(), [&](const table& t) {
                 return overlap(t.box, band.box) && reads_band(t, band);
             }))

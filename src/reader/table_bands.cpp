@@ -102,7 +102,10 @@ std::optional<table> banded_table(const table_frame& band, const std::vector<tex
             if (const size_t c = column_at(cols, centre(w)); c < cols.size())
                 append(header.cells[c], w.text);
     }
-    if (filled(header) < band_min_columns) return std::nullopt;
+    // A header names its columns: a band holding numbers is a row of data (a shaded stripe).
+    if (filled(header) < band_min_columns ||
+        std::any_of(header.cells.begin(), header.cells.end(), numeric))
+        return std::nullopt;
 
     std::vector<band_row> rows;
     std::vector<char> numbers_only(cols.size(), 0);  // columns whose rows all held numbers

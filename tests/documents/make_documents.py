@@ -4,7 +4,8 @@
 The companies, items and numbers are invented. The e-invoices follow what integrators print from
 the invoice XML: a ruled item table, a ruled totals box under its right part whose column edges
 are its own, an amount in words and a bank table (ruled, under a tall cell of notes, or unruled
-in a typewriter face). The bills set two halves side by side (reading
+in a typewriter face). The statement shades its header and every other row, each cell's
+background a box of its own, and rules nothing. The bills set two halves side by side (reading
 details and charges at the left, dates and the amount due at the right) whose lines meet row by
 row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
 of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
@@ -420,12 +421,57 @@ EARSIV_PLAIN = {
     "ruled": False,
 }
 
+def statement(doc):
+    """A bank's statement as its web export prints it: a shaded header and every other row
+    shaded, each cell's background its own filled box, and no rules."""
+    head = "".join(f"<th{' class=n' if i >= 3 else ''}>{c}</th>" for i, c in enumerate(doc["columns"]))
+    rows, balance = "", doc["opening"]
+    for i, (date, text, ref, amount) in enumerate(doc["rows"]):
+        balance += amount
+        signed = ("-" if amount < 0 else "") + money(abs(amount))[:-3]  # no currency
+        cells = [date, text, ref, signed, money(balance)[:-3]]
+        rows += (f"<tr class='{'z' if i % 2 else ''}'>"
+                 + "".join(f"<td{' class=n' if k >= 3 else ''}>{v}</td>" for k, v in enumerate(cells))
+                 + "</tr>")
+    style = ("table.s { width: 100%; } table.s th, table.s td { border: none; padding: 2px 4px; }"
+             " table.s th { background: #d9d9d9; text-align: left; } table.s th.n { text-align: right; }"
+             " table.s tr.z td { background: #f0f0f0; }")
+    body = (f"<h3>{doc['bank']} — HESAP EKSTRESİ</h3><p>{'<br>'.join(doc['about'])}</p>"
+            f"<table class='s'><tr>{head}</tr>{rows}</table>")
+    return page("Hesap Ekstresi", f"<style>{style}</style>{body}")
+
+
+STATEMENT = {
+    "bank": "KUZEY KATILIM BANKASI A.Ş.",
+    "about": ["Müşteri: DENİZ GIDA PAZARLAMA LTD. ŞTİ.", "IBAN: TR12 0020 5000 0040 0218 7700 01",
+              "Dönem: 01.10.2026 - 31.10.2026"],
+    "columns": ["İşlem Tarihi", "Açıklama", "Dekont No", "Tutar", "Bakiye"],
+    "opening": 25000.00,
+    "rows": [("01.10.2026", "EFT GELEN ÖZKAYA İNŞAAT LTD", "514002", 17330.00),
+             ("02.10.2026", "POS SATIŞ MARKET", "961168", -556.54),
+             ("03.10.2026", "FATURA ÖDEME ELEKTRİK", "711097", -2248.83),
+             ("05.10.2026", "HAVALE GİDEN KİRA ÖDEMESİ EKİM 2026", "325127", -13594.01),
+             ("06.10.2026", "ATM PARA ÇEKME", "538485", -3000.00),
+             ("08.10.2026", "KREDİ KARTI ÖDEMESİ", "677814", -8511.01),
+             ("09.10.2026", "EFT GELEN GÖKKUŞAĞI KOOP.", "229815", 11028.37),
+             ("12.10.2026", "POS SATIŞ AKARYAKIT", "757911", -2632.15),
+             ("14.10.2026", "SGK PRİM ÖDEMESİ", "705136", -6080.98),
+             ("15.10.2026", "EFT GELEN YILDIZTEPE MAKİNE", "331821", 24098.79),
+             ("19.10.2026", "VERGİ ÖDEMESİ KDV EYLÜL", "403677", -9673.92),
+             ("21.10.2026", "POS SATIŞ MARKET", "223514", -1066.03),
+             ("23.10.2026", "HAVALE GELEN", "955770", 3000.60),
+             ("26.10.2026", "FATURA ÖDEME DOĞALGAZ", "709851", -1774.02),
+             ("28.10.2026", "EFT GİDEN TEDARİKÇİ ÖDEMESİ", "490487", -12001.57),
+             ("30.10.2026", "HESAP İŞLETİM ÜCRETİ", "165839", -125.00)],
+}
+
 DOCUMENTS = {
     "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
     "einvoice_trakya": (invoice, TRAKYA), "einvoice_karadeniz": (invoice, KARADENIZ),
     "bill_elektrik": (bill, ELEKTRIK), "bill_dogalgaz": (bill, DOGALGAZ),
     "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
     "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),
+    "statement_zebra": (statement, STATEMENT),
 }
 
 

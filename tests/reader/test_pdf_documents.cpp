@@ -271,4 +271,22 @@ TEST(PdfDocuments, CopiesSideBySideAreReadOneByOne) {
         }
 }
 
+TEST(PdfDocuments, AStatementShadedRowByRowIsOneTable) {
+    // Every other row shaded, each cell's background a box of its own: the stripes are rows of
+    // data, not headers of tables under them.
+    for (const std::string& renderer : renderers) {
+        SCOPED_TRACE(renderer);
+        const auto tables = tables_of("statement_zebra", renderer);
+        ASSERT_EQ(tables.size(), 1u);
+        const rows r = readertest::flat(tables[0]);
+        ASSERT_EQ(r.size(), 17u);
+        EXPECT_EQ(r[0], (std::vector<std::string>{"İşlem Tarihi", "Açıklama", "Dekont No", "Tutar",
+                                                  "Bakiye"}));
+        EXPECT_EQ(r[1], (std::vector<std::string>{"01.10.2026", "EFT GELEN ÖZKAYA İNŞAAT LTD",
+                                                  "514002", "17.330,00", "42.330,00"}));
+        EXPECT_EQ(r.back(), (std::vector<std::string>{"30.10.2026", "HESAP İŞLETİM ÜCRETİ",
+                                                      "165839", "-125,00", "19.193,70"}));
+    }
+}
+
 }  // namespace
