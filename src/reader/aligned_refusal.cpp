@@ -67,10 +67,14 @@ std::optional<std::string> not_a_pair(const cell_grid& rows, size_t numeric_colu
 bool label_amount_box(const cell_grid& rows) {
     if (rows.size() < box_min_rows || rows.size() >= totals_max_rows || rows[0].size() != 2)
         return false;
-    return std::all_of(rows.begin(), rows.end(), [](const auto& r) {
-        return filled(r[0]) && filled(r[1]) && !numeric(*r[0]) && r[0]->back() != ':' &&
-               turkish_amount(*r[1]);
+    // A statement's summary may give a date among its amounts ("Son Ödeme Tarihi").
+    size_t amounts = 0;
+    const bool pairs = std::all_of(rows.begin(), rows.end(), [&](const auto& r) {
+        if (!filled(r[0]) || !filled(r[1]) || numeric(*r[0]) || r[0]->back() == ':') return false;
+        amounts += turkish_amount(*r[1]);
+        return turkish_amount(*r[1]) || dated(*r[1]);
     });
+    return pairs && amounts + box_dates_at_most >= rows.size();
 }
 
 std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows,

@@ -142,6 +142,8 @@ constexpr size_t pair_min_rows = 4, totals_max_rows = 6;
 // [data] A box of labels with amounts flush right is a table from three rows on (fewer than
 // `totals_max_rows`; longer pairs are judged as any).
 constexpr size_t box_min_rows = 3;
+// [data] Such a box may hold one date among its amounts (a card statement's last payment day).
+constexpr size_t box_dates_at_most = 1;
 // [data] Without numbers, short entries in five rows at least.
 constexpr size_t list_min_rows = 5;
 

@@ -99,8 +99,15 @@ std::vector<glyph> glyphs_within(const std::vector<glyph>& glyphs, const rect& b
 }
 
 // Whether half of the lines with words in `box` go on beside it: the box frames part of a wider
-// table (its figures boxed, their labels outside), not a table of its own.
-bool lines_go_on_beside(const std::vector<text_line>& lines, const rect& box) {
+// table (its figures boxed, their labels outside), not a table of its own. Words in another of
+// `frames` beside it are a box of their own (a statement's summaries in boxes side by side).
+bool lines_go_on_beside(const std::vector<text_line>& lines, const rect& box,
+                        const std::vector<rect>& frames) {
+    auto in_other_frame = [&](double x, double y) {
+        return std::any_of(frames.begin(), frames.end(), [&](const rect& f) {
+            return !holds(f, box) && x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1;
+        });
+    };
     size_t in = 0, beside = 0;
     auto first = std::lower_bound(lines.begin(), lines.end(), box.y0,
                                   [](const text_line& l, double y) { return l.box.y1 < y; });
@@ -109,7 +116,10 @@ bool lines_go_on_beside(const std::vector<text_line>& lines, const rect& box) {
         for (const word& w : it->words) {
             const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
             if (cy < box.y0 || cy > box.y1) continue;
-            (cx >= box.x0 && cx <= box.x1 ? inside : outside) = true;
+            if (cx >= box.x0 && cx <= box.x1)
+                inside = true;
+            else if (!in_other_frame(cx, cy))
+                outside = true;
         }
         in += inside;
         beside += inside && outside;
@@ -135,7 +145,7 @@ std::vector<table> framed_tables(const page_content& page, const std::vector<tex
             std::any_of(taken.begin(), taken.end(), within))
             continue;
         std::vector<text_line> inside = upright_within(lines, f);
-        if (inside.size() < 2 || lines_go_on_beside(lines, f)) continue;
+        if (inside.size() < 2 || lines_go_on_beside(lines, f, frames)) continue;
         // A frame round blocks side by side (a bill's halves in its border) holds no one table.
         if (tables::aligned::blocks_apart(inside).size() > 1) continue;
         std::optional<table> t = tables::framed_table(inside, glyphs_within(turned, f), &why);

@@ -171,7 +171,8 @@ std::optional<table> framed_table(const std::vector<text_line>& inside,
     if (last - first < least_rows) return refuse(frame_too_few_rows);
     const std::vector<char> spanning(last - first, 0);
     std::string reason;
-    std::optional<table> t = region_to_table(inside, first, last, spanning, &reason, least_rows);
+    std::optional<table> t =
+        region_to_table(inside, first, last, spanning, &reason, least_rows, /*boxed=*/true);
     if (!t) {
         if (why) *why = "in a frame: " + reason;
         return t;

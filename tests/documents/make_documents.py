@@ -5,7 +5,8 @@ The companies, items and numbers are invented. The e-invoices follow what integr
 the invoice XML: a ruled item table, a ruled totals box under its right part whose column edges
 are its own, an amount in words and a bank table (ruled, under a tall cell of notes, or unruled
 in a typewriter face). The statement shades its header and every other row, each cell's
-background a box of its own, and rules nothing. The bills set two halves side by side (reading
+background a box of its own, and rules nothing; the card statement sets two boxes of labels
+with their values side by side. The bills set two halves side by side (reading
 details and charges at the left, dates and the amount due at the right) whose lines meet row by
 row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
 of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
@@ -465,13 +466,42 @@ STATEMENT = {
              ("30.10.2026", "HESAP İŞLETİM ÜCRETİ", "165839", -125.00)],
 }
 
+def card(doc):
+    """A card statement: two boxes of labels with their values side by side, the purchases under
+    them, ruled only under their header."""
+    def box(rows):
+        cells = "".join(f"<tr><td>{k}</td><td class='n'>{v}</td></tr>" for k, v in rows)
+        return f"<div class='box'><table class='plain' style='width:100%'>{cells}</table></div>"
+    style = (".box { border: 1px solid #000; padding: 4px; display: inline-block; width: 44%;"
+             " margin-right: 2%; vertical-align: top; } table.t { width: 96%; margin-top: 10px; }"
+             " table.t td, table.t th { border: none; } table.t th { border-bottom: 1px solid #000;"
+             " text-align: left; } table.t th.n { text-align: right; }")
+    head = "".join(f"<th{' class=n' if i == 2 else ''}>{c}</th>" for i, c in enumerate(doc["columns"]))
+    rows = "".join(f"<tr><td>{d}</td><td>{t}</td><td class='n'>{a}</td></tr>" for d, t, a in doc["rows"])
+    body = (f"<h3>{doc['title']}</h3>{box(doc['left'])}{box(doc['right'])}"
+            f"<table class='t'><tr>{head}</tr>{rows}</table>")
+    return page("Hesap Özeti", f"<style>{style}</style>{body}")
+
+
+CARD = {
+    "title": "KUZEY KATILIM BANKASI — KREDİ KARTI HESAP ÖZETİ — ARALIK 2026",
+    "left": [("Dönem Borcu", "4.512,30"), ("Asgari Ödeme Tutarı", "1.804,92"),
+             ("Son Ödeme Tarihi", "12.01.2027")],
+    "right": [("Kart Limiti", "25.000,00"), ("Kullanılabilir Limit", "20.487,70"),
+              ("Önceki Dönem Borcu", "3.110,00")],
+    "columns": ["İşlem Tarihi", "Açıklama", "Tutar"],
+    "rows": [("02.12.2026", "MARKET ALIŞVERİŞİ", "583,46"), ("04.12.2026", "AKARYAKIT İSTASYONU", "1.250,00"),
+             ("07.12.2026", "RESTORAN", "412,80"), ("11.12.2026", "ONLINE ALIŞVERİŞ", "899,90"),
+             ("15.12.2026", "ECZANE", "146,25"), ("19.12.2026", "MARKET ALIŞVERİŞİ", "1.219,89")],
+}
+
 DOCUMENTS = {
     "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
     "einvoice_trakya": (invoice, TRAKYA), "einvoice_karadeniz": (invoice, KARADENIZ),
     "bill_elektrik": (bill, ELEKTRIK), "bill_dogalgaz": (bill, DOGALGAZ),
     "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
     "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),
-    "statement_zebra": (statement, STATEMENT),
+    "statement_zebra": (statement, STATEMENT), "card_summary": (card, CARD),
 }
 
 

@@ -289,4 +289,26 @@ TEST(PdfDocuments, AStatementShadedRowByRowIsOneTable) {
     }
 }
 
+TEST(PdfDocuments, BoxesOfLabelsSideBySideAreTablesApart) {
+    // A card statement's two summaries, each in its own box: two tables of two columns, a date
+    // among the amounts, and the purchases under them a table of their own.
+    const rows left = {{"Dönem Borcu", "4.512,30"},
+                       {"Asgari Ödeme Tutarı", "1.804,92"},
+                       {"Son Ödeme Tarihi", "12.01.2027"}};
+    const rows right = {{"Kart Limiti", "25.000,00"},
+                        {"Kullanılabilir Limit", "20.487,70"},
+                        {"Önceki Dönem Borcu", "3.110,00"}};
+    for (const std::string& renderer : renderers) {
+        SCOPED_TRACE(renderer);
+        const auto tables = tables_of("card_summary", renderer);
+        std::vector<rows> found;
+        for (const auto& t : tables) found.push_back(readertest::flat(t));
+        EXPECT_NE(std::find(found.begin(), found.end(), left), found.end());
+        EXPECT_NE(std::find(found.begin(), found.end(), right), found.end());
+        const auto purchases = tables_starting(tables, "İşlem Tarihi");
+        ASSERT_EQ(purchases.size(), 1u);
+        EXPECT_EQ(purchases[0].size(), 7u);
+    }
+}
+
 }  // namespace
