@@ -218,7 +218,10 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
         return true;
     });
     std::vector<rect> taken;
-    for (const table& t : out) taken.push_back(t.box);
+    for (table& t : out) {
+        tables::split_unruled_rows(t, lines);
+        taken.push_back(t.box);
+    }
     for (table& t : framed_tables(page, lines, frames, taken, refused)) {
         taken.push_back(t.box);
         out.push_back(std::move(t));

@@ -98,6 +98,14 @@ std::vector<table> ruled_tables(const page_content& page,
                                 std::vector<rect>* bare = nullptr,
                                 std::vector<table_frame>* bands = nullptr);
 
+// Rows of `t` (a ruled table) whose cells hold several rows of text, as a table ruled between
+// its columns and not between its rows draws them, cut into one row per line of text running
+// across two cells or more (at least two such lines, two cells holding numbers one under the
+// other); a line in one cell alone goes on the cell above it. Only a table with one such row is
+// cut (several are groups the rules make), and rows with spans are left whole. `lines` are the
+// page's, top to bottom.
+void split_unruled_rows(table& t, const std::vector<text_line>& lines);
+
 // The table under a header band (`band`, a frame of one row of ruled cells) whose rows are set
 // without rules in `lines` (a page's lines, top to bottom): the band's cells are its columns and
 // its text the header; rows follow while each word stays inside a column, no phrase of text runs

@@ -6,7 +6,7 @@ the invoice XML: a ruled item table, a ruled totals box under its right part who
 are its own, an amount in words and a bank table (ruled, under a tall cell of notes, or unruled
 in a typewriter face). The statement shades its header and every other row, each cell's
 background a box of its own, and rules nothing; the card statement sets two boxes of labels
-with their values side by side. The bills set two halves side by side (reading
+with their values side by side; one e-Arşiv print rules its items between their columns only. The bills set two halves side by side (reading
 details and charges at the left, dates and the amount due at the right) whose lines meet row by
 row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
 of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
@@ -495,6 +495,34 @@ CARD = {
              ("15.12.2026", "ECZANE", "146,25"), ("19.12.2026", "MARKET ALIŞVERİŞİ", "1.219,89")],
 }
 
+def column_rules(doc):
+    """An e-Arşiv print whose item table is ruled round and between its columns only: the
+    items stand one under the other in one tall cell per column, with blank room under them."""
+    style = ("table.c { width: 100%; border: 1px solid #000; } table.c th { border: 1px solid #000; }"
+             " table.c td { border-top: none; border-bottom: none; }")
+    head = "".join(f"<th>{c}</th>" for c in doc["columns"])
+    rows = "".join("<tr>" + "".join(f"<td{'' if i == 1 else ' class=n'}>{v}</td>" for i, v in enumerate(r))
+                   + "</tr>" for r in doc["rows"])
+    room = "<tr>" + "<td style='height:70px'></td>" * len(doc["columns"]) + "</tr>"
+    body = (f"<h3>{doc['seller']}</h3><p>e-ARŞİV FATURA · {doc['number']}</p>"
+            f"<table class='c'><tr>{head}</tr>{rows}{room}</table>{totals(doc)}")
+    return page("e-Arşiv Fatura", f"<style>{style}</style>{body}")
+
+
+COLUMN_RULES = {
+    "seller": "MARMARA BOYA VE YAPI MARKET LTD. ŞTİ.",
+    "number": "MBY2026000003318",
+    "columns": ["Sıra", "Mal Hizmet", "Miktar", "Birim Fiyat", "KDV Oranı", "KDV Tutarı", "Tutar"],
+    "rows": [["1", "SERAMİK YAPIŞTIRICI GRİ 25 KG", "80 Torba", "214,50 TL", "%20", "3.432,00 TL",
+              "17.160,00 TL"],
+             ["2", "DERZ DOLGU BEYAZ 5 KG ESNEK TİP SU İTİCİ KATKILI DIŞ CEPHE İÇİN", "60 Kova",
+              "96,25 TL", "%20", "1.155,00 TL", "5.775,00 TL"],
+             ["3", "ASTAR 10 L", "12 Kova", "720,00 TL", "%20", "1.728,00 TL", "8.640,00 TL"],
+             ["4", "FIRÇA 3 İNÇ", "40 Adet", "35,00 TL", "%20", "280,00 TL", "1.400,00 TL"]],
+    "totals": [("Mal Hizmet Toplam Tutarı", 32975.00), ("Hesaplanan KDV (%20)", 6595.00),
+               ("Ödenecek Tutar", 39570.00)],
+}
+
 DOCUMENTS = {
     "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
     "einvoice_trakya": (invoice, TRAKYA), "einvoice_karadeniz": (invoice, KARADENIZ),
@@ -502,6 +530,7 @@ DOCUMENTS = {
     "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
     "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),
     "statement_zebra": (statement, STATEMENT), "card_summary": (card, CARD),
+    "earsiv_column_rules": (column_rules, COLUMN_RULES),
 }
 
 

@@ -311,4 +311,27 @@ TEST(PdfDocuments, BoxesOfLabelsSideBySideAreTablesApart) {
     }
 }
 
+TEST(PdfDocuments, ItemsRuledBetweenTheirColumnsOnlyAreRowsOfTheirOwn) {
+    // One tall cell per column holds the items one under the other: each item is a row, a name
+    // wrapped onto a second line stays in its cell, the blank room under them is no row.
+    const std::vector<std::string> amounts = {"17.160,00 TL", "5.775,00 TL", "8.640,00 TL",
+                                              "1.400,00 TL"};
+    for (const std::string& renderer : renderers) {
+        SCOPED_TRACE(renderer);
+        const auto items = tables_starting(tables_of("earsiv_column_rules", renderer), "Sıra");
+        ASSERT_EQ(items.size(), 1u);
+        std::vector<std::vector<std::string>> body;
+        for (const auto& r : items[0])
+            if (std::any_of(r.begin(), r.end(), [](const std::string& c) { return !c.empty(); }))
+                body.push_back(r);
+        ASSERT_EQ(body.size(), amounts.size() + 1);
+        for (size_t i = 0; i < amounts.size(); ++i) {
+            EXPECT_EQ(body[i + 1][0], std::to_string(i + 1));
+            EXPECT_EQ(body[i + 1].back(), amounts[i]);
+        }
+        EXPECT_EQ(body[2][1].rfind("DERZ DOLGU", 0), 0u) << body[2][1];
+        EXPECT_NE(body[2][1].find("CEPHE İÇİN"), std::string::npos) << body[2][1];
+    }
+}
+
 }  // namespace
