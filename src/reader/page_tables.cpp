@@ -219,6 +219,7 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
     });
     std::vector<rect> taken;
     for (table& t : out) {
+        tables::cut_side_box(t);
         tables::split_unruled_rows(t, lines);
         taken.push_back(t.box);
     }

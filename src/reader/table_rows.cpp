@@ -91,8 +91,8 @@ std::vector<text_row> rows_of_text(const table& t, size_t r, const std::vector<t
         }
         out.push_back(std::move(tr));
     }
-    const auto stacked = std::count_if(numbers.begin(), numbers.end(),
-                                       [](size_t n) { return n >= rows_in_a_row; });
+    const auto stacked =
+        std::count_if(numbers.begin(), numbers.end(), [](size_t n) { return n >= rows_in_a_row; });
     if (across < rows_in_a_row || static_cast<size_t>(stacked) < rows_in_a_row) return {};
     return out;
 }

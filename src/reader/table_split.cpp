@@ -162,4 +162,36 @@ std::vector<table_frame> split_frame(const table_frame& frame, const std::vector
     return out;
 }
 
+void cut_side_box(table& t) {
+    constexpr size_t least_rows = 2, least_columns = 2;  // what stays must be a table
+    // A box beside a table is half as wide as it at least; a narrow column down a table's rows
+    // is one of its own (a turned table's notes, a group's name).
+    constexpr double side_share = 0.5;
+    if (t.cells.size() < least_rows || t.cells[0].size() < least_columns + 1) return;
+    const size_t last = t.cells[0].size() - 1;
+    auto spans_all = [&](size_t c) {
+        if (!t.cells[0][c] || !t.cell_boxes[0][c]) return false;
+        const double width = t.cell_boxes[0][c]->x1 - t.cell_boxes[0][c]->x0;
+        if (width < side_share * (t.box.x1 - t.box.x0 - width)) return false;
+        for (size_t r = 1; r < t.cells.size(); ++r)
+            if (t.cells[r][c]) return false;
+        return true;
+    };
+    for (const size_t c : {size_t{0}, last}) {
+        if (!spans_all(c)) continue;
+        const auto at = static_cast<std::ptrdiff_t>(c);
+        for (auto& row : t.cells) row.erase(row.begin() + at);
+        for (auto& row : t.cell_boxes) row.erase(row.begin() + at);
+        std::optional<rect> box;
+        for (const auto& row : t.cell_boxes)
+            for (const auto& b : row)
+                if (b)
+                    box = box ? rect{std::min(box->x0, b->x0), std::min(box->y0, b->y0),
+                                     std::max(box->x1, b->x1), std::max(box->y1, b->y1)}
+                              : *b;
+        if (box) t.box = *box;
+        return;
+    }
+}
+
 }  // namespace reader::tables

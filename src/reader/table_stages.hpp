@@ -98,6 +98,11 @@ std::vector<table> ruled_tables(const page_content& page,
                                 std::vector<rect>* bare = nullptr,
                                 std::vector<table_frame>* bands = nullptr);
 
+// A first or last column of `t` (a ruled table) that is one cell down all its rows is a box
+// beside the table (notes or the blank beside a totals box) when it is half as wide as the rest
+// at least: cut off, the box then the rest's. Only where two rows and two columns stay.
+void cut_side_box(table& t);
+
 // Rows of `t` (a ruled table) whose cells hold several rows of text, as a table ruled between
 // its columns and not between its rows draws them, cut into one row per line of text running
 // across two cells or more (at least two such lines, two cells holding numbers one under the

@@ -268,6 +268,34 @@ TEST(PdfTables, AStatementInBoxesGivesTheColumnsOfItsWords) {
     }
 }
 
+TEST(PdfTables, ABoxBesideATotalsBoxIsCutOff) {
+    // Notes in one cell down the left of a totals box's rows, ruled as one grid: the totals are
+    // a table of two columns, their box their own. A narrow column down the rows stays.
+    auto page_with = [](double notes_right) {
+        page_content page{595, 842, {}, {}};
+        page.segments = {{50, 100, 480, 100},  {50, 136, 480, 136},
+                         {50, 100, 50, 136},   {notes_right, 100, notes_right, 136},
+                         {400, 100, 400, 136}, {480, 100, 480, 136}};
+        for (double y : {112.0, 124.0}) page.segments.push_back({notes_right, y, 480, y});
+        write(page.glyphs, "Vade", 54, 102);
+        write(page.glyphs, "30", 80, 102);
+        const char* rows[3][2] = {{"Toplam", "472,50"}, {"KDV", "94,50"}, {"Odenecek", "567,00"}};
+        for (int r = 0; r < 3; ++r) {
+            write(page.glyphs, rows[r][0], notes_right + 4, 102 + 12.0 * r);
+            write(page.glyphs, rows[r][1], 440, 102 + 12.0 * r);
+        }
+        return page;
+    };
+    const std::vector<table> wide = page_tables(page_with(250));
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].cells,
+              (cell_texts{{"Toplam", "472,50"}, {"KDV", "94,50"}, {"Odenecek", "567,00"}}));
+    EXPECT_EQ(wide[0].box, (rect{250, 100, 480, 136}));
+    const std::vector<table> narrow = page_tables(page_with(100));
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_EQ(narrow[0].cells[0].size(), 3u);
+}
+
 TEST(PdfTables, FindsAFullyRuledTableWithItsText) {
     page_content page{595, 842, {}, grid({50, 150, 250, 350, 450}, {100, 120, 140, 160})};
     const char* words[3][4] = {{"Kod", "Ad", "Fiyat", "Adet"},
