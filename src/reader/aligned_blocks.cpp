@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "aligned_stages.hpp"
 #include "aligned_thresholds.hpp"
@@ -109,7 +110,76 @@ bool halves_apart(const std::vector<text_line>& lines, size_t from, size_t to, d
            at_least(labels, right_lines, halves_labels);
 }
 
+// Lines of `lines` holding a word of text (no number) before x, and after it.
+std::pair<size_t, size_t> text_lines_beside(const std::vector<text_line>& lines, double x) {
+    std::pair<size_t, size_t> out{0, 0};
+    for (const text_line& l : lines) {
+        bool left = false, right = false;
+        for (const word& w : l.words)
+            if (!numeric(w.text)) (w.box.x1 <= x ? left : right) = true;
+        out.first += left;
+        out.second += right;
+    }
+    return out;
+}
+
+bool crosses(const text_line& l, double x) {
+    return std::any_of(l.words.begin(), l.words.end(),
+                       [&](const word& w) { return w.box.x0 < x && x < w.box.x1; });
+}
+
+// Two tables side by side: lines [from, to) hold them, the second starting at x.
+struct sides {
+    size_t from = 0, to = 0;
+    double x = 0;
+};
+
+// Where a line repeats its words (the header of two tables set side by side with the same
+// columns, "Kod Ürün Fiyat  Kod Ürün Fiyat"): the run of lines round it that no word runs over
+// the x at which the second table starts. Nothing when no line does so, or a side holds text in
+// fewer than three lines (one table with a header repeated over periods, "Miktar Tutar Miktar
+// Tutar", has numbers only on its right).
+std::optional<sides> repeated_header_at(const std::vector<text_line>& lines) {
+    for (size_t h = 0; h < lines.size(); ++h) {
+        const text_line& l = lines[h];
+        const size_t n = l.words.size();
+        if (n < 2 * side_header_min_words || n % 2 != 0 || n > copies_max_line_words) continue;
+        const size_t k = n / 2;
+        if (l.words[k].box.x0 - l.words[k - 1].box.x1 <= 0 ||
+            l.words[k].box.x0 - l.words[0].box.x0 < side_header_min_offset)
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < k && same; ++i) same = l.words[i].text == l.words[k + i].text;
+        if (!same) continue;
+        sides s{h, h + 1, l.words[k].box.x0 - copy_tolerance};
+        while (s.from > 0 && !crosses(lines[s.from - 1], s.x)) --s.from;
+        while (s.to < lines.size() && !crosses(lines[s.to], s.x)) ++s.to;
+        const std::vector<text_line> run(lines.begin() + static_cast<std::ptrdiff_t>(s.from),
+                                         lines.begin() + static_cast<std::ptrdiff_t>(s.to));
+        const auto [left, right] = text_lines_beside(run, s.x);
+        if (left >= side_min_rows && right >= side_min_rows) return s;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::vector<text_line>> tables_side_by_side(const std::vector<text_line>& lines) {
+    const std::optional<sides> s = repeated_header_at(lines);
+    if (!s) return {lines};
+    auto at = [&](size_t i) { return lines.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::vector<std::vector<text_line>> out(4);
+    out[0].assign(lines.begin(), at(s->from));
+    for (size_t i = s->from; i < s->to; ++i) {
+        if (text_line part = words_between(lines[i], -INFINITY, s->x); !part.words.empty())
+            out[1].push_back(std::move(part));
+        if (text_line part = words_between(lines[i], s->x, INFINITY); !part.words.empty())
+            out[2].push_back(std::move(part));
+    }
+    out[3].assign(at(s->to), lines.end());
+    std::erase_if(out, [](const auto& piece) { return piece.empty(); });
+    return out;
+}
 
 std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines) {
     const offset_votes votes = offsets(lines);
@@ -134,7 +204,9 @@ std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& l
     if (lines.size() > blocks_max_lines) return {lines};
     std::vector<std::vector<text_line>> out;
     for (const auto& copy : copies_apart(lines))
-        for (auto& block : text_blocks_apart(copy, halves_apart)) out.push_back(std::move(block));
+        for (const auto& side : tables_side_by_side(copy))
+            for (auto& block : text_blocks_apart(side, halves_apart))
+                out.push_back(std::move(block));
     return out;
 }
 

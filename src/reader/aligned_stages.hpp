@@ -222,7 +222,12 @@ std::optional<std::string> not_data(const cell_grid& rows, size_t least_rows = m
 // The lines cut into the copies of a document printed side by side (the same lines repeated at
 // one offset); the lines whole when they are no copies.
 std::vector<std::vector<text_line>> copies_apart(const std::vector<text_line>& lines);
-// Each copy cut into the text blocks that stand side by side (text_blocks_apart) where the
+// The lines cut where one of them repeats its words: two tables with the same header set side
+// by side (a catalogue's two lists). Pieces: the lines above them, the left, the right, the
+// lines below; the lines whole when no line repeats its header so.
+std::vector<std::vector<text_line>> tables_side_by_side(const std::vector<text_line>& lines);
+// Each copy, then each table side by side, cut into the text blocks that stand side by side
+// (text_blocks_apart) where the
 // right block is a list of labels with values; pages of more than blocks_max_lines lines whole.
 std::vector<std::vector<text_line>> blocks_apart(const std::vector<text_line>& lines);
 

@@ -164,6 +164,10 @@ constexpr double copy_tolerance = 0.5;
 // (and bound the pairs looked at).
 constexpr size_t copies_min_words = 20, copies_max_line_words = 60;
 constexpr share copy_twins{7, 10};
+// [blocks] Two tables side by side repeat a header of two words at least, an inch apart at
+// least (each lays its columns out by its own entries, so only the words are the same).
+constexpr size_t side_header_min_words = 2;
+constexpr double side_header_min_offset = 72;
 // [blocks] Page columns stand this many font sizes apart at least (a bill's halves stand seven
 // or more apart; a table's columns closer) ...
 constexpr double halves_gutter_sizes = 4;

@@ -6,7 +6,8 @@ the invoice XML: a ruled item table, a ruled totals box under its right part who
 are its own, an amount in words and a bank table (ruled, under a tall cell of notes, or unruled
 in a typewriter face). The statement shades its header and every other row, each cell's
 background a box of its own, and rules nothing; the card statement sets two boxes of labels
-with their values side by side; one e-Arşiv print rules its items between their columns only. The bills set two halves side by side (reading
+with their values side by side; one e-Arşiv print rules its items between their columns only; a price list sets two lists
+side by side. The bills set two halves side by side (reading
 details and charges at the left, dates and the amount due at the right) whose lines meet row by
 row; the tax slips carry small boxes of labels and amounts; the e-Arşiv print sets three copies
 of a receipt-sized invoice side by side on a landscape page. Run from anywhere, with the names
@@ -523,6 +524,30 @@ COLUMN_RULES = {
                ("Ödenecek Tutar", 39570.00)],
 }
 
+def two_up(doc):
+    """A price list set two lists to a page, side by side, with the same columns and no rules."""
+    style = (".l { width: 48%; display: inline-table; margin-right: 2%; vertical-align: top; }"
+             " .l td, .l th { border: none; padding: 1px 3px; text-align: left; }"
+             " .l .n { text-align: right; }")
+    def one(title, rows):
+        body = "".join(f"<tr><td>{k}</td><td>{n}</td><td class='n'>{p}</td></tr>" for k, n, p in rows)
+        return (f"<table class='l'><tr><th colspan='3'>{title}</th></tr><tr><th>Kod</th>"
+                f"<th>Ürün</th><th class='n'>Fiyat (TL)</th></tr>{body}</table>")
+    lists = "".join(one(title, rows) for title, rows in doc["lists"])
+    return page("Fiyat Listesi", f"<style>{style}</style><h3>{doc['title']}</h3>{lists}")
+
+
+TWO_UP = {
+    "title": "BAĞLANTI ELEMANLARI FİYAT LİSTESİ — OCAK 2027",
+    "lists": [("GALVANİZ", [("G101", "Civata M6x20", "2,15"), ("G102", "Civata M8x30", "3,40"),
+                            ("G103", "Civata M10x40", "5,95"), ("G110", "Somun M6", "0,45"),
+                            ("G111", "Somun M8", "0,70"), ("G112", "Somun M10", "1,10"),
+                            ("G120", "Pul M8", "0,25"), ("G121", "Pul M10", "0,35")]),
+              ("PASLANMAZ", [("P201", "Civata M6x20", "6,80"), ("P202", "Civata M8x30", "9,75"),
+                             ("P203", "Civata M10x40", "14,20"), ("P210", "Somun M6", "1,35"),
+                             ("P211", "Somun M8", "2,10"), ("P220", "Dübel 8 mm", "0,90")])],
+}
+
 DOCUMENTS = {
     "einvoice_anadolu": (invoice, ANADOLU), "einvoice_ege": (invoice, EGE),
     "einvoice_trakya": (invoice, TRAKYA), "einvoice_karadeniz": (invoice, KARADENIZ),
@@ -530,7 +555,7 @@ DOCUMENTS = {
     "slip_tahakkuk": (slip, TAHAKKUK), "slip_muhtasar": (slip, MUHTASAR),
     "earsiv_three_copies": (earsiv, EARSIV), "earsiv_plain_copies": (earsiv, EARSIV_PLAIN),
     "statement_zebra": (statement, STATEMENT), "card_summary": (card, CARD),
-    "earsiv_column_rules": (column_rules, COLUMN_RULES),
+    "earsiv_column_rules": (column_rules, COLUMN_RULES), "pricelist_two_up": (two_up, TWO_UP),
 }
 
 

@@ -334,4 +334,27 @@ TEST(PdfDocuments, ItemsRuledBetweenTheirColumnsOnlyAreRowsOfTheirOwn) {
     }
 }
 
+TEST(PdfDocuments, TwoListsSideBySideAreTwoTables) {
+    // Two price lists with the same columns side by side: two tables of three columns, each
+    // holding its own codes only.
+    for (const std::string& renderer : renderers) {
+        SCOPED_TRACE(renderer);
+        std::vector<rows> lists;
+        for (const auto& t : tables_of("pricelist_two_up", renderer)) {
+            rows r = readertest::flat(t);
+            std::erase_if(r, [](const auto& row) { return row.empty() || row[0].size() != 4; });
+            if (!r.empty()) lists.push_back(r);
+        }
+        ASSERT_EQ(lists.size(), 2u);
+        for (const auto& list : lists) {
+            const char prefix = list[0][0][0];
+            for (const auto& row : list) {
+                ASSERT_EQ(row.size(), 3u);
+                EXPECT_EQ(row[0][0], prefix) << row[0];
+            }
+        }
+        EXPECT_EQ(lists[0].size() + lists[1].size(), 14u);
+    }
+}
+
 }  // namespace
