@@ -52,6 +52,11 @@ bool reads_upside_down(const gray_image& page);
 // The image resized by `scale`: averaging when it shrinks, bilinear when it grows.
 gray_image resized(const gray_image& img, double scale);
 
+// Item lines standing just above a receipt's table, each word within one of its columns and an
+// amount at the end, taken in as its first rows: the table finders may start a receipt's table
+// a line or two below its heading, past its first items.
+void take_item_lines_above(table& t, const std::vector<reader::text_line>& lines);
+
 // A receipt's columns put right: in a column of VAT rates ("%8"), a cell that is such a rate
 // with its "%" misread as one other character or dropped gets it back; an amount read with
 // spaces around its separators ("*83, 60", "*800 00") loses them; a row of nothing but marks
