@@ -21,6 +21,7 @@ struct receipt {
     std::vector<receipt_item> items;
     std::vector<std::array<std::string, 2>> totals;
     std::vector<std::string> heading;  // shop, address, date and receipt number lines
+    unsigned qr_code = 0;  // when not 0, an e-receipt's QR code under its last line, drawn from it
 };
 
 // A receipt of an invented shop, its items and prices drawn from `seed`.
