@@ -32,8 +32,9 @@ std::vector<span> column_spans(const table& t) {
     std::vector<span> out(t.cells.empty() ? 0 : t.cells.front().size());
     for (const auto& row : t.cell_boxes)
         for (size_t c = 0; c < row.size() && c < out.size() && row.back(); ++c)
-            if (row[c]) out[c].x0 = std::min(out[c].x0, row[c]->x0),
-                        out[c].x1 = std::max(out[c].x1, row[c]->x1);
+            if (row[c])
+                out[c].x0 = std::min(out[c].x0, row[c]->x0),
+                out[c].x1 = std::max(out[c].x1, row[c]->x1);
     return out;
 }
 
@@ -67,8 +68,8 @@ std::optional<std::vector<std::string>> fit_columns(const text_line& line,
         if (at == cols.size()) return std::nullopt;
         cells[at] += (cells[at].empty() ? "" : " ") + w.text;
     }
-    const long filled = std::count_if(cells.begin(), cells.end(),
-                                      [](const std::string& s) { return !s.empty(); });
+    const long filled =
+        std::count_if(cells.begin(), cells.end(), [](const std::string& s) { return !s.empty(); });
     if (cols.size() < 2 || cells.back().empty() || filled < 2) return std::nullopt;
     return cells;
 }
