@@ -1,6 +1,6 @@
 // A receipt's columns put right where Tesseract misreads its printer's face: the "%" of a VAT
 // rate read as "4", "5", "*" or "#", or dropped; a space read inside an amount ("*83, 60"); a
-// capital read as its small letter; a dotted zero read as "@".
+// capital read as its small letter; a dotted zero read as "@"; an amount's "*" read as a quote.
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -29,6 +29,13 @@ const std::regex SPACED_AMOUNT(R"((\*?) ?(\d{1,3}(?: ?\. ?\d{3})*|\d+) ?(,?) ?(\
 
 // A column holds rates when at least this share of its filled cells read as one already.
 constexpr double RATE_COLUMN_SHARE = 0.3;
+// A receipt's amount with its "*", and one whose "*" was read as another mark (a quote, a
+// degree sign, a plus); a minus is left alone, since a discount line may print one.
+const std::regex STARRED_AMOUNT(R"(\*(\d{1,3}(\.\d{3})*|\d+),\d{2})");
+const std::regex MISMARKED_AMOUNT(
+    R"((“|”|"|'|`|\^|°|\+|#|~|«|»|¥)((\d{1,3}(\.\d{3})*|\d+),\d{2}))");
+// The "*" is put back in a column where at least this share of the cells are starred amounts.
+constexpr double STAR_COLUMN_SHARE = 0.5;
 
 // The amount without its spaces; a comma read as a space put back.
 std::string without_spaces(const std::smatch& m) {
@@ -114,12 +121,13 @@ void tidy_receipt_columns(table& t) {
     if (cells.empty()) return;
     const size_t cols = cells.front().size();
     for (size_t c = 0; c < cols; ++c) {
-        int filled = 0, rates = 0, rate_like = 0;
+        int filled = 0, rates = 0, rate_like = 0, starred = 0;
         for (const auto& row : cells) {
             if (c >= row.size() || !row[c] || trim(*row[c]).empty()) continue;
             ++filled;
             rates += std::regex_match(trim(*row[c]), VAT_RATE);
             rate_like += std::regex_match(trim(*row[c]), MISREAD_RATE);
+            starred += std::regex_match(trim(*row[c]), STARRED_AMOUNT);
         }
         // Enough rates read right, or one among cells that all read as misread rates.
         const bool rate_column = filled > 0 && (rates >= RATE_COLUMN_SHARE * filled ||
@@ -131,6 +139,9 @@ void tidy_receipt_columns(table& t) {
             if (rate_column && !std::regex_match(text, VAT_RATE) &&
                 std::regex_match(text, m, MISREAD_RATE))
                 row[c] = "%" + m[2].str();
+            else if (starred >= STAR_COLUMN_SHARE * filled &&
+                     std::regex_match(text, m, MISMARKED_AMOUNT))
+                row[c] = "*" + m[2].str();
             else if (text.find(' ') != std::string::npos &&
                      std::regex_match(text, m, SPACED_AMOUNT) &&
                      ((m[3].matched && m[3].length() > 0) || m[1].length() > 0))

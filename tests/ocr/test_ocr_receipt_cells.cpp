@@ -20,29 +20,35 @@ reader::table table_of(const std::vector<std::vector<std::string>>& rows) {
 }  // namespace
 
 TEST(ReceiptCells, MisreadCellsArePutRight) {
+    enum column { rate, name, amount };  // where the cell was read
     struct misread {
-        bool rate;  // read in a column of rates, else among names and amounts
+        column in;
         const char* read;
         const char* right;
     };
     const misread cases[] = {
-        {true, "g8", "%8"},
-        {true, "68", "%8"},
-        {true, "18", "%18"},  // a sign dropped, not a sign misread as "1"
-        {true, "#1", "%1"},
-        {false, "*83, 60", "*83,60"},
-        {false, "su 5 LT", "SU 5 LT"},
-        {false, "sU 5 LT", "SU 5 LT"},
-        {false, "Su 5 Lt", "Su 5 Lt"},  // printed in both cases: left as read
-        {false, "ÇAY şeker", "ÇAY şeker"},
-        {false, "YUMURTA 1@LU", "YUMURTA 10LU"},
-        {false, "user@", "user@"},
+        {rate, "g8", "%8"},
+        {rate, "68", "%8"},
+        {rate, "18", "%18"},  // a sign dropped, not a sign misread as "1"
+        {rate, "#1", "%1"},
+        {amount, "*83, 60", "*83,60"},
+        {amount, "“800,00", "*800,00"},
+        {amount, "-5,00", "-5,00"},  // a discount's minus
+        {name, "su 5 LT", "SU 5 LT"},
+        {name, "sU 5 LT", "SU 5 LT"},
+        {name, "Su 5 Lt", "Su 5 Lt"},  // printed in both cases: left as read
+        {name, "ÇAY şeker", "ÇAY şeker"},
+        {name, "YUMURTA 1@LU", "YUMURTA 10LU"},
+        {name, "user@", "user@"},
     };
     for (const auto& c : cases) {
-        reader::table t = c.rate ? table_of({{"EKMEK", "%8"}, {"UN", "%1"}, {"SU", "%18"}, {"X", c.read}})
-                                 : table_of({{"EKMEK 1 KG", "*5,00"}, {c.read, "*6,00"}});
+        reader::table t =
+            c.in == rate   ? table_of({{"EKMEK", "%8"}, {"UN", "%1"}, {"SU", "%18"}, {"X", c.read}})
+            : c.in == name ? table_of({{"EKMEK 1 KG", "*5,00"}, {c.read, "*6,00"}})
+                           : table_of({{"EKMEK", "*5,00"}, {"UN", "*7,00"}, {"SU", c.read}});
         ocr::tidy_receipt_columns(t);
-        EXPECT_EQ((c.rate ? t.cells[3][1] : t.cells[1][0]).value_or(""), c.right) << c.read;
+        const auto& cell = c.in == name ? t.cells[1][0] : t.cells.back()[1];
+        EXPECT_EQ(cell.value_or(""), c.right) << c.read;
     }
 }
 
@@ -60,8 +66,8 @@ TEST(ReceiptCells, ItemLinesJustAboveTheTableAreTakenIn) {
     reader::table t = table_of({{"UN 2 KG", "%8", "*24,00"}, {"SU 5 LT", "%1", "*9,50"}});
     t.box = {10, 100, 200, 121};
     for (const double y : {100.0, 112.0})
-        t.cell_boxes.push_back({rect{10, y, 60, y + 9}, rect{120, y, 136, y + 9},
-                                rect{160, y, 200, y + 9}});
+        t.cell_boxes.push_back(
+            {rect{10, y, 60, y + 9}, rect{120, y, 136, y + 9}, rect{160, y, 200, y + 9}});
     const std::vector<reader::text_line> lines = {
         // The shop's heading, centred: no word within the columns' order.
         line({word("FİŞ", 75, 92, 64), word("NO:", 95, 113, 64), word("0081", 116, 139, 64)}),
