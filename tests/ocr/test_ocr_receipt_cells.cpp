@@ -84,3 +84,36 @@ TEST(ReceiptCells, ItemLinesJustAboveTheTableAreTakenIn) {
     EXPECT_EQ(t.cell_boxes.size(), 4u);
     EXPECT_DOUBLE_EQ(t.box.y0, 76);
 }
+
+namespace {
+
+// Ink of a zero with a dot inside at x 10-25 and of a nine at x 32-47, 24 pixels tall.
+ocr::ink_map zero_and_nine() {
+    ocr::ink_map ink{60, 50, std::vector<bool>(60 * 50)};
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) ink.dark[static_cast<size_t>(y) * 60 + x] = true;
+    };
+    const auto ring = [&](int x0, int y0, int x1, int y1) {
+        fill(x0, y0, x1, y0 + 3), fill(x0, y1 - 3, x1, y1);
+        fill(x0, y0, x0 + 3, y1), fill(x1 - 3, y0, x1, y1);
+    };
+    ring(10, 10, 26, 34);
+    fill(16, 19, 20, 25);  // the zero's dot
+    ring(32, 10, 48, 22);  // the nine's loop
+    fill(45, 22, 48, 34);  // and its stem
+    return ink;
+}
+
+}  // namespace
+
+TEST(ReceiptCells, AZeroReadAsANineIsToldByItsHole) {
+    const ocr::ink_map ink = zero_and_nine();
+    ocr::ocr_word w;
+    w.left = 8, w.top = 8, w.width = 42, w.height = 28;
+    const std::pair<const char*, const char*> cases[] = {
+        {"99", "09"},   {"69", "09"}, {"00", "00"}, {"9,9", "9,9"},  // an amount stays as read
+        {"999", "999"},  // three characters, two glyphs: which is which is not known
+    };
+    for (const auto& [read, right] : cases) EXPECT_EQ(ocr::zeros_put_back(ink, w, read), right);
+}
