@@ -1,11 +1,12 @@
 // Phone photos of receipts made here (a thermal-printer face on wood, a grey table or in a
-// hand; tilted, crumpled, unevenly lit, colour cast, glare, JPEG, some stored sideways with an
-// EXIF tag), read back through extract_pdf and compared with plain Tesseract run on the photo
-// itself (the best of page modes 3, 4 and 6). Prints per photo and overall: item lines right (name,
-// rate and amount each a cell of one row), amounts right (each amount a cell of the row of its name
-// or label), junk rows (rows sharing no word with the receipt), seconds. Usage: ocr_photos
-// [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 6); SHOW=1 prints the rows read (with TWIN=1 those
-// of the digital receipt instead).
+// hand; tilted, some turned far, crumpled, unevenly lit, colour cast, glare, JPEG, some stored
+// sideways with an EXIF tag and some without), read back through extract_pdf and compared with
+// plain Tesseract run on the photo itself (the best of page modes 3, 4 and 6). Prints per photo and
+// overall: item lines right (name, rate and amount each a cell of one row), amounts right (each
+// amount a cell of the row of its name or label), junk rows (rows sharing no word with the
+// receipt), seconds. Usage: ocr_photos [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 6); SHOW=1
+// prints the rows read (with TWIN=1 those of the digital receipt instead), MISSES=1 the receipt's
+// lines that came back wrong.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,13 +64,21 @@ score score_rows(const fixture::receipt& r, const std::vector<grid>& sheets) {
             }
         return false;
     };
+    const bool show = std::getenv("MISSES") != nullptr;
     for (const auto& it : r.items) {
         ++s.items, ++s.amounts;
-        s.items_right += has_row({it.name, it.rate, it.amount});
+        const bool right = has_row({it.name, it.rate, it.amount});
+        s.items_right += right;
         s.amounts_right += has_row({it.name, it.amount});
+        if (show && !right)
+            std::printf("  missed: [%s] [%s] [%s]\n", it.name.c_str(), it.rate.c_str(),
+                        it.amount.c_str());
     }
-    for (const auto& [label, amount] : r.totals)
-        ++s.amounts, s.amounts_right += has_row({label, amount});
+    for (const auto& [label, amount] : r.totals) {
+        const bool right = has_row({label, amount});
+        ++s.amounts, s.amounts_right += right;
+        if (show && !right) std::printf("  missed: [%s] [%s]\n", label.c_str(), amount.c_str());
+    }
     const auto known = receipt_words(r);
     for (const auto& g : sheets)
         for (const auto& row : g) {
@@ -117,8 +126,13 @@ fixture::photo_setup setup_for(unsigned seed) {
     fixture::photo_setup s;
     s.seed = seed;
     s.back = static_cast<fixture::backdrop>(seed % 3);
-    s.sideways = seed % 4 == 3;
-    s.turn = static_cast<double>(static_cast<int>(seed * 7 % 11) - 5);
+    // Every fourth stored sideways with its EXIF tag, every fourth without one (either way).
+    s.sideways = seed % 4 == 3 || seed % 4 == 1;
+    s.exif = seed % 4 == 3;
+    s.clockwise = seed % 8 == 5;
+    // Most lie turned a few degrees, every fifth 25-40 degrees.
+    s.turn = seed % 5 == 4 ? (seed % 2 ? 1 : -1) * (25.0 + 5 * (seed % 4))
+                           : static_cast<double>(static_cast<int>(seed * 7 % 11) - 5);
     s.tilt = 0.03 + 0.01 * (seed % 5);
     s.light_low = 0.6 + 0.05 * (seed % 4);
     s.cast = seed % 2 ? std::array{1.0, 0.92, 0.78} : std::array{0.85, 0.95, 1.0};
@@ -164,13 +178,16 @@ int main(int argc, char** argv) {
                 theirs = s;
         }
         std::printf(
-            "seed %u (%s%s): items %d/%d amounts %d/%d junk %d, %.1f s | plain tesseract: "
+            "seed %u (%s%s%s): items %d/%d amounts %d/%d junk %d, %.1f s | plain tesseract: "
             "items %d/%d amounts %d/%d\n",
             seed,
             seed % 3 == 0   ? "wood"
             : seed % 3 == 1 ? "grey table"
                             : "hand",
-            seed % 4 == 3 ? ", sideways" : "", ours.items_right, ours.items, ours.amounts_right,
+            seed % 4 == 3   ? ", sideways"
+            : seed % 4 == 1 ? ", sideways untagged"
+                            : "",
+            seed % 5 == 4 ? ", turned far" : "", ours.items_right, ours.items, ours.amounts_right,
             ours.amounts, ours.junk, took, theirs.items_right, theirs.items, theirs.amounts_right,
             theirs.amounts);
         if (std::getenv("SHOW"))

@@ -265,7 +265,10 @@ gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, in
 ocr_reading read_image(gray_image img, int dpi, bool photo) {
     ocr_reading read = ocr_image_page(std::move(img), dpi);
     if (photo)
-        for (auto& t : read.tables) tidy_receipt_columns(t);
+        for (auto& t : read.tables) {
+            take_item_lines_above(t, read.lines);
+            tidy_receipt_columns(t);
+        }
     return read;
 }
 

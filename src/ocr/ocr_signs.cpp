@@ -14,19 +14,56 @@ namespace ocr {
 
 using cells::trim;
 
-namespace {
-
-const std::regex AMOUNT(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
-const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
-// An amount with a symbol glued on where "₺" stood; digits glued on are left alone, since an
-// amount may have more than two decimals.
-const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
-const std::regex AMOUNT_GLUED_TL(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})TL)");
-const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
-const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
-const std::regex PERCENT_MISREAD_LONG(R"([^\s%]{1,2}[0-9lIoO]{1,2}(,[0-9]{1,2})?)");
-
-const std::regex AMOUNT_AND_ONE(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})\S)");
+std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
+    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+    std::vector<hole> out;
+    if (w <= 2 || h <= 2) return out;
+    // Ink widened sideways by `widen` pixels: thin arcs that the scan broke close up again.
+    std::vector<char> inked(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink.dark[static_cast<size_t>(b.y0 + y) * static_cast<size_t>(ink.width) +
+                         static_cast<size_t>(b.x0 + x)])
+                for (int k = std::max(0, x - widen); k <= std::min(w - 1, x + widen); ++k)
+                    inked[static_cast<size_t>(y) * w + k] = 1;
+    auto dark = [&](int x, int y) { return inked[static_cast<size_t>(y) * w + x] != 0; };
+    std::vector<char> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (dark(x, y) || seen[static_cast<size_t>(y) * w + x]) continue;
+            hole piece;
+            piece.y0 = b.y1;
+            double sx = 0, sy = 0;
+            bool edge = false;
+            stack.push_back({x, y});
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++piece.n, sx += cx, sy += cy;
+                piece.x1 = std::max(piece.x1, b.x0 + cx + 1);
+                piece.y0 = std::min(piece.y0, b.y0 + cy),
+                piece.y1 = std::max(piece.y1, b.y0 + cy + 1);
+                edge = edge || cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
+                const std::pair<int, int> around[] = {
+                    {cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+                for (const auto& [nx, ny] : around) {
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || dark(nx, ny)) continue;
+                    char& s = seen[static_cast<size_t>(ny) * w + nx];
+                    if (s) continue;
+                    s = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            if (edge || piece.n < 3) continue;
+            piece.cx = b.x0 + sx / static_cast<double>(piece.n);
+            piece.cy = b.y0 + sy / static_cast<double>(piece.n);
+            out.push_back(piece);
+        }
+    std::sort(out.begin(), out.end(), [](const hole& p, const hole& q) { return p.cx < q.cx; });
+    return out;
+}
 
 // The runs of inked columns inside a word's box, left to right, as [from, to) in x; runs of a
 // single column (specks, a stray rule pixel) are left out.
@@ -44,6 +81,20 @@ std::vector<std::pair<int, int>> column_runs(const ink_map& ink, const ocr_word&
     }
     return runs;
 }
+
+namespace {
+
+const std::regex AMOUNT(R"(-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
+const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
+// An amount with a symbol glued on where "₺" stood; digits glued on are left alone, since an
+// amount may have more than two decimals.
+const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
+const std::regex AMOUNT_GLUED_TL(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})TL)");
+const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
+const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
+const std::regex PERCENT_MISREAD_LONG(R"([^\s%]{1,2}[0-9lIoO]{1,2}(,[0-9]{1,2})?)");
+
+const std::regex AMOUNT_AND_ONE(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})\S)");
 
 // The word's box ends in a glyph set apart by a word space (wider than the gap between two
 // digits): a sign Tesseract read into the amount, or inside its box and then dropped.
@@ -100,61 +151,6 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
                           (digit(chars[g]) && letter(chars[g + 1]));
         if (pair && wide(gaps[g])) out += ' ';
     }
-    return out;
-}
-
-// Holes in the ink of a box, widened: pieces of paper that ink encloses (4-connected, not reaching
-// the box's edge), of at least a few pixels so that specks inside a stroke do not count.
-struct hole {
-    long n = 0;
-    double cx = 0, cy = 0;  // centre, in page pixels
-    int x1 = 0;             // one past its rightmost column
-};
-std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen) {
-    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-    std::vector<hole> out;
-    if (w <= 2 || h <= 2) return out;
-    // Ink widened sideways by `widen` pixels: thin arcs that the scan broke close up again.
-    std::vector<char> inked(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (ink.dark[static_cast<size_t>(b.y0 + y) * static_cast<size_t>(ink.width) +
-                         static_cast<size_t>(b.x0 + x)])
-                for (int k = std::max(0, x - widen); k <= std::min(w - 1, x + widen); ++k)
-                    inked[static_cast<size_t>(y) * w + k] = 1;
-    auto dark = [&](int x, int y) { return inked[static_cast<size_t>(y) * w + x] != 0; };
-    std::vector<char> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    std::vector<std::pair<int, int>> stack;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (dark(x, y) || seen[static_cast<size_t>(y) * w + x]) continue;
-            hole piece;
-            double sx = 0, sy = 0;
-            bool edge = false;
-            stack.push_back({x, y});
-            seen[static_cast<size_t>(y) * w + x] = 1;
-            while (!stack.empty()) {
-                const auto [cx, cy] = stack.back();
-                stack.pop_back();
-                ++piece.n, sx += cx, sy += cy;
-                piece.x1 = std::max(piece.x1, b.x0 + cx + 1);
-                edge = edge || cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
-                const std::pair<int, int> around[] = {
-                    {cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
-                for (const auto& [nx, ny] : around) {
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || dark(nx, ny)) continue;
-                    char& s = seen[static_cast<size_t>(ny) * w + nx];
-                    if (s) continue;
-                    s = 1;
-                    stack.push_back({nx, ny});
-                }
-            }
-            if (edge || piece.n < 3) continue;
-            piece.cx = b.x0 + sx / static_cast<double>(piece.n);
-            piece.cy = b.y0 + sy / static_cast<double>(piece.n);
-            out.push_back(piece);
-        }
-    std::sort(out.begin(), out.end(), [](const hole& p, const hole& q) { return p.cx < q.cx; });
     return out;
 }
 
@@ -280,7 +276,7 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
         std::string t = trim(w.text);
         if (t.empty()) continue;
         kept.push_back(&w);
-        texts.push_back(ink ? respace(*ink, w, t) : std::move(t));
+        texts.push_back(ink ? respace(*ink, w, zeros_put_back(*ink, w, t)) : std::move(t));
     }
     if (texts.empty()) return {};
     const size_t n = texts.size();

@@ -134,6 +134,25 @@ std::string cell_text(const std::vector<ocr_word>& words, const ink_map* ink = n
 // amount or right before a one- or two-digit rate as the sign that stood there.
 std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink = nullptr);
 
+// A hole in the ink: a piece of paper that ink encloses.
+struct hole {
+    long n = 0;
+    double cx = 0, cy = 0;  // centre, in page pixels
+    int x1 = 0;             // one past its rightmost column
+    int y0 = 0, y1 = 0;     // its top row and one past its bottom row
+};
+// Holes in the ink of a box, widened sideways by `widen` pixels (thin arcs a scan broke close up
+// again): 4-connected, not reaching the box's edge, of at least a few pixels so that specks
+// inside a stroke do not count. Left to right.
+std::vector<hole> holes_in(const ink_map& ink, const pixel_box& b, int widen);
+// The runs of inked columns inside a word's box, left to right, as [from, to) in x; runs of a
+// single column are left out.
+std::vector<std::pair<int, int>> column_runs(const ink_map& ink, const ocr_word& w);
+// A "9" or "6" whose hole spans most of its height put back as the "0" it is: a zero with
+// a dot or a slash inside, as thermal printers draw it, reads as one of them. Only where each
+// of the word's characters stands as a glyph of its own, and never in an amount.
+std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::string& text);
+
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
 value_shape shape_of(const std::string& text);

@@ -21,6 +21,7 @@ constexpr int PAGE_DPI = 300;
 constexpr double MAX_GROW = 3, MAX_SHRINK = 0.2;
 // Ink pieces of these heights can be letters; dots, rules and logos are not.
 constexpr int MIN_LETTER = 6, MAX_LETTER = 400;
+constexpr int MIN_PIECE = 3;
 constexpr int INK = 128;
 
 // A scan whose paper is at least this light reads well as it is; a greyer one (recycled paper,
@@ -42,22 +43,23 @@ int paper_level(const pixmap& p) {
 
 }  // namespace
 
-double letter_height(const gray_image& img) {
+std::vector<ink_piece> ink_pieces(const gray_image& img) {
     std::vector<bool> seen(img.px.size());
-    std::vector<int> heights;
+    std::vector<ink_piece> out;
     std::vector<size_t> stack;
     for (size_t start = 0; start < img.px.size(); ++start) {
         if (seen[start] || img.px[start] >= INK) continue;
-        int x0 = img.width, x1 = 0, y0 = img.height, y1 = 0;
-        long count = 0;
+        ink_piece piece{{img.width, img.height, 0, 0}, 0};
+        pixel_box& b = piece.box;
         stack.assign(1, start);
         seen[start] = true;
         while (!stack.empty()) {
             const size_t i = stack.back();
             stack.pop_back();
             const int x = static_cast<int>(i % img.width), y = static_cast<int>(i / img.width);
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            ++count;
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
+            ++piece.pixels;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx, ny = y + dy;
@@ -66,8 +68,18 @@ double letter_height(const gray_image& img) {
                     if (!seen[n] && img.px[n] < INK) seen[n] = true, stack.push_back(n);
                 }
         }
-        const int h = y1 - y0 + 1, w = x1 - x0 + 1;
-        if (h >= MIN_LETTER && h <= MAX_LETTER && w <= 2 * h && count * 10 >= h)
+        // Specks of a pixel or two are neither letters nor anything else worth keeping.
+        if (std::max(b.x1 - b.x0, b.y1 - b.y0) >= MIN_PIECE) out.push_back(piece);
+    }
+    return out;
+}
+
+double letter_height(const std::vector<ink_piece>& pieces, bool sideways) {
+    std::vector<int> heights;
+    for (const auto& p : pieces) {
+        const int across = p.box.x1 - p.box.x0, along = p.box.y1 - p.box.y0;
+        const int h = sideways ? across : along, w = sideways ? along : across;
+        if (h >= MIN_LETTER && h <= MAX_LETTER && w <= 2 * h && p.pixels * 10 >= h)
             heights.push_back(h);
     }
     if (heights.empty()) return 0;
@@ -75,6 +87,8 @@ double letter_height(const gray_image& img) {
                      heights.end());
     return heights[heights.size() / 2];
 }
+
+double letter_height(const gray_image& img) { return letter_height(ink_pieces(img), false); }
 
 gray_image resized(const gray_image& img, double scale) {
     gray_image out;
@@ -115,11 +129,20 @@ std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi) {
     const std::optional<quad> corners = find_paper(photo);
     if (!corners && paper_level(photo) >= WHITE_PAPER) return std::nullopt;
     gray_image page = even_light(corners ? straighten(photo, *corners) : photo);
-    const double letters = letter_height(page);
+    // Lines running down the page: a photo stored sideways without its tag, or paper lying turned
+    // a quarter. Turned clockwise; one that then stands upside down is turned round below.
+    double letters = 0;
+    {
+        const std::vector<ink_piece> pieces = ink_pieces(page);
+        const bool sideways = lines_run_down(pieces);
+        letters = letter_height(pieces, sideways);
+        if (sideways) page = turned(page, 1);
+    }
     double scale = letters > 0 ? std::clamp(LETTER_PX / letters, MAX_SHRINK, MAX_GROW) : 1;
     const double pixels = static_cast<double>(page.width) * page.height * scale * scale;
     if (pixels > limits::MAX_OCR_PIXELS) scale *= std::sqrt(limits::MAX_OCR_PIXELS / pixels);
     if (std::abs(scale - 1) > 0.05) page = resized(page, scale);
+    if (reads_upside_down(page)) page = turned(page, 2);
     dpi = PAGE_DPI;
     return page;
 }

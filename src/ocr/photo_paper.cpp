@@ -25,6 +25,10 @@ constexpr double MIN_PAPER_SHARE = 0.08;
 constexpr double MIN_CONTRAST = 40;
 // Corners are moved this many blocks towards the middle: border blocks mix paper and table.
 constexpr double CORNER_INSET_BLOCKS = 1.5;
+// The paper's sides are looked for in steps of a quarter turn over this many (half a degree):
+// the corners are then found along the diagonals, which forgive a step's error.
+constexpr int ANGLE_STEPS = 90;
+constexpr double PI = 3.14159265358979323846;
 
 struct paper_map {
     int w = 0, h = 0, block = 1;
@@ -99,6 +103,57 @@ std::vector<int> largest_region(const std::vector<bool>& on, int w, int h) {
     return best;
 }
 
+// The region's outline: its first and last block on every row. Every point of its convex hull
+// is one of them, so extremes along any direction are found among them.
+std::vector<point> outline(std::vector<int> region, int w) {
+    std::sort(region.begin(), region.end());
+    std::vector<point> out;
+    size_t i = 0;
+    while (i < region.size()) {
+        const int row = region[i] / w;
+        int lo = region[i] % w, hi = lo;
+        for (; i < region.size() && region[i] / w == row; ++i)
+            lo = std::min(lo, region[i] % w), hi = std::max(hi, region[i] % w);
+        out.push_back({lo + 0.5, row + 0.5});
+        out.push_back({hi + 0.5, row + 0.5});
+    }
+    return out;
+}
+
+// The angle, within a quarter turn either way, of the smallest rectangle around the points:
+// the paper's sides, however it lies turned.
+double paper_angle(const std::vector<point>& pts) {
+    double best_area = 1e300, best = 0;
+    for (int step = -ANGLE_STEPS; step < ANGLE_STEPS; ++step) {
+        const double a = step * PI / 4 / ANGLE_STEPS, c = std::cos(a), s = std::sin(a);
+        double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+        for (const auto& p : pts) {
+            const double u = p.x * c + p.y * s, v = p.y * c - p.x * s;
+            u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+        }
+        // Ties go to the angle nearest upright: a rectangle's area barely changes near its own.
+        const double area = (u1 - u0) * (v1 - v0) * (1 + 1e-3 * std::abs(a));
+        if (area < best_area) best_area = area, best = a;
+    }
+    return best;
+}
+
+// The corners, top-left first in the frame of the paper's sides: the outline's points furthest
+// along each diagonal of that frame.
+quad region_corners(const std::vector<int>& region, int w) {
+    const std::vector<point> pts = outline(region, w);
+    const double a = paper_angle(pts), c = std::cos(a), s = std::sin(a);
+    quad q;
+    double best[4] = {-1e300, -1e300, -1e300, -1e300};
+    for (const auto& p : pts) {
+        const double u = p.x * c + p.y * s, v = p.y * c - p.x * s;
+        const double along[4] = {-u - v, u - v, u + v, v - u};
+        for (int k = 0; k < 4; ++k)
+            if (along[k] > best[k]) best[k] = along[k], q[static_cast<size_t>(k)] = p;
+    }
+    return q;
+}
+
 }  // namespace
 
 std::optional<quad> find_paper(const pixmap& photo) {
@@ -116,23 +171,17 @@ std::optional<quad> find_paper(const pixmap& photo) {
                        static_cast<double>(std::count(on.begin(), on.end(), true));
     if (off == 0 || in / static_cast<double>(on.size() - off) - out / off < MIN_CONTRAST)
         return std::nullopt;
-    // Corners: the points furthest along each diagonal.
-    quad q;
-    double best[4] = {-1e18, -1e18, -1e18, -1e18};
     bool left = false, right = false, top = false, bottom = false;
-    double cx = 0, cy = 0;
     for (int i : region) {
-        const double x = i % m.w + 0.5, y = i / m.w + 0.5;
         left = left || i % m.w == 0;
         right = right || i % m.w == m.w - 1;
         top = top || i / m.w == 0;
         bottom = bottom || i / m.w == m.h - 1;
-        cx += x, cy += y;
-        const double along[4] = {-x - y, x - y, x + y, y - x};
-        for (int k = 0; k < 4; ++k)
-            if (along[k] > best[k]) best[k] = along[k], q[static_cast<size_t>(k)] = {x, y};
     }
     if (left && right && top && bottom) return std::nullopt;
+    quad q = region_corners(region, m.w);
+    double cx = 0, cy = 0;
+    for (int i : region) cx += i % m.w + 0.5, cy += i / m.w + 0.5;
     cx /= static_cast<double>(region.size());
     cy /= static_cast<double>(region.size());
     for (auto& p : q) {

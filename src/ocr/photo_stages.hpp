@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "ocr_stages.hpp"
 
@@ -28,10 +29,33 @@ pixmap straighten(const pixmap& photo, const quad& corners, double scale = 1);
 // Light and colour made even: each channel divided by an estimate of the bare paper around each
 // point (the brightest of a neighbourhood wider than letters, smoothed), then grey.
 gray_image even_light(const pixmap& paper);
+// A connected piece of ink (8-connected pixels darker than 128) and how many pixels it holds.
+struct ink_piece {
+    pixel_box box;
+    long pixels = 0;
+};
+// The page's pieces of ink of three pixels or more across.
+std::vector<ink_piece> ink_pieces(const gray_image& img);
 // The usual height in pixels of the page's letters (its ink's connected pieces); 0 for none.
+// `sideways`: the letters lie a quarter turned, their heights run across the picture.
+double letter_height(const std::vector<ink_piece>& pieces, bool sideways);
 double letter_height(const gray_image& img);
+
+// Whether the page's lines run down it rather than across (its text a quarter turned): most
+// letters have their nearest neighbour above or below them.
+bool lines_run_down(const std::vector<ink_piece>& pieces);
+// The image turned `quarters` quarter turns clockwise.
+gray_image turned(const gray_image& img, int quarters);
+// Whether a band of the page reads much more surely turned half round (Tesseract's confidence
+// in its words either way); false without Tesseract.
+bool reads_upside_down(const gray_image& page);
 // The image resized by `scale`: averaging when it shrinks, bilinear when it grows.
 gray_image resized(const gray_image& img, double scale);
+
+// Item lines standing just above a receipt's table, each word within one of its columns and an
+// amount at the end, taken in as its first rows: the table finders may start a receipt's table
+// a line or two below its heading, past its first items.
+void take_item_lines_above(table& t, const std::vector<reader::text_line>& lines);
 
 // A receipt's columns put right: in a column of VAT rates ("%8"), a cell that is such a rate
 // with its "%" misread as one other character or dropped gets it back; an amount read with

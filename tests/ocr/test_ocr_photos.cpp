@@ -172,18 +172,29 @@ receipt_score read_receipt(const testsupport::temp_dir& dir, const fixture::rece
 
 }  // namespace
 
-// A receipt photographed on wood, and held in a hand and stored sideways, comes back as rows of
-// name, rate and amount, its totals as label and amount, and nothing of what lies around it.
+// A receipt photographed on wood, held in a hand and stored sideways, stored sideways without
+// its EXIF tag, and lying turned far on a table comes back as rows of name, rate and amount, its
+// totals as label and amount, and nothing of what lies around it (its QR code included).
 TEST(PhotoReceipt, ItemLinesAndTotalsComeBackWithoutJunkRows) {
     if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
-    fixture::photo_setup wood, sideways;
+    fixture::photo_setup wood, sideways, untagged, turned;
     wood.seed = 6;
     sideways.back = fixture::backdrop::hand;
     sideways.seed = 11;
     sideways.sideways = true;
     sideways.cast = {0.85, 0.95, 1.0};
+    untagged.back = fixture::backdrop::grey_table;
+    untagged.seed = 10;
+    untagged.sideways = true;
+    untagged.exif = false;
+    untagged.clockwise = true;
+    turned.seed = 14;
+    turned.turn = -35;
     const std::pair<const char*, fixture::photo_setup> cases[] = {
-        {"wood", wood}, {"hand, stored sideways", sideways}};
+        {"wood", wood},
+        {"hand, stored sideways", sideways},
+        {"grey table, stored sideways without its tag", untagged},
+        {"paper turned 35 degrees", turned}};
     testsupport::temp_dir dir;
     for (const auto& [name, setup] : cases) {
         SCOPED_TRACE(name);

@@ -187,23 +187,31 @@ void light_and_lens(rgb_canvas& c, const photo_setup& s, double gx, double gy, d
     for (auto& v : c.px) v += noise(rng);
 }
 
-// The canvas as JPEG bytes, stored a quarter turned anticlockwise with EXIF orientation 6
-// (turn a quarter clockwise to show) when `sideways`.
-std::string encode(const rgb_canvas& c, int quality, bool sideways) {
+// The canvas as JPEG bytes, stored a quarter turned when `sideways`: anticlockwise with EXIF
+// orientation 6 (turn a quarter clockwise to show) unless the setup drops the tag, or clockwise
+// with no tag.
+std::string encode(const rgb_canvas& c, const photo_setup& s) {
+    const bool sideways = s.sideways, clockwise = s.sideways && s.clockwise;
     const int w = sideways ? c.h : c.w, h = sideways ? c.w : c.h;
     return fixture::jpeg_rows(
-        w, h, quality,
+        w, h, s.jpeg_quality,
         [&](int y, unsigned char* row) {
             for (int x = 0; x < w; ++x) {
-                // Stored pixel (x, y) of an anticlockwise quarter turn is canvas (w' - 1 - y, x).
-                const int cx = sideways ? c.w - 1 - y : x, cy = sideways ? x : y;
+                // Stored pixel (x, y) of an anticlockwise quarter turn is canvas (w' - 1 - y, x),
+                // of a clockwise one canvas (y, w' - 1 - x).
+                const int cx = clockwise  ? y
+                               : sideways ? c.w - 1 - y
+                                          : x,
+                          cy = clockwise  ? w - 1 - x
+                               : sideways ? x
+                                          : y;
                 const double* p = &c.px[(static_cast<size_t>(cy) * c.w + cx) * 3];
                 for (int k = 0; k < 3; ++k)
                     row[static_cast<size_t>(x) * 3 + k] =
                         static_cast<unsigned char>(std::lround(std::clamp(p[k], 0.0, 255.0)));
             }
         },
-        sideways);
+        sideways && s.exif && !clockwise);
 }
 
 }  // namespace
@@ -216,12 +224,17 @@ page photo_page(const std::string& source_pdf, const photo_setup& s, int index) 
     const double pw = paper.width, ph = paper.height;
     rgb_canvas c;
     const bool scan = s.back == backdrop::none;
-    c.w = scan ? paper.width : static_cast<int>(pw * 1.5 + 80);
-    c.h = scan ? paper.height : static_cast<int>(ph * 1.25 + 80);
+    const double t = s.turn * PI / 180;
+    // Room for the paper however far it is turned: the frame of a slightly turned one is as it
+    // always was, a paper turned further gets a larger table around it.
+    const double turned_w = pw * std::abs(std::cos(t)) + ph * std::abs(std::sin(t)),
+                 turned_h = ph * std::abs(std::cos(t)) + pw * std::abs(std::sin(t));
+    c.w = scan ? paper.width : static_cast<int>(std::max(pw * 1.5, turned_w * 1.2) + 80);
+    c.h = scan ? paper.height : static_cast<int>(std::max(ph * 1.25, turned_h * 1.1) + 80);
     c.px.resize(static_cast<size_t>(c.w) * c.h * 3);
     if (!scan) draw_backdrop(c, s, rng);
     // The paper's corners: turned about the middle, each then strayed by the tilt.
-    const double t = s.turn * PI / 180, cx = c.w / 2.0, cy = c.h / 2.0;
+    const double cx = c.w / 2.0, cy = c.h / 2.0;
     std::array<std::array<double, 2>, 4> q;
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int k = 0; k < 4; ++k) {
@@ -240,7 +253,7 @@ page photo_page(const std::string& source_pdf, const photo_setup& s, int index) 
     // Shown as stored, at the photo's own 150 dpi-like size.
     out.width = stored_w * 72.0 / 150;
     out.height = stored_h * 72.0 / 150;
-    out.images.push_back({0, 0, out.width, out.height, encode(c, s.jpeg_quality, s.sideways), ""});
+    out.images.push_back({0, 0, out.width, out.height, encode(c, s), ""});
     return out;
 }
 

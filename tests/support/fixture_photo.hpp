@@ -1,7 +1,7 @@
 // Phone photos of receipts and pages, drawn in the tests: a digital page rendered, laid on a
 // table (wood grain, a grey top, a hand at its edge), tilted in perspective, crumpled, lit
-// unevenly with a colour cast and a glare, and stored as a JPEG (turned, with an EXIF tag, when
-// asked) in a PDF of one image, as phones and scanning apps save them.
+// unevenly with a colour cast and a glare, and stored as a JPEG (turned, with or without an EXIF
+// tag, when asked) in a PDF of one image, as phones and scanning apps save them.
 #pragma once
 
 #include <array>
@@ -21,6 +21,7 @@ struct receipt {
     std::vector<receipt_item> items;
     std::vector<std::array<std::string, 2>> totals;
     std::vector<std::string> heading;  // shop, address, date and receipt number lines
+    unsigned qr_code = 0;  // when not 0, an e-receipt's QR code under its last line, drawn from it
 };
 
 // A receipt of an invented shop, its items and prices drawn from `seed`.
@@ -41,7 +42,13 @@ struct photo_setup {
     std::array<double, 3> cast{1.0, 0.93, 0.8};  // red, green, blue multipliers
     bool glare = true;
     int jpeg_quality = 80;
-    bool sideways = false;  // stored a quarter turned, with an EXIF orientation to undo it
+    // Stored a quarter turned anticlockwise, with an EXIF orientation to undo it, as phones
+    // save a photo taken with the phone turned.
+    bool sideways = false;
+    // Sideways without the tag, as some apps and messengers send a photo on: the page then shows
+    // it turned. `clockwise` stores it turned the other way.
+    bool exif = true;
+    bool clockwise = false;
 };
 
 // Page `index` of `source_pdf` photographed as described: a page holding only the JPEG (its

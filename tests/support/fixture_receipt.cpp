@@ -1,5 +1,6 @@
 // Receipts of an invented shop, as a thermal printer lays them out.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "fixture_photo.hpp"
@@ -28,6 +29,31 @@ std::string lira(long kurus) {
     out.push_back(static_cast<char>('0' + kurus % 100 / 10));
     out.push_back(static_cast<char>('0' + kurus % 10));
     return out;
+}
+
+// A QR code's look: 21 × 21 modules, the three finder squares in its corners, the rest drawn
+// at random from `seed`, its top-left corner at (x, y).
+void draw_qr_code(page& p, double x, double y, unsigned seed) {
+    constexpr int MODULES = 21;
+    constexpr double MODULE = 2.4;  // points: a code about 50 pt, 18 mm, across
+    std::mt19937 rng(seed * 7919u + 13u);
+    const auto finder = [](int i, int j) {
+        const int d = std::max(std::abs(i - 3), std::abs(j - 3));
+        return d <= 3 ? d != 2 : false;
+    };
+    for (int r = 0; r < MODULES; ++r)
+        for (int c = 0; c < MODULES; ++c) {
+            bool dark;
+            if (r < 8 && c < 8)
+                dark = finder(r, c);
+            else if (r < 8 && c >= MODULES - 8)
+                dark = finder(r, c - (MODULES - 7));
+            else if (r >= MODULES - 8 && c < 8)
+                dark = finder(r - (MODULES - 7), c);
+            else
+                dark = rng() % 2 == 0;
+            if (dark) p.boxes.push_back({x + c * MODULE, y + r * MODULE, MODULE, MODULE, true});
+        }
 }
 
 }  // namespace
@@ -61,6 +87,9 @@ receipt make_receipt(unsigned seed) {
                 {"TOPLAM", std::string("*").append(lira(total))},
                 {"NAKİT", std::string("*").append(lira(cash))},
                 {"PARA ÜSTÜ", std::string("*").append(lira(cash - total))}};
+    // Every other receipt an e-receipt with its QR code (decided after every draw above, so the
+    // receipts' lines stay as they were).
+    if (seed % 2 == 0) r.qr_code = seed;
     return r;
 }
 
@@ -96,6 +125,11 @@ page receipt_page(const receipt& r) {
     y += LINE;
     const std::string thanks = "TEŞEKKÜR EDERİZ";
     p.texts.push_back({(WIDTH - text_width(thanks, SIZE, "mono")) / 2, y, thanks, SIZE, "mono"});
+    if (r.qr_code) {
+        constexpr double QR_SIDE = 21 * 2.4;
+        draw_qr_code(p, (WIDTH - QR_SIDE) / 2, y + LINE, r.qr_code);
+        y += LINE + QR_SIDE;
+    }
     p.height = y + 30;
     return p;
 }
