@@ -45,8 +45,7 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
     if (runs.size() != text.size()) return text;
     std::string out = text;
     for (size_t i = 0; i < out.size(); ++i)
-        if ((out[i] == '9' || out[i] == '6') && zero_shaped(ink, w, runs[i]))
-            out[i] = '0';
+        if ((out[i] == '9' || out[i] == '6') && zero_shaped(ink, w, runs[i])) out[i] = '0';
     return out;
 }
 

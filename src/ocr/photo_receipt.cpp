@@ -138,10 +138,10 @@ void tidy_receipt_columns(table& t) {
             std::smatch m;
             if (rate_column && !std::regex_match(text, VAT_RATE) &&
                 std::regex_match(text, m, MISREAD_RATE))
-                row[c] = "%" + m[2].str();
+                row[c] = m[2].str().insert(0, 1, '%');  // not "%" + …: GCC 12 warns wrongly
             else if (starred >= STAR_COLUMN_SHARE * filled &&
                      std::regex_match(text, m, MISMARKED_AMOUNT))
-                row[c] = "*" + m[2].str();
+                row[c] = m[2].str().insert(0, 1, '*');
             else if (text.find(' ') != std::string::npos &&
                      std::regex_match(text, m, SPACED_AMOUNT) &&
                      ((m[3].matched && m[3].length() > 0) || m[1].length() > 0))
