@@ -10,10 +10,7 @@
 
 namespace reader {
 
-namespace {
-
-// The words of `lines` whose centres lie in `box`, line by line. `lines` are sorted by top.
-std::vector<text_line> lines_within(const std::vector<text_line>& lines, const rect& box) {
+std::vector<text_line> tables::lines_within(const std::vector<text_line>& lines, const rect& box) {
     std::vector<text_line> out;
     auto first = std::lower_bound(lines.begin(), lines.end(), box.y0,
                                   [](const text_line& l, double y) { return l.box.y1 < y; });
@@ -32,6 +29,10 @@ std::vector<text_line> lines_within(const std::vector<text_line>& lines, const r
     }
     return out;
 }
+
+namespace {
+
+using tables::lines_within;
 
 // The upright words of `lines` whose centres lie in `box`.
 std::vector<text_line> upright_within(const std::vector<text_line>& lines, const rect& box) {

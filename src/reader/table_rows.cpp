@@ -28,24 +28,6 @@ struct text_row {
     size_t filled = 0;
 };
 
-// The words of `lines` inside `box`, line by line, top to bottom.
-std::vector<text_line> lines_in(const std::vector<text_line>& lines, const rect& box) {
-    std::vector<text_line> out;
-    auto first = std::lower_bound(lines.begin(), lines.end(), box.y0,
-                                  [](const text_line& l, double y) { return l.box.y1 < y; });
-    for (auto it = first; it != lines.end() && it->box.y0 <= box.y1; ++it) {
-        text_line part;
-        for (const word& w : it->words) {
-            const double cy = (w.box.y0 + w.box.y1) / 2, cx = centre(w);
-            if (cx < box.x0 || cx > box.x1 || cy < box.y0 || cy > box.y1) continue;
-            part.box = part.words.empty() ? w.box : unite(part.box, w.box);
-            part.words.push_back(w);
-        }
-        if (!part.words.empty()) out.push_back(std::move(part));
-    }
-    return out;
-}
-
 // Row r of `t` as rows of text, or nothing when it is one row: a row whose every position is a
 // cell of its own and whose lines run across its cells.
 std::vector<text_row> rows_of_text(const table& t, size_t r, const std::vector<text_line>& lines) {
@@ -62,7 +44,7 @@ std::vector<text_row> rows_of_text(const table& t, size_t r, const std::vector<t
     std::vector<text_row> out;
     size_t across = 0;
     std::vector<size_t> numbers(boxes.size(), 0);  // lines with a number, per cell
-    for (const text_line& l : lines_in(lines, row)) {
+    for (const text_line& l : lines_within(lines, row)) {
         text_row tr{std::vector<std::string>(boxes.size()), l.box, 0};
         for (const word& w : l.words) {
             const double cx = centre(w);

@@ -103,6 +103,9 @@ std::vector<table> ruled_tables(const page_content& page,
 // at least: cut off, the box then the rest's. Only where two rows and two columns stay.
 void cut_side_box(table& t);
 
+// The words of `lines` (top to bottom) whose centres lie in `box`, line by line.
+std::vector<text_line> lines_within(const std::vector<text_line>& lines, const rect& box);
+
 // Rows of `t` (a ruled table) whose cells hold several rows of text, as a table ruled between
 // its columns and not between its rows draws them, cut into one row per line of text running
 // across two cells or more (at least two such lines, two cells holding numbers one under the
