@@ -40,16 +40,16 @@ void silence(fz_context* ctx) {
     fz_set_warning_callback(ctx, nullptr, nullptr);
 }
 
-// The process-wide context that every document's context is cloned from. Lives until exit.
-fz_context* base_context() {
-    static fz_context* base = [] {
-        fz_locks_context locks{nullptr, lock_mutex, unlock_mutex};
-        fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
-        if (ctx) silence(ctx);
-        return ctx;
-    }();
-    if (!base) throw pdf_error("PDF okuyucu başlatılamadı.");
-    return base;
+// A context of its own for each document: its store, fonts and colour conversions are shared
+// with no other. Cloned contexts share one store, and documents read side by side on threads
+// (batch mode) met a font another document's pages had left there freed: a crash under load.
+// The locks stay for what MuPDF still keeps process-wide.
+fz_context* new_document_context() {
+    fz_locks_context locks{nullptr, lock_mutex, unlock_mutex};
+    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    if (!ctx) throw pdf_error("PDF okuyucu başlatılamadı.");
+    silence(ctx);
+    return ctx;
 }
 
 // Runs `f`, which must make C calls only, inside fz_try; throws pdf_error(message) when MuPDF
@@ -89,7 +89,7 @@ std::string page_label(int index) { return "Sayfa " + std::to_string(index + 1);
 }  // namespace
 
 struct pdf_document_impl {
-    fz_context* ctx = nullptr;  // cloned from the base context; owned
+    fz_context* ctx = nullptr;  // the document's own; owned
     ::pdf_document* doc = nullptr;
     int pages = 0;
     int claimed = 0;           // the page count the document states
@@ -104,9 +104,7 @@ void pdf_document_deleter::operator()(pdf_document_impl* d) const noexcept {
     fz_drop_page(d->ctx, d->last_page ? &d->last_page->super : nullptr);
     if (d->tree_loaded) pdf_drop_page_tree(d->ctx, d->doc);
     pdf_drop_document(d->ctx, d->doc);
-    // What MuPDF cached for this document (decoded scans, fonts) is of no use once it is
-    // closed; left in the shared store it would keep a long-running service large.
-    fz_empty_store(d->ctx);
+    // The document's store (decoded scans, fonts) goes with its context.
     fz_drop_context(d->ctx);
     delete d;
 }
@@ -178,10 +176,7 @@ fz_rect page_bounds(fz_context* ctx, pdf_page* page, int index) {
 
 pdf_document pdf_open(const std::string& path) {
     check_is_pdf(path);
-    fz_context* base = base_context();
-    fz_context* ctx = fz_clone_context(base);
-    if (!ctx) throw pdf_error("PDF okuyucu başlatılamadı.");
-    silence(ctx);
+    fz_context* ctx = new_document_context();
     pdf_document d(new pdf_document_impl{ctx, nullptr, 0});
     guarded(ctx, "PDF dosyası bozuk; açılamadı.",
             [&] { d->doc = pdf_open_document(ctx, path.c_str()); });
