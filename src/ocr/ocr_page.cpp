@@ -328,49 +328,6 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
-// A word of no letter or digit read below this confidence, or smaller than this part of the
-// page's usual word height, is a speck, a fold or a rule's remnant that Tesseract read as a dash
-// or a mark: no text of the page.
-constexpr double SPECK_CONF = 30;
-constexpr double SPECK_HEIGHT = 0.25;
-
-bool has_letters(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const utf8::decoded d = utf8::decode(text, i);
-        i += d.len;
-        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
-        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
-            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
-            return true;
-    }
-    return false;
-}
-
-// Each word's box cut down to the rows of its own ink: Tesseract's boxes reach into shaded
-// bands and rules' remnants, and a row's size is read from its words' heights. Specks go.
-void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
-    std::vector<int> heights;
-    for (const auto& w : words) heights.push_back(w.height);
-    if (heights.empty()) return;
-    std::nth_element(heights.begin(),
-                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                     heights.end());
-    const double usual = heights[heights.size() / 2];
-    std::erase_if(words, [&](const ocr_word& w) {
-        return !has_letters(w.text) &&
-               (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual);
-    });
-    for (auto& w : words) {
-        int top = -1, bottom = -1;
-        for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
-            if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
-                if (top < 0) top = y;
-                bottom = y + 1;
-            }
-        if (top >= 0) w.top = top, w.height = bottom - top;
-    }
-}
-
 }  // namespace
 
 ocr_reading ocr_image_page(gray_image img, int dpi) {
@@ -380,7 +337,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
-    tighten(words, prep.ink);
+    fit_words_to_ink(words, prep.ink);
     drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.

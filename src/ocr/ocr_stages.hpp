@@ -30,6 +30,7 @@ struct ocr_word {
     double conf = -1;
     int image = 1;
     bool alone = false;  // read from an image of its own ruled cell
+    int base = 0;        // the pixel row under its baseline, once measured on the ink (0 before)
 };
 struct ocr_cell {
     int x = 0;
@@ -114,6 +115,11 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height);
 void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
 
 // ---- Words to rows ----
+
+// Each word's box cut down to its own ink (Tesseract's boxes reach into shaded bands, rules'
+// remnants and the white beside them) and its baseline measured; specks, and words read where
+// the page holds no ink, go.
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink);
 
 // Rows of cells, each cell the words that make it, left to right.
 using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;

@@ -17,7 +17,7 @@ namespace utf8 = cells::utf8;
 
 namespace {
 
-// Words whose centres lie closer than this share a row, in heights of a typical word: lines of
+// Words whose baselines lie closer than this share a row, in heights of a typical word: lines of
 // text stand a whole line height apart, words of one line a few pixels at most.
 constexpr double SAME_ROW = 0.45;
 // A word's ink runs from the top of its capitals (or digits) to its baseline or the foot of its
@@ -25,6 +25,9 @@ constexpr double SAME_ROW = 0.45;
 // here span the size the way a font's do, ascender to descender.
 constexpr double INK_PER_SIZE = 0.8;
 constexpr double BOX_PER_SIZE = 1.15;
+// A font's box, ascender to descender, has its middle this many sizes over the baseline (about
+// 0.35 in DejaVu and Liberation faces).
+constexpr double MIDDLE_OVER_BASE = 0.35;
 // Rows whose sizes differ from the page's usual one by less than this share it: a bold header
 // with accents and brackets reads taller than the rows under it; titles are half as large again.
 constexpr double SAME_SIZE = 0.3;
@@ -43,19 +46,21 @@ double median_height(const std::vector<ocr_word>& words) {
     return std::max(1, h[h.size() / 2]);
 }
 
-// The words in rows: sorted by their centres, a word joins the row above while its centre
-// lies within SAME_ROW heights of that row's first word.
+// Where a word stands up and down: its baseline once measured, else its box's centre.
+double level(const ocr_word* w) { return w->base > 0 ? w->base : w->top + w->height / 2.0; }
+
+// The words in rows: sorted by their levels, a word joins the row above while its level lies
+// within SAME_ROW heights of that row's first word.
 std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& words) {
     std::vector<const ocr_word*> order;
     for (const auto& w : words)
         if (!trim(w.text).empty() && w.width > 0 && w.height > 0) order.push_back(&w);
-    auto centre = [](const ocr_word* w) { return w->top + w->height / 2.0; };
     std::stable_sort(order.begin(), order.end(),
-                     [&](const ocr_word* a, const ocr_word* b) { return centre(a) < centre(b); });
+                     [&](const ocr_word* a, const ocr_word* b) { return level(a) < level(b); });
     const double reach = SAME_ROW * median_height(words);
     std::vector<std::vector<const ocr_word*>> rows;
     for (const ocr_word* w : order) {
-        if (rows.empty() || centre(w) - centre(rows.back().front()) > reach) rows.emplace_back();
+        if (rows.empty() || level(w) - level(rows.back().front()) > reach) rows.emplace_back();
         rows.back().push_back(w);
     }
     for (auto& r : rows)
@@ -68,31 +73,38 @@ std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& w
 struct row_measure {
     double middle = 0, size = 0;
 };
+double median_of(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>& rows, double pt) {
     std::vector<row_measure> out;
+    std::vector<double> bases;  // per row, its words' usual baseline in points (0: not measured)
     for (const auto& row : rows) {
         int top = row.front()->top, bottom = top;
-        std::vector<int> heights;
+        std::vector<double> heights, base;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
+            if (w->base > 0) base.push_back(w->base * pt);
         }
-        std::nth_element(heights.begin(),
-                         heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                         heights.end());
-        out.push_back({(top + bottom) / 2.0 * pt, heights[heights.size() / 2] * pt / INK_PER_SIZE});
+        out.push_back({(top + bottom) / 2.0 * pt, median_of(heights) * pt / INK_PER_SIZE});
+        bases.push_back(base.size() == row.size() ? median_of(base) : 0);
     }
     // Ink heights vary with the letters a row holds (accents, descenders); rows near the
     // page's usual size are set in it, as body text is set in one size on a digital page.
     if (out.empty()) return out;
-    std::vector<double> sorted;
-    for (const auto& m : out) sorted.push_back(m.size);
-    std::nth_element(sorted.begin(),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double usual = sorted[sorted.size() / 2];
+    std::vector<double> sizes;
+    for (const auto& m : out) sizes.push_back(m.size);
+    const double usual = median_of(sizes);
     for (auto& m : out)
         if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
+    // A row's box stands on its baseline as a font's does: accents above and descenders below
+    // would move a middle taken from the ink by up to a fifth of a line, and rows set evenly on
+    // the page would come out uneven (a header's second line nearer the row under it).
+    for (size_t i = 0; i < out.size(); ++i)
+        if (bases[i] > 0) out[i].middle = bases[i] - MIDDLE_OVER_BASE * out[i].size;
     return out;
 }
 

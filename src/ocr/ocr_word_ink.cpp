@@ -1,0 +1,102 @@
+// Recognised words held against the page's ink: boxes cut to the ink they cover, specks and
+// words read where the page is blank dropped, and each word's baseline found, so that rows are
+// placed where their letters stand rather than where accents and descenders reach.
+#include <algorithm>
+#include <cctype>
+
+#include "cells/utf8.hpp"
+#include "ocr_stages.hpp"
+
+namespace ocr {
+
+namespace utf8 = cells::utf8;
+
+namespace {
+
+// A word of no letter or digit read below this confidence, or smaller than this part of the
+// page's usual word height, is a speck, a fold or a rule's remnant that Tesseract read as a dash
+// or a mark: no text of the page.
+constexpr double SPECK_CONF = 30;
+constexpr double SPECK_HEIGHT = 0.25;
+// Below this share of its box in ink a word was read where the page is blank: Tesseract puts
+// an "o", "(" or "=" in the white between columns of a grey scan, and a box a pixel wide beside
+// a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of their box
+// or more.
+constexpr double BLANK_SHARE = 0.02;
+
+bool has_letters(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const utf8::decoded d = utf8::decode(text, i);
+        i += d.len;
+        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
+        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
+            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
+            return true;
+    }
+    return false;
+}
+
+bool blank(const ocr_word& w, const ink_map& ink) {
+    const double area = static_cast<double>(w.width) * static_cast<double>(w.height);
+    return static_cast<double>(ink.count({w.left, w.top, w.left + w.width, w.top + w.height})) <
+           BLANK_SHARE * area;
+}
+
+// The box cut to the rows and columns that hold ink.
+void cut_to_ink(ocr_word& w, const ink_map& ink) {
+    int top = -1, bottom = -1;
+    for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
+        if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
+            if (top < 0) top = y;
+            bottom = y + 1;
+        }
+    if (top < 0) return;
+    w.top = top, w.height = bottom - top;
+    int left = -1, right = -1;
+    for (int x = std::max(0, w.left); x < std::min(ink.width, w.left + w.width); ++x)
+        if (ink.count({x, w.top, x + 1, w.top + w.height}) > 0) {
+            if (left < 0) left = x;
+            right = x + 1;
+        }
+    w.left = left, w.width = right - left;
+}
+
+// Every letter stands on the baseline and only descenders, commas and cedillas reach below
+// it, so the word's ink ends most sharply there: the row under the steepest fall of ink from
+// one pixel row to the next, looked for in the lower half of the box (the foot of a "T"'s bar
+// or an "E"'s middle one falls steeply too, higher up).
+int baseline_of(const ocr_word& w, const ink_map& ink) {
+    const int bottom = w.top + w.height;
+    int base = bottom;
+    long steepest = 0;
+    long here = ink.count({w.left, w.top + w.height / 2, w.left + w.width, w.top + w.height / 2 + 1});
+    for (int y = w.top + w.height / 2; y < bottom; ++y) {
+        const long below = y + 1 < bottom ? ink.count({w.left, y + 1, w.left + w.width, y + 2}) : 0;
+        if (here - below > steepest) steepest = here - below, base = y + 1;
+        here = below;
+    }
+    return base;
+}
+
+}  // namespace
+
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink) {
+    std::vector<int> heights;
+    for (const auto& w : words) heights.push_back(w.height);
+    if (heights.empty()) return;
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    const double usual = heights[heights.size() / 2];
+    std::erase_if(words, [&](const ocr_word& w) {
+        return blank(w, ink) ||
+               (!has_letters(w.text) &&
+                (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual));
+    });
+    for (auto& w : words) {
+        cut_to_ink(w, ink);
+        w.base = baseline_of(w, ink);
+    }
+}
+
+}  // namespace ocr
