@@ -341,7 +341,9 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
-    const page_content page = words_to_page(words, prep.rules, img.width, img.height, dpi);
+    std::vector<ocr_word> shown = words;
+    for (auto& d : dashed_rules(prep.ink, words)) shown.push_back(std::move(d));
+    const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
     out.tables = page_tables(page, out.lines);

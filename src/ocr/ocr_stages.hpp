@@ -120,6 +120,10 @@ void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
 // remnants and the white beside them) and its baseline measured; specks, and words read where
 // the page holds no ink, go.
 void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink);
+// Lines of typed dashes that no word was read on (Tesseract takes them for separators), each as
+// a word of as many "-" of the usual word height, so the reader lets it space the lines around
+// it as it does on a digital page.
+std::vector<ocr_word> dashed_rules(const ink_map& ink, const std::vector<ocr_word>& words);
 
 // Rows of cells, each cell the words that make it, left to right.
 using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;

@@ -17,7 +17,7 @@ namespace utf8 = cells::utf8;
 
 namespace {
 
-// Words whose baselines lie closer than this share a row, in heights of a typical word: lines of
+// Words whose centres lie closer than this share a row, in heights of a typical word: lines of
 // text stand a whole line height apart, words of one line a few pixels at most.
 constexpr double SAME_ROW = 0.45;
 // A word's ink runs from the top of its capitals (or digits) to its baseline or the foot of its
@@ -46,21 +46,20 @@ double median_height(const std::vector<ocr_word>& words) {
     return std::max(1, h[h.size() / 2]);
 }
 
-// Where a word stands up and down: its baseline once measured, else its box's centre.
-double level(const ocr_word* w) { return w->base > 0 ? w->base : w->top + w->height / 2.0; }
-
-// The words in rows: sorted by their levels, a word joins the row above while its level lies
-// within SAME_ROW heights of that row's first word.
+// The words in rows: sorted by their centres, a word joins the row above while its centre
+// lies within SAME_ROW heights of that row's first word. (Baselines would not do: a box that
+// reaches into the next line moves its word's baseline there, not its centre.)
 std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& words) {
     std::vector<const ocr_word*> order;
     for (const auto& w : words)
         if (!trim(w.text).empty() && w.width > 0 && w.height > 0) order.push_back(&w);
+    auto centre = [](const ocr_word* w) { return w->top + w->height / 2.0; };
     std::stable_sort(order.begin(), order.end(),
-                     [&](const ocr_word* a, const ocr_word* b) { return level(a) < level(b); });
+                     [&](const ocr_word* a, const ocr_word* b) { return centre(a) < centre(b); });
     const double reach = SAME_ROW * median_height(words);
     std::vector<std::vector<const ocr_word*>> rows;
     for (const ocr_word* w : order) {
-        if (rows.empty() || level(w) - level(rows.back().front()) > reach) rows.emplace_back();
+        if (rows.empty() || centre(w) - centre(rows.back().front()) > reach) rows.emplace_back();
         rows.back().push_back(w);
     }
     for (auto& r : rows)
@@ -102,7 +101,9 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
         if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
     // A row's box stands on its baseline as a font's does: accents above and descenders below
     // would move a middle taken from the ink by up to a fifth of a line, and rows set evenly on
-    // the page would come out uneven (a header's second line nearer the row under it).
+    // the page would come out uneven (a header's second line nearer the row under it). The
+    // median of its words' baselines: one word's may be off (a "4"'s bar, a box that reaches
+    // into the next line).
     for (size_t i = 0; i < out.size(); ++i)
         if (bases[i] > 0) out[i].middle = bases[i] - MIDDLE_OVER_BASE * out[i].size;
     return out;

@@ -3,6 +3,7 @@
 // placed where their letters stand rather than where accents and descenders reach.
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
@@ -23,6 +24,8 @@ constexpr double SPECK_HEIGHT = 0.25;
 // a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of their box
 // or more.
 constexpr double BLANK_SHARE = 0.02;
+// White this much of a usual word's height tall parts a word's own ink from another line's.
+constexpr double FOREIGN_GAP = 0.25;
 
 bool has_letters(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
@@ -42,16 +45,31 @@ bool blank(const ocr_word& w, const ink_map& ink) {
            BLANK_SHARE * area;
 }
 
-// The box cut to the rows and columns that hold ink.
-void cut_to_ink(ocr_word& w, const ink_map& ink) {
-    int top = -1, bottom = -1;
-    for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
-        if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
-            if (top < 0) top = y;
-            bottom = y + 1;
+// The box cut to the rows and columns of the word's own ink: the rows of ink it covers, less
+// a run at its top or bottom that white wider than a quarter of a usual word's height parts
+// from the rest (a box that reaches into the next line takes the tops of its capitals; an
+// accent or a dot stands a tenth of a height over its letter).
+void cut_to_ink(ocr_word& w, const ink_map& ink, double usual) {
+    const int from = std::max(0, w.top), to = std::min(ink.height, w.top + w.height);
+    std::vector<long> rows;
+    for (int y = from; y < to; ++y) rows.push_back(ink.count({w.left, y, w.left + w.width, y + 1}));
+    // Runs of inked rows, those parted by less than the gap joined; the one of most ink kept.
+    const int gap = std::max(1, static_cast<int>(FOREIGN_GAP * usual));
+    int best_top = -1, best_bottom = -1, top = -1, bottom = -1;
+    long best_ink = 0, run_ink = 0;
+    for (int y = 0; y <= static_cast<int>(rows.size()); ++y) {
+        const bool inked = y < static_cast<int>(rows.size()) && rows[static_cast<size_t>(y)] > 0;
+        if (top >= 0 && (y == static_cast<int>(rows.size()) || (inked && y - bottom >= gap))) {
+            if (run_ink > best_ink) best_ink = run_ink, best_top = top, best_bottom = bottom;
+            top = -1, run_ink = 0;
         }
-    if (top < 0) return;
-    w.top = top, w.height = bottom - top;
+        if (!inked) continue;
+        if (top < 0) top = y;
+        bottom = y + 1;
+        run_ink += rows[static_cast<size_t>(y)];
+    }
+    if (best_top < 0) return;
+    w.top = from + best_top, w.height = best_bottom - best_top;
     int left = -1, right = -1;
     for (int x = std::max(0, w.left); x < std::min(ink.width, w.left + w.width); ++x)
         if (ink.count({x, w.top, x + 1, w.top + w.height}) > 0) {
@@ -69,7 +87,8 @@ int baseline_of(const ocr_word& w, const ink_map& ink) {
     const int bottom = w.top + w.height;
     int base = bottom;
     long steepest = 0;
-    long here = ink.count({w.left, w.top + w.height / 2, w.left + w.width, w.top + w.height / 2 + 1});
+    long here =
+        ink.count({w.left, w.top + w.height / 2, w.left + w.width, w.top + w.height / 2 + 1});
     for (int y = w.top + w.height / 2; y < bottom; ++y) {
         const long below = y + 1 < bottom ? ink.count({w.left, y + 1, w.left + w.width, y + 2}) : 0;
         if (here - below > steepest) steepest = here - below, base = y + 1;
@@ -94,7 +113,7 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink) {
                 (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual));
     });
     for (auto& w : words) {
-        cut_to_ink(w, ink);
+        cut_to_ink(w, ink, usual);
         w.base = baseline_of(w, ink);
     }
 }
