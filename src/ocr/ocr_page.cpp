@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -337,7 +339,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
-    fit_words_to_ink(words, prep.ink);
+    fit_words_to_ink(words, prep.ink, prep.rules);
     drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.

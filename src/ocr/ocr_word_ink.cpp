@@ -3,6 +3,7 @@
 // placed where their letters stand rather than where accents and descenders reach.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "cells/utf8.hpp"
@@ -24,6 +25,8 @@ constexpr double SPECK_HEIGHT = 0.25;
 // a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of their box
 // or more.
 constexpr double BLANK_SHARE = 0.02;
+// Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
+constexpr int RULE_REACH = 2;
 // White this much of a usual word's height tall parts a word's own ink from another line's.
 constexpr double FOREIGN_GAP = 0.25;
 
@@ -43,6 +46,25 @@ bool blank(const ocr_word& w, const ink_map& ink) {
     const double area = static_cast<double>(w.width) * static_cast<double>(w.height);
     return static_cast<double>(ink.count({w.left, w.top, w.left + w.width, w.top + w.height})) <
            BLANK_SHARE * area;
+}
+
+// Whether the word's ink is a thin stroke along the line of a rule that was erased, within the
+// stretch that the page's rules of its direction cover: what is left of a rule that wavers or
+// fades between or beyond the runs found of it (Tesseract reads it as "_", "7" or "©"). Text
+// never stands on a rule's line; a dash stands on its text line's middle.
+bool on_a_rule(const ocr_word& w, const rule_lines& rules, double thin) {
+    auto on = [&](const std::vector<rule_line>& lines, double across, double along0, double along1,
+                  double thickness) {
+        if (thickness >= thin || lines.empty()) return false;
+        int from = lines.front().from, to = lines.front().to;
+        for (const auto& r : lines) from = std::min(from, r.from), to = std::max(to, r.to);
+        if (along1 <= from || along0 >= to) return false;
+        return std::any_of(lines.begin(), lines.end(), [&](const rule_line& r) {
+            return std::abs(across - r.at) <= r.thick + RULE_REACH;
+        });
+    };
+    return on(rules.horizontal, w.top + w.height / 2.0, w.left, w.left + w.width, w.height) ||
+           on(rules.vertical, w.left + w.width / 2.0, w.top, w.top + w.height, w.width);
 }
 
 // The box cut to the rows and columns of the word's own ink: the rows of ink it covers, less
@@ -99,7 +121,7 @@ int baseline_of(const ocr_word& w, const ink_map& ink) {
 
 }  // namespace
 
-void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink) {
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules) {
     std::vector<int> heights;
     for (const auto& w : words) heights.push_back(w.height);
     if (heights.empty()) return;
@@ -107,15 +129,16 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink) {
                      heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                      heights.end());
     const double usual = heights[heights.size() / 2];
+    std::erase_if(words, [&](const ocr_word& w) { return blank(w, ink); });
+    for (auto& w : words) cut_to_ink(w, ink, usual);
+    // Specks measured on their own ink: Tesseract's box for a grain of noise may be a letter's.
+    // A mark that flat on a rule's line is its remnant, whatever Tesseract read it as.
     std::erase_if(words, [&](const ocr_word& w) {
-        return blank(w, ink) ||
-               (!has_letters(w.text) &&
-                (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual));
+        return (!has_letters(w.text) &&
+                (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual)) ||
+               on_a_rule(w, rules, SPECK_HEIGHT * usual);
     });
-    for (auto& w : words) {
-        cut_to_ink(w, ink, usual);
-        w.base = baseline_of(w, ink);
-    }
+    for (auto& w : words) w.base = baseline_of(w, ink);
 }
 
 }  // namespace ocr

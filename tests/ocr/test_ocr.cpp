@@ -651,9 +651,11 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
     if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     // A statement under its bank's letterhead, address block and footnote (titles and furniture
-    // stay out of the table), and an invoice (its data box, items and totals).
+    // stay out of the table), an invoice (its data box, items and totals), a price list whose
+    // header is set on two lines over a shaded band (accents over its first line, descenders
+    // under its second), and a printout with a line of typed dashes under its header.
     const auto docs = fixture::table_documents(1);
-    for (const std::string name : {"ekstre-2", "fatura-0"}) {
+    for (const std::string name : {"ekstre-2", "fatura-0", "fiyat-0", "dokum-0"}) {
         const auto doc =
             std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
         ASSERT_NE(doc, docs.end()) << name;
