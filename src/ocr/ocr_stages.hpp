@@ -31,6 +31,7 @@ struct ocr_word {
     int image = 1;
     bool alone = false;  // read from an image of its own ruled cell
     int base = 0;        // the pixel row under its baseline, once measured on the ink (0 before)
+    int cap = 0;         // its letters' height over the baseline, accents left out (0 before)
 };
 struct ocr_cell {
     int x = 0;

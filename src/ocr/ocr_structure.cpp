@@ -31,6 +31,12 @@ constexpr double MIDDLE_OVER_BASE = 0.35;
 // Rows whose sizes differ from the page's usual one by less than this share it: a bold header
 // with accents and brackets reads taller than the rows under it; titles are half as large again.
 constexpr double SAME_SIZE = 0.3;
+// A row's letters over the baseline are this much of its size (capitals and digits 0.73 in
+// DejaVu and Liberation Sans faces, ascenders a little more); rows measured so share the usual
+// size within this, which keeps a section's heading set a fifth larger (the reader's line
+// between a heading that joins a table and one that stands over it) apart from its table.
+constexpr double CAP_PER_SIZE = 0.73;
+constexpr double SAME_CAP_SIZE = 0.15;
 // The width of a space in the faces offices print with, in sizes: the least a page's own is
 // taken to be, and what it is taken to be on a page of too few word gaps to tell.
 constexpr double SPACE_PER_SIZE = 0.3;
@@ -81,24 +87,30 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
     std::vector<double> bases;  // per row, its words' usual baseline in points (0: not measured)
     for (const auto& row : rows) {
         int top = row.front()->top, bottom = top;
-        std::vector<double> heights, base;
+        std::vector<double> heights, base, caps;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
             if (w->base > 0) base.push_back(w->base * pt);
+            if (w->cap > 0) caps.push_back(w->cap * pt);
         }
-        out.push_back({(top + bottom) / 2.0 * pt, median_of(heights) * pt / INK_PER_SIZE});
-        bases.push_back(base.size() == row.size() ? median_of(base) : 0);
+        const bool measured = base.size() == row.size() && caps.size() == row.size();
+        out.push_back({(top + bottom) / 2.0 * pt, measured
+                                                      ? median_of(caps) / CAP_PER_SIZE
+                                                      : median_of(heights) * pt / INK_PER_SIZE});
+        bases.push_back(measured ? median_of(base) : 0);
     }
-    // Ink heights vary with the letters a row holds (accents, descenders); rows near the
-    // page's usual size are set in it, as body text is set in one size on a digital page.
+    // Rows near the page's usual size are set in it, as body text is set in one size on a
+    // digital page: ink heights vary with the letters a row holds (accents, descenders), the
+    // height of its letters over the baseline far less.
     if (out.empty()) return out;
     std::vector<double> sizes;
     for (const auto& m : out) sizes.push_back(m.size);
     const double usual = median_of(sizes);
-    for (auto& m : out)
-        if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i].size / usual - 1) < (bases[i] > 0 ? SAME_CAP_SIZE : SAME_SIZE))
+            out[i].size = usual;
     // A row's box stands on its baseline as a font's does: accents above and descenders below
     // would move a middle taken from the ink by up to a fifth of a line, and rows set evenly on
     // the page would come out uneven (a header's second line nearer the row under it). The

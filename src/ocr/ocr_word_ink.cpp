@@ -25,6 +25,8 @@ constexpr double SPECK_HEIGHT = 0.25;
 // a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of their box
 // or more.
 constexpr double BLANK_SHARE = 0.02;
+// Accents stand over the top this much of a word's ink height at most.
+constexpr double ACCENT_ZONE = 0.4;
 // Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
 constexpr int RULE_REACH = 2;
 // White this much of a usual word's height tall parts a word's own ink from another line's.
@@ -119,6 +121,15 @@ int baseline_of(const ocr_word& w, const ink_map& ink) {
     return base;
 }
 
+// The top of the word's letters: the first row of ink under the last white row in the top of
+// its box, where accents and dots stand apart over capitals and ascenders ("Ü", "İ", "Ğ").
+int letters_top(const ocr_word& w, const ink_map& ink) {
+    int top = w.top;
+    for (int y = w.top; y < w.top + static_cast<int>(ACCENT_ZONE * w.height); ++y)
+        if (ink.count({w.left, y, w.left + w.width, y + 1}) == 0) top = y + 1;
+    return top;
+}
+
 }  // namespace
 
 void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules) {
@@ -132,13 +143,19 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ru
     std::erase_if(words, [&](const ocr_word& w) { return blank(w, ink); });
     for (auto& w : words) cut_to_ink(w, ink, usual);
     // Specks measured on their own ink: Tesseract's box for a grain of noise may be a letter's.
-    // A mark that flat on a rule's line is its remnant, whatever Tesseract read it as.
+    // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
+    // found, and a mark that flat on a found rule's line is what is left of it.
     std::erase_if(words, [&](const ocr_word& w) {
-        return (!has_letters(w.text) &&
-                (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual)) ||
-               on_a_rule(w, rules, SPECK_HEIGHT * usual);
+        const double flat = SPECK_HEIGHT * usual;
+        if (!has_letters(w.text))
+            return w.conf < SPECK_CONF || std::max(w.width, w.height) < flat ||
+                   on_a_rule(w, rules, flat);
+        return w.height < flat;
     });
-    for (auto& w : words) w.base = baseline_of(w, ink);
+    for (auto& w : words) {
+        w.base = baseline_of(w, ink);
+        w.cap = std::max(0, w.base - letters_top(w, ink));
+    }
 }
 
 }  // namespace ocr

@@ -38,6 +38,10 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
     // The line under it, its capitals' tops from y 100.
     for (int x : {20, 40, 60, 80}) paint(ink, x, 100, x + 12, 130);
     paint(ink, 303, 60, 306, 62);  // a grain of noise
+    // A capital with its accent over it, on that line.
+    paint(ink, 152, 92, 156, 96);
+    paint(ink, 162, 92, 166, 96);
+    paint(ink, 150, 100, 170, 130);
     // What is left of an erased rule under the lines.
     ocr::rule_lines rules;
     rules.horizontal.push_back({150, 0, 190, 1});
@@ -45,35 +49,44 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
     paint(ink, 200, 150, 232, 151);  // where it faded, between the runs found of it
     paint(ink, 300, 150, 318, 152);
     paint(ink, 360, 149, 390, 152);  // a thin stroke beyond its found end
+    paint(ink, 250, 180, 290, 182);  // a rule too faint to be found but for a stroke
     std::vector<ocr_word> words = {
-        word("Kodu", 12, 45, 90, 62),     // its box reaches into the next line's tops
-        word("SATIŞ", 15, 100, 85, 30),   // that line
-        word("o", 200, 50, 20, 30),       // read where the paper is blank
-        word("(", 120, 40, 1, 30),        // a box a pixel wide beside nothing
-        word("_", 300, 55, 10, 10),       // a mark's box round the grain
-        word("©", 198, 147, 36, 6),       // the rule's remnants
-        word("7", 300, 149, 18, 4),
-        word("_", 358, 148, 34, 6),
+        word("Kodu", 12, 45, 90, 62),    // its box reaches into the next line's tops
+        word("SATIŞ", 15, 100, 85, 30),  // that line
+        word("Ü", 148, 88, 25, 45),     word("o", 200, 50, 20, 30),  // read where the paper is
+                                                                     // blank
+        word("(", 120, 40, 1, 30),   // a box a pixel wide beside nothing
+        word("_", 300, 55, 10, 10),  // a mark's box round the grain
+        word("©", 198, 147, 36, 6),  // the rule's remnants
+        word("7", 300, 149, 18, 4),     word("(o", 248, 176, 44, 8), word("_", 358, 148, 34, 6),
     };
     ocr::fit_words_to_ink(words, ink, rules);
-    ASSERT_EQ(words.size(), 2u);
+    ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[0].text, "Kodu");
     EXPECT_EQ(words[0].top, 50);
     EXPECT_EQ(words[0].top + words[0].height, 88);  // its descender stays
     EXPECT_EQ(words[0].left, 20);
     EXPECT_EQ(words[0].left + words[0].width, 83);
     EXPECT_EQ(words[0].base, 80);  // where its letters stand, not its descender's foot
+    EXPECT_EQ(words[0].cap, 30);
     EXPECT_EQ(words[1].base, 130);
+    EXPECT_EQ(words[2].top, 92);  // the accent is its own ink
+    EXPECT_EQ(words[2].base, 130);
+    EXPECT_EQ(words[2].cap, 30);  // but no part of its letters' height
 }
 
 TEST(OcrWordInk, RowsEvenlySetStayEvenWhateverTheirAccentsAndDescenders) {
     // Three lines 50 px apart by their baselines: capitals with accents over the first (ink from
     // 60), descenders under the second (to 158), plain digits on the third.
-    std::vector<ocr_word> words = {word("Ürün", 0, 60, 80, 40),   word("İskonto", 100, 62, 120, 38),
-                                   word("Kodu", 0, 122, 80, 30),  word("Fiyatı", 100, 122, 100, 36),
-                                   word("(TL)", 220, 122, 60, 36), word("100234", 0, 170, 120, 30),
-                                   word("12,50", 150, 170, 90, 30)};
-    for (auto& w : words) w.base = w.top < 110 ? 100 : w.top < 160 ? 150 : 200;
+    std::vector<ocr_word> words = {
+        word("Ürün", 0, 60, 80, 40),    word("İskonto", 100, 62, 120, 38),
+        word("Kodu", 0, 122, 80, 30),   word("Fiyatı", 100, 122, 100, 36),
+        word("(TL)", 220, 122, 60, 36), word("100234", 0, 170, 120, 30),
+        word("12,50", 150, 170, 90, 30)};
+    for (auto& w : words) {
+        w.base = w.top < 110 ? 100 : w.top < 160 ? 150 : 200;
+        w.cap = 30;  // capitals and digits of one size under the accents
+    }
     const auto page = ocr::words_to_page(words, {}, 400, 300, 72);
     std::vector<double> tops;
     for (const auto& g : page.glyphs)
