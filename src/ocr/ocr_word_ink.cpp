@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "cells/utf8.hpp"
@@ -133,24 +134,37 @@ int letters_top(const ocr_word& w, const ink_map& ink) {
 }  // namespace
 
 void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules) {
+    // The usual height of words with letters: a page's specks and marks must not lower it.
     std::vector<int> heights;
-    for (const auto& w : words) heights.push_back(w.height);
+    for (const auto& w : words)
+        if (has_letters(w.text)) heights.push_back(w.height);
+    if (heights.empty())
+        for (const auto& w : words) heights.push_back(w.height);
     if (heights.empty()) return;
     std::nth_element(heights.begin(),
                      heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                      heights.end());
     const double usual = heights[heights.size() / 2];
-    std::erase_if(words, [&](const ocr_word& w) { return blank(w, ink); });
-    for (auto& w : words) cut_to_ink(w, ink, usual);
-    // Specks measured on their own ink: Tesseract's box for a grain of noise may be a letter's.
-    // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
-    // found, and a mark that flat on a found rule's line is what is left of it.
+    const double flat = SPECK_HEIGHT * usual;
     std::erase_if(words, [&](const ocr_word& w) {
-        const double flat = SPECK_HEIGHT * usual;
-        if (!has_letters(w.text))
-            return w.conf < SPECK_CONF || std::max(w.width, w.height) < flat ||
-                   on_a_rule(w, rules, flat);
-        return w.height < flat;
+        return blank(w, ink) || (!has_letters(w.text) &&
+                                 (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
+    });
+    for (auto& w : words) cut_to_ink(w, ink, usual);
+    // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
+    // found. A mark of no letter that stands between the lines (a grain of noise whose box
+    // Tesseract drew a letter's size) or flat on a found rule's line (what is left of it) goes;
+    // a dash between words stands within their height.
+    std::vector<std::pair<int, int>> lines;  // the heights of words with letters
+    for (const auto& w : words)
+        if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
+    std::erase_if(words, [&](const ocr_word& w) {
+        if (has_letters(w.text)) return w.height < flat;
+        const int middle = w.top + w.height / 2;
+        return on_a_rule(w, rules, flat) ||
+               std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
+                   return middle >= l.first && middle < l.second;
+               });
     });
     for (auto& w : words) {
         w.base = baseline_of(w, ink);

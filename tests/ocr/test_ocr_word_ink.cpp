@@ -37,7 +37,8 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
     paint(ink, 60, 80, 63, 88);
     // The line under it, its capitals' tops from y 100.
     for (int x : {20, 40, 60, 80}) paint(ink, x, 100, x + 12, 130);
-    paint(ink, 303, 60, 306, 62);  // a grain of noise
+    paint(ink, 303, 89, 306, 91);  // a grain of noise between the lines
+    paint(ink, 120, 64, 132, 67);  // a dash between words, within their height
     // A capital with its accent over it, on that line.
     paint(ink, 152, 92, 156, 96);
     paint(ink, 162, 92, 166, 96);
@@ -53,15 +54,19 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
     std::vector<ocr_word> words = {
         word("Kodu", 12, 45, 90, 62),    // its box reaches into the next line's tops
         word("SATIŞ", 15, 100, 85, 30),  // that line
-        word("Ü", 148, 88, 25, 45),     word("o", 200, 50, 20, 30),  // read where the paper is
-                                                                     // blank
-        word("(", 120, 40, 1, 30),   // a box a pixel wide beside nothing
-        word("_", 300, 55, 10, 10),  // a mark's box round the grain
+        word("Ü", 148, 88, 25, 45),
+        word("o", 200, 50, 20, 30),  // read where the paper is
+                                     // blank
+        word("(", 140, 40, 1, 30),   // a box a pixel wide beside nothing
+        word("_", 300, 85, 10, 10),  // a mark's box round the grain
+        word("-", 118, 60, 16, 12),
         word("©", 198, 147, 36, 6),  // the rule's remnants
-        word("7", 300, 149, 18, 4),     word("(o", 248, 176, 44, 8), word("_", 358, 148, 34, 6),
+        word("7", 300, 149, 18, 4),
+        word("(o", 248, 176, 44, 8),
+        word("_", 358, 148, 34, 6),
     };
     ocr::fit_words_to_ink(words, ink, rules);
-    ASSERT_EQ(words.size(), 3u);
+    ASSERT_EQ(words.size(), 4u);
     EXPECT_EQ(words[0].text, "Kodu");
     EXPECT_EQ(words[0].top, 50);
     EXPECT_EQ(words[0].top + words[0].height, 88);  // its descender stays
@@ -73,6 +78,7 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
     EXPECT_EQ(words[2].top, 92);  // the accent is its own ink
     EXPECT_EQ(words[2].base, 130);
     EXPECT_EQ(words[2].cap, 30);  // but no part of its letters' height
+    EXPECT_EQ(words[3].text, "-");
 }
 
 TEST(OcrWordInk, RowsEvenlySetStayEvenWhateverTheirAccentsAndDescenders) {
