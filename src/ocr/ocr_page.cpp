@@ -330,6 +330,16 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
+// Typed dashes are thinner than letters' strokes: blurred, they come out lighter than the ink
+// threshold (128) and are looked for in what is darker than this.
+constexpr unsigned char LIGHT_INK = 192;
+
+ink_map light_ink(const gray_image& img) {
+    ink_map out{img.width, img.height, std::vector<bool>(img.px.size())};
+    for (size_t i = 0; i < img.px.size(); ++i) out.dark[i] = img.px[i] < LIGHT_INK;
+    return out;
+}
+
 }  // namespace
 
 ocr_reading ocr_image_page(gray_image img, int dpi) {
@@ -344,7 +354,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;
-    for (auto& d : dashed_rules(prep.ink, words)) shown.push_back(std::move(d));
+    for (auto& d : dashed_rules(light_ink(img), words)) shown.push_back(std::move(d));
     const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
