@@ -49,7 +49,8 @@ chain longest_chain(const ink_map& ink, int y, double usual) {
 
 }  // namespace
 
-std::vector<ocr_word> dashed_rules(const ink_map& ink, const std::vector<ocr_word>& words) {
+std::vector<ocr_word> dashed_rules(const ink_map& ink, const ink_map& light,
+                                   const std::vector<ocr_word>& words) {
     std::vector<int> heights;
     for (const auto& w : words) heights.push_back(w.height);
     if (heights.empty()) return {};
@@ -59,16 +60,16 @@ std::vector<ocr_word> dashed_rules(const ink_map& ink, const std::vector<ocr_wor
     const double usual = heights[heights.size() / 2];
     const int clear = std::max(1, static_cast<int>(DASH_CLEAR * usual));
     std::vector<ocr_word> out;
-    for (int y = 0; y < ink.height;) {
-        chain c = longest_chain(ink, y, usual);
+    for (int y = 0; y < light.height;) {
+        chain c = longest_chain(light, y, usual);
         if (c.dashes < MIN_DASHES) {
             ++y;
             continue;
         }
         // The band of rows the chain's dashes fill.
         int y1 = y + 1;
-        while (y1 < ink.height && y1 - y <= DASH_THICKEST * usual) {
-            const chain next = longest_chain(ink, y1, usual);
+        while (y1 < light.height && y1 - y <= DASH_THICKEST * usual) {
+            const chain next = longest_chain(light, y1, usual);
             if (next.dashes < MIN_DASHES || next.x1 <= c.x0 || next.x0 >= c.x1) break;
             c.x0 = std::min(c.x0, next.x0), c.x1 = std::max(c.x1, next.x1);
             c.dashes = std::max(c.dashes, next.dashes);

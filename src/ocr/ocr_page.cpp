@@ -354,7 +354,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;
-    for (auto& d : dashed_rules(light_ink(img), words)) shown.push_back(std::move(d));
+    for (auto& d : dashed_rules(prep.ink, light_ink(img), words)) shown.push_back(std::move(d));
     const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);

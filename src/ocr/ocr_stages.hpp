@@ -123,8 +123,10 @@ void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
 void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules);
 // Lines of typed dashes that no word was read on (Tesseract takes them for separators), each as
 // a word of as many "-" of the usual word height, so the reader lets it space the lines around
-// it as it does on a digital page.
-std::vector<ocr_word> dashed_rules(const ink_map& ink, const std::vector<ocr_word>& words);
+// it as it does on a digital page. Dashes are looked for in `light`, a looser map of ink (they
+// blur lighter than letters), the white around them in `ink` (letters' blur is no text).
+std::vector<ocr_word> dashed_rules(const ink_map& ink, const ink_map& light,
+                                   const std::vector<ocr_word>& words);
 
 // Rows of cells, each cell the words that make it, left to right.
 using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;

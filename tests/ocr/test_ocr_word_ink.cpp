@@ -114,7 +114,7 @@ TEST(OcrWordInk, ALineOfTypedDashesComesBackAsOneWord) {
     words.push_back(word("100234805", 20, 110, 680, 30));
     // Three dashes alone ("- - -" in a cell) make no rule.
     for (int k = 0; k < 3; ++k) paint(ink, 800 + 23 * k, 170, 815 + 23 * k, 173);
-    const auto dashes = ocr::dashed_rules(ink, words);
+    const auto dashes = ocr::dashed_rules(ink, ink, words);
     ASSERT_EQ(dashes.size(), 1u);
     EXPECT_EQ(dashes[0].text, std::string(30, '-'));
     EXPECT_EQ(dashes[0].left, 20);
