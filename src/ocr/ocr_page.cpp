@@ -330,8 +330,8 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
-// Typed dashes are thinner than letters' strokes: blurred, they come out lighter than the ink
-// threshold (128) and are looked for in what is darker than this.
+// Typed dashes are thinner than letters' strokes and a photo's faded print is paler: both come
+// out lighter than the ink threshold (128), and are looked for in what is darker than this.
 constexpr unsigned char LIGHT_INK = 192;
 
 ink_map light_ink(const gray_image& img) {
@@ -349,12 +349,13 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
-    fit_words_to_ink(words, prep.ink, prep.rules);
+    const ink_map light = light_ink(img);
+    fit_words_to_ink(words, prep.ink, light, prep.rules);
     drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;
-    for (auto& d : dashed_rules(prep.ink, light_ink(img), words)) shown.push_back(std::move(d));
+    for (auto& d : dashed_rules(prep.ink, light, words)) shown.push_back(std::move(d));
     const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);

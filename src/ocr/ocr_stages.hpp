@@ -119,8 +119,10 @@ void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
 
 // Each word's box cut down to its own ink (Tesseract's boxes reach into shaded bands, rules'
 // remnants and the white beside them) and its baseline measured; specks, marks left on the
-// line of an erased rule, and words read where the page holds no ink, go.
-void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules);
+// line of an erased rule, and words read where the page holds no ink, not even in `light` (a
+// looser map of ink), go.
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light,
+                      const rule_lines& rules);
 // Lines of typed dashes that no word was read on (Tesseract takes them for separators), each as
 // a word of as many "-" of the usual word height, so the reader lets it space the lines around
 // it as it does on a digital page. Dashes are looked for in `light`, a looser map of ink (they

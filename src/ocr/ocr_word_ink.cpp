@@ -21,11 +21,10 @@ namespace {
 // or a mark: no text of the page.
 constexpr double SPECK_CONF = 30;
 constexpr double SPECK_HEIGHT = 0.25;
-// Below this share of its box in ink a word was read where the page is blank: Tesseract puts
-// an "o", "(" or "=" in the white between columns of a grey scan, and a box a pixel wide beside
-// a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of their box
-// or more.
-constexpr double BLANK_SHARE = 0.02;
+// A word whose box holds no ink at all, not even light ink, was read where the page is blank:
+// Tesseract puts an "o", "(" or "=" in the white between columns of a grey scan, and a box a
+// pixel wide beside a sign it did not read. (The usual ink would not do: a photo's faded print
+// leaves real words lighter than it.)
 // Accents stand over the top this much of a word's ink height at most.
 constexpr double ACCENT_ZONE = 0.4;
 // Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
@@ -45,10 +44,8 @@ bool has_letters(const std::string& text) {
     return false;
 }
 
-bool blank(const ocr_word& w, const ink_map& ink) {
-    const double area = static_cast<double>(w.width) * static_cast<double>(w.height);
-    return static_cast<double>(ink.count({w.left, w.top, w.left + w.width, w.top + w.height})) <
-           BLANK_SHARE * area;
+bool blank(const ocr_word& w, const ink_map& light) {
+    return light.count({w.left, w.top, w.left + w.width, w.top + w.height}) == 0;
 }
 
 // Whether the word's ink is a thin stroke along the line of a rule that was erased, within the
@@ -133,7 +130,8 @@ int letters_top(const ocr_word& w, const ink_map& ink) {
 
 }  // namespace
 
-void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const rule_lines& rules) {
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light,
+                      const rule_lines& rules) {
     // The usual height of words with letters: a page's specks and marks must not lower it.
     std::vector<int> heights;
     for (const auto& w : words)
@@ -147,8 +145,8 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ru
     const double usual = heights[heights.size() / 2];
     const double flat = SPECK_HEIGHT * usual;
     std::erase_if(words, [&](const ocr_word& w) {
-        return blank(w, ink) || (!has_letters(w.text) &&
-                                 (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
+        return blank(w, light) || (!has_letters(w.text) &&
+                                   (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
     });
     for (auto& w : words) cut_to_ink(w, ink, usual);
     // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
@@ -166,10 +164,13 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ru
                    return middle >= l.first && middle < l.second;
                });
     });
-    for (auto& w : words) {
-        w.base = baseline_of(w, ink);
-        w.cap = std::max(0, w.base - letters_top(w, ink));
-    }
+    // A word printed lighter than the ink (a photo's faded part) keeps its box as read and
+    // gives no baseline: its row is placed and sized by its boxes, as before any was measured.
+    for (auto& w : words)
+        if (ink.count({w.left, w.top, w.left + w.width, w.top + w.height}) > 0) {
+            w.base = baseline_of(w, ink);
+            w.cap = std::max(0, w.base - letters_top(w, ink));
+        }
 }
 
 }  // namespace ocr

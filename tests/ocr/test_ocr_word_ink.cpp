@@ -65,7 +65,7 @@ TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo
         word("(o", 248, 176, 44, 8),
         word("_", 358, 148, 34, 6),
     };
-    ocr::fit_words_to_ink(words, ink, rules);
+    ocr::fit_words_to_ink(words, ink, ink, rules);
     ASSERT_EQ(words.size(), 4u);
     EXPECT_EQ(words[0].text, "Kodu");
     EXPECT_EQ(words[0].top, 50);
