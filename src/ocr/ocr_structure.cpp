@@ -95,7 +95,8 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
             if (w->base > 0) base.push_back(w->base * pt);
             if (w->cap > 0) caps.push_back(w->cap * pt);
         }
-        const bool measured = base.size() == row.size() && caps.size() == row.size();
+        // Words too faint to measure leave it to the others of their row.
+        const bool measured = !base.empty() && !caps.empty();
         out.push_back({(top + bottom) / 2.0 * pt, measured
                                                       ? median_of(caps) / CAP_PER_SIZE
                                                       : median_of(heights) * pt / INK_PER_SIZE});

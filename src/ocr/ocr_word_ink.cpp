@@ -21,10 +21,13 @@ namespace {
 // or a mark: no text of the page.
 constexpr double SPECK_CONF = 30;
 constexpr double SPECK_HEIGHT = 0.25;
-// A word whose box holds no ink at all, not even light ink, was read where the page is blank:
-// Tesseract puts an "o", "(" or "=" in the white between columns of a grey scan, and a box a
-// pixel wide beside a sign it did not read. (The usual ink would not do: a photo's faded print
-// leaves real words lighter than it.)
+// A word whose box holds the usual ink over less than the first share of it, and light ink over
+// less than the second, was read where the page is blank: Tesseract puts an "o", "(" or "=" in
+// the white between columns of a grey scan (where a faint rule may cross it), and a box a pixel
+// wide beside a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of
+// their box or more; a photo's faded print may hold none of the usual ink, but its light ink
+// covers a sixth of its boxes too.
+constexpr double BLANK_SHARE = 0.02, BLANK_LIGHT_SHARE = 0.1;
 // Accents stand over the top this much of a word's ink height at most.
 constexpr double ACCENT_ZONE = 0.4;
 // Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
@@ -44,8 +47,11 @@ bool has_letters(const std::string& text) {
     return false;
 }
 
-bool blank(const ocr_word& w, const ink_map& light) {
-    return light.count({w.left, w.top, w.left + w.width, w.top + w.height}) == 0;
+bool blank(const ocr_word& w, const ink_map& ink, const ink_map& light) {
+    const pixel_box box{w.left, w.top, w.left + w.width, w.top + w.height};
+    const double area = static_cast<double>(w.width) * static_cast<double>(w.height);
+    return static_cast<double>(ink.count(box)) < BLANK_SHARE * area &&
+           static_cast<double>(light.count(box)) < BLANK_LIGHT_SHARE * area;
 }
 
 // Whether the word's ink is a thin stroke along the line of a rule that was erased, within the
@@ -145,8 +151,9 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
     const double usual = heights[heights.size() / 2];
     const double flat = SPECK_HEIGHT * usual;
     std::erase_if(words, [&](const ocr_word& w) {
-        return blank(w, light) || (!has_letters(w.text) &&
-                                   (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
+        return blank(w, ink, light) ||
+               (!has_letters(w.text) &&
+                (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
     });
     for (auto& w : words) cut_to_ink(w, ink, usual);
     // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
