@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -328,47 +330,14 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
-// A word of no letter or digit read below this confidence, or smaller than this part of the
-// page's usual word height, is a speck, a fold or a rule's remnant that Tesseract read as a dash
-// or a mark: no text of the page.
-constexpr double SPECK_CONF = 30;
-constexpr double SPECK_HEIGHT = 0.25;
+// Typed dashes are thinner than letters' strokes and a photo's faded print is paler: both come
+// out lighter than the ink threshold (128), and are looked for in what is darker than this.
+constexpr unsigned char LIGHT_INK = 192;
 
-bool has_letters(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const utf8::decoded d = utf8::decode(text, i);
-        i += d.len;
-        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
-        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
-            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
-            return true;
-    }
-    return false;
-}
-
-// Each word's box cut down to the rows of its own ink: Tesseract's boxes reach into shaded
-// bands and rules' remnants, and a row's size is read from its words' heights. Specks go.
-void tighten(std::vector<ocr_word>& words, const ink_map& ink) {
-    std::vector<int> heights;
-    for (const auto& w : words) heights.push_back(w.height);
-    if (heights.empty()) return;
-    std::nth_element(heights.begin(),
-                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                     heights.end());
-    const double usual = heights[heights.size() / 2];
-    std::erase_if(words, [&](const ocr_word& w) {
-        return !has_letters(w.text) &&
-               (w.conf < SPECK_CONF || std::max(w.width, w.height) < SPECK_HEIGHT * usual);
-    });
-    for (auto& w : words) {
-        int top = -1, bottom = -1;
-        for (int y = std::max(0, w.top); y < std::min(ink.height, w.top + w.height); ++y)
-            if (ink.count({w.left, y, w.left + w.width, y + 1}) > 0) {
-                if (top < 0) top = y;
-                bottom = y + 1;
-            }
-        if (top >= 0) w.top = top, w.height = bottom - top;
-    }
+ink_map light_ink(const gray_image& img) {
+    ink_map out{img.width, img.height, std::vector<bool>(img.px.size())};
+    for (size_t i = 0; i < img.px.size(); ++i) out.dark[i] = img.px[i] < LIGHT_INK;
+    return out;
 }
 
 }  // namespace
@@ -380,11 +349,14 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
-    tighten(words, prep.ink);
+    const ink_map light = light_ink(img);
+    fit_words_to_ink(words, prep.ink, light, prep.rules);
     drop_figure_words(words, prep.ink);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
-    const page_content page = words_to_page(words, prep.rules, img.width, img.height, dpi);
+    std::vector<ocr_word> shown = words;
+    for (auto& d : dashed_rules(prep.ink, light, words)) shown.push_back(std::move(d));
+    const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
     out.tables = page_tables(page, out.lines);

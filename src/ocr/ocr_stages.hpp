@@ -30,6 +30,8 @@ struct ocr_word {
     double conf = -1;
     int image = 1;
     bool alone = false;  // read from an image of its own ruled cell
+    int base = 0;        // the pixel row under its baseline, once measured on the ink (0 before)
+    int cap = 0;         // its letters' height over the baseline, accents left out (0 before)
 };
 struct ocr_cell {
     int x = 0;
@@ -114,6 +116,19 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height);
 void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
 
 // ---- Words to rows ----
+
+// Each word's box cut down to its own ink (Tesseract's boxes reach into shaded bands, rules'
+// remnants and the white beside them) and its baseline measured; specks, marks left on the
+// line of an erased rule, and words read where the page holds no ink, not even in `light` (a
+// looser map of ink), go.
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light,
+                      const rule_lines& rules);
+// Lines of typed dashes that no word was read on (Tesseract takes them for separators), each as
+// a word of as many "-" of the usual word height, so the reader lets it space the lines around
+// it as it does on a digital page. Dashes are looked for in `light`, a looser map of ink (they
+// blur lighter than letters), the white around them in `ink` (letters' blur is no text).
+std::vector<ocr_word> dashed_rules(const ink_map& ink, const ink_map& light,
+                                   const std::vector<ocr_word>& words);
 
 // Rows of cells, each cell the words that make it, left to right.
 using word_grid = std::vector<std::vector<std::vector<ocr_word>>>;

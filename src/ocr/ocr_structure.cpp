@@ -25,9 +25,18 @@ constexpr double SAME_ROW = 0.45;
 // here span the size the way a font's do, ascender to descender.
 constexpr double INK_PER_SIZE = 0.8;
 constexpr double BOX_PER_SIZE = 1.15;
+// A font's box, ascender to descender, has its middle this many sizes over the baseline (about
+// 0.35 in DejaVu and Liberation faces).
+constexpr double MIDDLE_OVER_BASE = 0.35;
 // Rows whose sizes differ from the page's usual one by less than this share it: a bold header
 // with accents and brackets reads taller than the rows under it; titles are half as large again.
 constexpr double SAME_SIZE = 0.3;
+// A row's letters over the baseline are this much of its size (capitals and digits 0.73 in
+// DejaVu and Liberation Sans faces, ascenders a little more); rows measured so share the usual
+// size within this, which keeps a section's heading set a fifth larger (the reader's line
+// between a heading that joins a table and one that stands over it) apart from its table.
+constexpr double CAP_PER_SIZE = 0.73;
+constexpr double SAME_CAP_SIZE = 0.15;
 // The width of a space in the faces offices print with, in sizes: the least a page's own is
 // taken to be, and what it is taken to be on a page of too few word gaps to tell.
 constexpr double SPACE_PER_SIZE = 0.3;
@@ -44,7 +53,8 @@ double median_height(const std::vector<ocr_word>& words) {
 }
 
 // The words in rows: sorted by their centres, a word joins the row above while its centre
-// lies within SAME_ROW heights of that row's first word.
+// lies within SAME_ROW heights of that row's first word. (Baselines would not do: a box that
+// reaches into the next line moves its word's baseline there, not its centre.)
 std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& words) {
     std::vector<const ocr_word*> order;
     for (const auto& w : words)
@@ -68,31 +78,47 @@ std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& w
 struct row_measure {
     double middle = 0, size = 0;
 };
+double median_of(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>& rows, double pt) {
     std::vector<row_measure> out;
+    std::vector<double> bases;  // per row, its words' usual baseline in points (0: not measured)
     for (const auto& row : rows) {
         int top = row.front()->top, bottom = top;
-        std::vector<int> heights;
+        std::vector<double> heights, base, caps;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
+            if (w->base > 0) base.push_back(w->base * pt);
+            if (w->cap > 0) caps.push_back(w->cap * pt);
         }
-        std::nth_element(heights.begin(),
-                         heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                         heights.end());
-        out.push_back({(top + bottom) / 2.0 * pt, heights[heights.size() / 2] * pt / INK_PER_SIZE});
+        // Words too faint to measure leave it to the others of their row.
+        const bool measured = !base.empty() && !caps.empty();
+        out.push_back({(top + bottom) / 2.0 * pt, measured
+                                                      ? median_of(caps) / CAP_PER_SIZE
+                                                      : median_of(heights) * pt / INK_PER_SIZE});
+        bases.push_back(measured ? median_of(base) : 0);
     }
-    // Ink heights vary with the letters a row holds (accents, descenders); rows near the
-    // page's usual size are set in it, as body text is set in one size on a digital page.
+    // Rows near the page's usual size are set in it, as body text is set in one size on a
+    // digital page: ink heights vary with the letters a row holds (accents, descenders), the
+    // height of its letters over the baseline far less.
     if (out.empty()) return out;
-    std::vector<double> sorted;
-    for (const auto& m : out) sorted.push_back(m.size);
-    std::nth_element(sorted.begin(),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double usual = sorted[sorted.size() / 2];
-    for (auto& m : out)
-        if (std::abs(m.size / usual - 1) < SAME_SIZE) m.size = usual;
+    std::vector<double> sizes;
+    for (const auto& m : out) sizes.push_back(m.size);
+    const double usual = median_of(sizes);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i].size / usual - 1) < (bases[i] > 0 ? SAME_CAP_SIZE : SAME_SIZE))
+            out[i].size = usual;
+    // A row's box stands on its baseline as a font's does: accents above and descenders below
+    // would move a middle taken from the ink by up to a fifth of a line, and rows set evenly on
+    // the page would come out uneven (a header's second line nearer the row under it). The
+    // median of its words' baselines: one word's may be off (a "4"'s bar, a box that reaches
+    // into the next line).
+    for (size_t i = 0; i < out.size(); ++i)
+        if (bases[i] > 0) out[i].middle = bases[i] - MIDDLE_OVER_BASE * out[i].size;
     return out;
 }
 

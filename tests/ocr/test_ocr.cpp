@@ -528,7 +528,7 @@ namespace {
 
 // `source`'s first page rendered at `dpi`, turned by `degrees`, lightly blurred, noised and
 // JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
-fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
+fixture::page skewed_scan(const std::string& source, int dpi, double degrees, bool grey = false) {
     const fixture::page clean = fixture::scanned_page(source, 0, dpi);
     const auto r =
         platform::run_capture({"convert",
@@ -552,6 +552,8 @@ fixture::page skewed_scan(const std::string& source, int dpi, double degrees) {
                                "Gaussian",
                                "-colorspace",
                                "Gray",
+                               "+level",
+                               grey ? "0%,88%" : "0%,100%",
                                "-quality",
                                "75",
                                "jpeg:-"},
@@ -651,14 +653,18 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
     if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
     // A statement under its bank's letterhead, address block and footnote (titles and furniture
-    // stay out of the table), and an invoice (its data box, items and totals).
+    // stay out of the table), an invoice (its data box, items and totals), and on grey paper a
+    // price list whose header is set on two lines over a shaded band (accents over its first
+    // line, descenders under its second) and a printout with typed dashes under its header.
     const auto docs = fixture::table_documents(1);
-    for (const std::string name : {"ekstre-2", "fatura-0"}) {
+    const std::pair<std::string, bool> cases[] = {
+        {"ekstre-2", false}, {"fatura-0", false}, {"fiyat-0", true}, {"dokum-0", true}};
+    for (const auto& [name, grey] : cases) {
         const auto doc =
             std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
         ASSERT_NE(doc, docs.end()) << name;
         fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
-        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6)});
+        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6, grey)});
         const auto twin = extraction::extract_pdf(dir / "src.pdf");
         const auto scan = extraction::extract_pdf(dir / "scan.pdf");
         ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;

@@ -1,0 +1,183 @@
+// Recognised words held against the page's ink: boxes cut to the ink they cover, specks and
+// words read where the page is blank dropped, and each word's baseline found, so that rows are
+// placed where their letters stand rather than where accents and descenders reach.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "cells/utf8.hpp"
+#include "ocr_stages.hpp"
+
+namespace ocr {
+
+namespace utf8 = cells::utf8;
+
+namespace {
+
+// A word of no letter or digit read below this confidence, or smaller than this part of the
+// page's usual word height, is a speck, a fold or a rule's remnant that Tesseract read as a dash
+// or a mark: no text of the page.
+constexpr double SPECK_CONF = 30;
+constexpr double SPECK_HEIGHT = 0.25;
+// A word whose box holds the usual ink over less than the first share of it, and light ink over
+// less than the second, was read where the page is blank: Tesseract puts an "o", "(" or "=" in
+// the white between columns of a grey scan (where a faint rule may cross it), and a box a pixel
+// wide beside a sign it did not read. Printed letters, even a lone "." or "-", cover a sixth of
+// their box or more; a photo's faded print may hold none of the usual ink, but its light ink
+// covers a sixth of its boxes too.
+constexpr double BLANK_SHARE = 0.02, BLANK_LIGHT_SHARE = 0.1;
+// Accents stand over the top this much of a word's ink height at most.
+constexpr double ACCENT_ZONE = 0.4;
+// Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
+constexpr int RULE_REACH = 2;
+// White this much of a usual word's height tall parts a word's own ink from another line's.
+constexpr double FOREIGN_GAP = 0.25;
+
+bool has_letters(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const utf8::decoded d = utf8::decode(text, i);
+        i += d.len;
+        // Letters and digits (Latin, Turkish ones included) and the signs amounts carry.
+        if ((d.cp < 0x80 && std::isalnum(static_cast<int>(d.cp))) ||
+            (d.cp >= 0xC0 && d.cp < 0x250) || d.cp == U'%' || d.cp == U'₺')
+            return true;
+    }
+    return false;
+}
+
+bool blank(const ocr_word& w, const ink_map& ink, const ink_map& light) {
+    const pixel_box box{w.left, w.top, w.left + w.width, w.top + w.height};
+    const double area = static_cast<double>(w.width) * static_cast<double>(w.height);
+    return static_cast<double>(ink.count(box)) < BLANK_SHARE * area &&
+           static_cast<double>(light.count(box)) < BLANK_LIGHT_SHARE * area;
+}
+
+// Whether the word's ink is a thin stroke along the line of a rule that was erased, within the
+// stretch that the page's rules of its direction cover: what is left of a rule that wavers or
+// fades between or beyond the runs found of it (Tesseract reads it as "_", "7" or "©"). Text
+// never stands on a rule's line; a dash stands on its text line's middle.
+bool on_a_rule(const ocr_word& w, const rule_lines& rules, double thin) {
+    auto on = [&](const std::vector<rule_line>& lines, double across, double along0, double along1,
+                  double thickness) {
+        if (thickness >= thin || lines.empty()) return false;
+        int from = lines.front().from, to = lines.front().to;
+        for (const auto& r : lines) from = std::min(from, r.from), to = std::max(to, r.to);
+        if (along1 <= from || along0 >= to) return false;
+        return std::any_of(lines.begin(), lines.end(), [&](const rule_line& r) {
+            return std::abs(across - r.at) <= r.thick + RULE_REACH;
+        });
+    };
+    return on(rules.horizontal, w.top + w.height / 2.0, w.left, w.left + w.width, w.height) ||
+           on(rules.vertical, w.left + w.width / 2.0, w.top, w.top + w.height, w.width);
+}
+
+// The box cut to the rows and columns of the word's own ink: the rows of ink it covers, less
+// a run at its top or bottom that white wider than a quarter of a usual word's height parts
+// from the rest (a box that reaches into the next line takes the tops of its capitals; an
+// accent or a dot stands a tenth of a height over its letter).
+void cut_to_ink(ocr_word& w, const ink_map& ink, double usual) {
+    const int from = std::max(0, w.top), to = std::min(ink.height, w.top + w.height);
+    std::vector<long> rows;
+    for (int y = from; y < to; ++y) rows.push_back(ink.count({w.left, y, w.left + w.width, y + 1}));
+    // Runs of inked rows, those parted by less than the gap joined; the one of most ink kept.
+    const int gap = std::max(1, static_cast<int>(FOREIGN_GAP * usual));
+    int best_top = -1, best_bottom = -1, top = -1, bottom = -1;
+    long best_ink = 0, run_ink = 0;
+    for (int y = 0; y <= static_cast<int>(rows.size()); ++y) {
+        const bool inked = y < static_cast<int>(rows.size()) && rows[static_cast<size_t>(y)] > 0;
+        if (top >= 0 && (y == static_cast<int>(rows.size()) || (inked && y - bottom >= gap))) {
+            if (run_ink > best_ink) best_ink = run_ink, best_top = top, best_bottom = bottom;
+            top = -1, run_ink = 0;
+        }
+        if (!inked) continue;
+        if (top < 0) top = y;
+        bottom = y + 1;
+        run_ink += rows[static_cast<size_t>(y)];
+    }
+    if (best_top < 0) return;
+    w.top = from + best_top, w.height = best_bottom - best_top;
+    int left = -1, right = -1;
+    for (int x = std::max(0, w.left); x < std::min(ink.width, w.left + w.width); ++x)
+        if (ink.count({x, w.top, x + 1, w.top + w.height}) > 0) {
+            if (left < 0) left = x;
+            right = x + 1;
+        }
+    w.left = left, w.width = right - left;
+}
+
+// Every letter stands on the baseline and only descenders, commas and cedillas reach below
+// it, so the word's ink ends most sharply there: the row under the steepest fall of ink from
+// one pixel row to the next, looked for in the lower half of the box (the foot of a "T"'s bar
+// or an "E"'s middle one falls steeply too, higher up).
+int baseline_of(const ocr_word& w, const ink_map& ink) {
+    const int bottom = w.top + w.height;
+    int base = bottom;
+    long steepest = 0;
+    long here =
+        ink.count({w.left, w.top + w.height / 2, w.left + w.width, w.top + w.height / 2 + 1});
+    for (int y = w.top + w.height / 2; y < bottom; ++y) {
+        const long below = y + 1 < bottom ? ink.count({w.left, y + 1, w.left + w.width, y + 2}) : 0;
+        if (here - below > steepest) steepest = here - below, base = y + 1;
+        here = below;
+    }
+    return base;
+}
+
+// The top of the word's letters: the first row of ink under the last white row in the top of
+// its box, where accents and dots stand apart over capitals and ascenders ("Ü", "İ", "Ğ").
+int letters_top(const ocr_word& w, const ink_map& ink) {
+    int top = w.top;
+    for (int y = w.top; y < w.top + static_cast<int>(ACCENT_ZONE * w.height); ++y)
+        if (ink.count({w.left, y, w.left + w.width, y + 1}) == 0) top = y + 1;
+    return top;
+}
+
+}  // namespace
+
+void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light,
+                      const rule_lines& rules) {
+    // The usual height of words with letters: a page's specks and marks must not lower it.
+    std::vector<int> heights;
+    for (const auto& w : words)
+        if (has_letters(w.text)) heights.push_back(w.height);
+    if (heights.empty())
+        for (const auto& w : words) heights.push_back(w.height);
+    if (heights.empty()) return;
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    const double usual = heights[heights.size() / 2];
+    const double flat = SPECK_HEIGHT * usual;
+    std::erase_if(words, [&](const ocr_word& w) {
+        return blank(w, ink, light) ||
+               (!has_letters(w.text) &&
+                (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
+    });
+    for (auto& w : words) cut_to_ink(w, ink, usual);
+    // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
+    // found. A mark of no letter that stands between the lines (a grain of noise whose box
+    // Tesseract drew a letter's size) or flat on a found rule's line (what is left of it) goes;
+    // a dash between words stands within their height.
+    std::vector<std::pair<int, int>> lines;  // the heights of words with letters
+    for (const auto& w : words)
+        if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
+    std::erase_if(words, [&](const ocr_word& w) {
+        if (has_letters(w.text)) return w.height < flat;
+        const int middle = w.top + w.height / 2;
+        return on_a_rule(w, rules, flat) ||
+               std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
+                   return middle >= l.first && middle < l.second;
+               });
+    });
+    // A word printed lighter than the ink (a photo's faded part) keeps its box as read and
+    // gives no baseline: its row is placed and sized by its boxes, as before any was measured.
+    for (auto& w : words)
+        if (ink.count({w.left, w.top, w.left + w.width, w.top + w.height}) > 0) {
+            w.base = baseline_of(w, ink);
+            w.cap = std::max(0, w.base - letters_top(w, ink));
+        }
+}
+
+}  // namespace ocr

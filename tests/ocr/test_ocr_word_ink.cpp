@@ -1,0 +1,124 @@
+// Recognised words held against the page's ink: boxes cut to their own ink, words read on blank
+// paper dropped, rows placed on their baselines, lines of typed dashes given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ocr_stages.hpp"
+
+using ocr::ocr_word;
+
+namespace {
+
+ocr::ink_map blank_page(int width, int height) {
+    return {width, height, std::vector<bool>(static_cast<size_t>(width * height), false)};
+}
+
+void paint(ocr::ink_map& ink, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ink.dark[static_cast<size_t>(y * ink.width + x)] = true;
+}
+
+ocr_word word(std::string text, int left, int top, int width, int height) {
+    ocr_word w;
+    w.text = std::move(text);
+    w.left = left, w.top = top, w.width = width, w.height = height, w.conf = 95;
+    return w;
+}
+
+}  // namespace
+
+TEST(OcrWordInk, BoxesKeepTheirOwnInkAndSpecksRuleRemnantsAndWordsOnBlankPaperGo) {
+    ocr::ink_map ink = blank_page(400, 200);
+    // A word on the baseline at y 80: four strokes under a bar, one descender down to 88.
+    for (int x : {20, 40, 60, 80}) paint(ink, x, 50, x + 3, 80);
+    paint(ink, 20, 50, 83, 53);
+    paint(ink, 60, 80, 63, 88);
+    // The line under it, its capitals' tops from y 100.
+    for (int x : {20, 40, 60, 80}) paint(ink, x, 100, x + 12, 130);
+    paint(ink, 303, 89, 306, 91);  // a grain of noise between the lines
+    paint(ink, 120, 64, 132, 67);  // a dash between words, within their height
+    // A capital with its accent over it, on that line.
+    paint(ink, 152, 92, 156, 96);
+    paint(ink, 162, 92, 166, 96);
+    paint(ink, 150, 100, 170, 130);
+    // What is left of an erased rule under the lines.
+    ocr::rule_lines rules;
+    rules.horizontal.push_back({150, 0, 190, 1});
+    rules.horizontal.push_back({150, 245, 400, 1});
+    paint(ink, 200, 150, 232, 151);  // where it faded, between the runs found of it
+    paint(ink, 300, 150, 318, 152);
+    paint(ink, 360, 149, 390, 152);  // a thin stroke beyond its found end
+    paint(ink, 250, 180, 290, 182);  // a rule too faint to be found but for a stroke
+    std::vector<ocr_word> words = {
+        word("Kodu", 12, 45, 90, 62),    // its box reaches into the next line's tops
+        word("SATIŞ", 15, 100, 85, 30),  // that line
+        word("Ü", 148, 88, 25, 45),
+        word("o", 200, 50, 20, 30),  // read where the paper is
+                                     // blank
+        word("(", 140, 40, 1, 30),   // a box a pixel wide beside nothing
+        word("_", 300, 85, 10, 10),  // a mark's box round the grain
+        word("-", 118, 60, 16, 12),
+        word("©", 198, 147, 36, 6),  // the rule's remnants
+        word("7", 300, 149, 18, 4),
+        word("(o", 248, 176, 44, 8),
+        word("_", 358, 148, 34, 6),
+    };
+    ocr::fit_words_to_ink(words, ink, ink, rules);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0].text, "Kodu");
+    EXPECT_EQ(words[0].top, 50);
+    EXPECT_EQ(words[0].top + words[0].height, 88);  // its descender stays
+    EXPECT_EQ(words[0].left, 20);
+    EXPECT_EQ(words[0].left + words[0].width, 83);
+    EXPECT_EQ(words[0].base, 80);  // where its letters stand, not its descender's foot
+    EXPECT_EQ(words[0].cap, 30);
+    EXPECT_EQ(words[1].base, 130);
+    EXPECT_EQ(words[2].top, 92);  // the accent is its own ink
+    EXPECT_EQ(words[2].base, 130);
+    EXPECT_EQ(words[2].cap, 30);  // but no part of its letters' height
+    EXPECT_EQ(words[3].text, "-");
+}
+
+TEST(OcrWordInk, RowsEvenlySetStayEvenWhateverTheirAccentsAndDescenders) {
+    // Three lines 50 px apart by their baselines: capitals with accents over the first (ink from
+    // 60), descenders under the second (to 158), plain digits on the third.
+    std::vector<ocr_word> words = {
+        word("Ürün", 0, 60, 80, 40),    word("İskonto", 100, 62, 120, 38),
+        word("Kodu", 0, 122, 80, 30),   word("Fiyatı", 100, 122, 100, 36),
+        word("(TL)", 220, 122, 60, 36), word("100234", 0, 170, 120, 30),
+        word("12,50", 150, 170, 90, 30)};
+    for (auto& w : words) {
+        w.base = w.top < 110 ? 100 : w.top < 160 ? 150 : 200;
+        w.cap = 30;  // capitals and digits of one size under the accents
+    }
+    const auto page = ocr::words_to_page(words, {}, 400, 300, 72);
+    std::vector<double> tops;
+    for (const auto& g : page.glyphs)
+        if (tops.empty() || g.box.y0 > tops.back() + 1) tops.push_back(g.box.y0);
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_NEAR(tops[1] - tops[0], 50, 0.01);
+    EXPECT_NEAR(tops[2] - tops[1], 50, 0.01);
+}
+
+TEST(OcrWordInk, ALineOfTypedDashesComesBackAsOneWord) {
+    ocr::ink_map ink = blank_page(1000, 200);
+    std::vector<ocr_word> words;
+    // A header line, the dashes under it, then a line of codes whose digits' feet make runs
+    // as short as dashes on every pixel row of their bottom.
+    paint(ink, 20, 40, 300, 70);
+    words.push_back(word("STOK KODU", 20, 40, 280, 30));
+    for (int k = 0; k < 30; ++k) paint(ink, 20 + 23 * k, 88, 35 + 23 * k, 91);
+    for (int k = 0; k < 30; ++k) paint(ink, 20 + 23 * k, 110, 35 + 23 * k, 140);
+    words.push_back(word("100234805", 20, 110, 680, 30));
+    // Three dashes alone ("- - -" in a cell) make no rule.
+    for (int k = 0; k < 3; ++k) paint(ink, 800 + 23 * k, 170, 815 + 23 * k, 173);
+    const auto dashes = ocr::dashed_rules(ink, ink, words);
+    ASSERT_EQ(dashes.size(), 1u);
+    EXPECT_EQ(dashes[0].text, std::string(30, '-'));
+    EXPECT_EQ(dashes[0].left, 20);
+    EXPECT_EQ(dashes[0].left + dashes[0].width, 20 + 23 * 29 + 15);
+    EXPECT_EQ(dashes[0].height, 30);  // a usual word's height, centred on the dashes
+    EXPECT_NEAR(dashes[0].top + dashes[0].height / 2.0, 89.5, 1);
+}
