@@ -32,6 +32,9 @@ constexpr double BLANK_SHARE = 0.02, BLANK_LIGHT_SHARE = 0.1;
 constexpr double ACCENT_ZONE = 0.4;
 // Pixels beyond a rule's own thickness that its remnants may stand off its centre line.
 constexpr int RULE_REACH = 2;
+// A word whose ink is less than this share of its paler ink is printed faint (a photo's thermal
+// receipt): cut to its few dark pixels its box would lose letters, so it keeps the box as read.
+constexpr double FAINT_SHARE = 0.5;
 // White this much of a usual word's height tall parts a word's own ink from another line's.
 constexpr double FOREIGN_GAP = 0.25;
 
@@ -107,6 +110,17 @@ void cut_to_ink(ocr_word& w, const ink_map& ink, double usual) {
     w.left = left, w.width = right - left;
 }
 
+// The rows from the first to the last that hold ink of `map` in the word's box.
+int inked_height(const ocr_word& w, const ink_map& map) {
+    int first = -1, last = -1;
+    for (int y = std::max(0, w.top); y < std::min(map.height, w.top + w.height); ++y)
+        if (map.count({w.left, y, w.left + w.width, y + 1}) > 0) {
+            if (first < 0) first = y;
+            last = y + 1;
+        }
+    return first < 0 ? 0 : last - first;
+}
+
 // Every letter stands on the baseline and only descenders, commas and cedillas reach below
 // it, so the word's ink ends most sharply there: the row under the steepest fall of ink from
 // one pixel row to the next, looked for in the lower half of the box (the foot of a "T"'s bar
@@ -155,7 +169,16 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
                (!has_letters(w.text) &&
                 (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
     });
-    for (auto& w : words) cut_to_ink(w, ink, usual);
+    // How high each word's paler ink reaches, as read: faint print (a photo's thermal receipt)
+    // leaves only a sliver darker than the ink threshold, and the box cut to that is no measure.
+    std::vector<int> light_height;
+    for (const auto& w : words) light_height.push_back(inked_height(w, light));
+    for (auto& w : words) {
+        const pixel_box box{w.left, w.top, w.left + w.width, w.top + w.height};
+        if (static_cast<double>(ink.count(box)) >=
+            FAINT_SHARE * static_cast<double>(light.count(box)))
+            cut_to_ink(w, ink, usual);
+    }
     // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
     // found. A mark of no letter that stands between the lines (a grain of noise whose box
     // Tesseract drew a letter's size) or flat on a found rule's line (what is left of it) goes;
@@ -163,8 +186,10 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
     std::vector<std::pair<int, int>> lines;  // the heights of words with letters
     for (const auto& w : words)
         if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
+    size_t index = 0;
     std::erase_if(words, [&](const ocr_word& w) {
-        if (has_letters(w.text)) return w.height < flat;
+        const int pale = light_height[index++];
+        if (has_letters(w.text)) return w.height < flat && pale < flat;
         const int middle = w.top + w.height / 2;
         return on_a_rule(w, rules, flat) ||
                std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
