@@ -171,7 +171,11 @@ void cut_side_box(table& t) {
     const size_t last = t.cells[0].size() - 1;
     auto spans_all = [&](size_t c) {
         if (!t.cells[0][c] || !t.cell_boxes[0][c]) return false;
-        const double width = t.cell_boxes[0][c]->x1 - t.cell_boxes[0][c]->x0;
+        const rect& cell = *t.cell_boxes[0][c];
+        // The cell itself reaches down the table: positions under it empty for a span from a
+        // neighbour are no side box.
+        if (cell.y1 < t.box.y1 - tolerance) return false;
+        const double width = cell.x1 - cell.x0;
         if (width < side_share * (t.box.x1 - t.box.x0 - width)) return false;
         for (size_t r = 1; r < t.cells.size(); ++r)
             if (t.cells[r][c]) return false;
