@@ -47,9 +47,7 @@ bool digits_only(const std::string& s) {
 
 // The first group of a number printed in groups: digits, or an IBAN's country and check digits.
 bool leading_group(const std::string& s) {
-    const bool country = s.size() == 4 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'A' &&
-                         s[1] <= 'Z' && digits_only(s.substr(2));
-    return country || digits_only(s);
+    return digits_only(s) || (s.size() == 4 && opens_iban(s) && digits_only(s.substr(2)));
 }
 
 // Whether the words that follow a number at one x after a single space, line by line (`before`,

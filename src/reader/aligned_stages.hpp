@@ -20,6 +20,8 @@ size_t word_count(const std::string& s);
 // A number, an amount, a date, a percentage, a code: digits are at least half of its letters and
 // digits, and it is at most three words.
 bool numeric(const std::string& s);
+// The first group of an IBAN: it opens with its country's two capital letters ("TR12", "TR").
+bool opens_iban(const std::string& group);
 // A number printed in groups of a few digits a space apart, more groups than a number's words:
 // an IBAN ("TR12 0004 6001 ..."), a card or account number. It is one datum.
 bool grouped_number(const std::string& s);

@@ -18,6 +18,11 @@ size_t word_count(const std::string& s) {
     return n;
 }
 
+bool opens_iban(const std::string& group) {
+    return group.size() >= 2 && group[0] >= 'A' && group[0] <= 'Z' && group[1] >= 'A' &&
+           group[1] <= 'Z';
+}
+
 bool grouped_number(const std::string& s) {
     size_t digits = 0, groups = 0, start = 0;
     while (start < s.size()) {
@@ -26,11 +31,8 @@ bool grouped_number(const std::string& s) {
         const std::string g = s.substr(start, end - start);
         start = end + 1;
         if (g.empty()) continue;
-        // An IBAN opens with its country's two letters, alone or before its check digits.
-        size_t from = 0;
-        if (groups == 0 && g.size() >= 2 && g[0] >= 'A' && g[0] <= 'Z' && g[1] >= 'A' &&
-            g[1] <= 'Z')
-            from = 2;
+        // An IBAN's country letters stand alone or before its check digits.
+        const size_t from = groups == 0 && opens_iban(g) ? 2 : 0;
         if (g.size() - from > number_group_max_digits) return false;
         for (size_t i = from; i < g.size(); ++i)
             if (g[i] < '0' || g[i] > '9') return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aligned_stages.hpp"
 #include "table_stages.hpp"
 
 namespace reader::tables {
@@ -46,9 +47,7 @@ double row_height(const std::vector<band>& bands) {
     std::vector<double> heights;
     for (const band& b : bands)
         if (!single(b)) heights.push_back(height(b));
-    if (heights.empty()) return 0;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
+    return aligned::median(std::move(heights), 0);
 }
 
 // `from` has an edge well inside `to`'s width that `to` lacks.
@@ -189,10 +188,7 @@ void cut_side_box(table& t) {
         std::optional<rect> box;
         for (const auto& row : t.cell_boxes)
             for (const auto& b : row)
-                if (b)
-                    box = box ? rect{std::min(box->x0, b->x0), std::min(box->y0, b->y0),
-                                     std::max(box->x1, b->x1), std::max(box->y1, b->y1)}
-                              : *b;
+                if (b) box = box ? aligned::unite(*box, *b) : *b;
         if (box) t.box = *box;
         return;
     }
