@@ -6,7 +6,7 @@
 // amount a cell of the row of its name or label), junk rows (rows sharing no word with the
 // receipt), seconds. Usage: ocr_photos [FIRST_SEED] [COUNT] [KEEP_DIR]   (defaults 1, 6); SHOW=1
 // prints the rows read (with TWIN=1 those of the digital receipt instead), MISSES=1 the receipt's
-// lines that came back wrong.
+// lines that came back wrong, PLAIN=0 leaves plain Tesseract out (a quicker run of ours alone).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,7 +168,10 @@ int main(int argc, char** argv) {
         // The photo as stored (a sideways one is read sideways, as Tesseract is given it), in
         // the page modes that suit a receipt best: the best of them is the one compared.
         score theirs;
+        const char* plain_env = std::getenv("PLAIN");
+        const bool plain_too = !plain_env || std::string(plain_env) != "0";
         for (const char* psm : {"3", "4", "6"}) {
+            if (!plain_too) break;
             const auto plain =
                 platform::run_capture({platform::find_in_path("tesseract"), base + ".jpg", "stdout",
                                        "-l", "tur+eng", "--psm", psm},

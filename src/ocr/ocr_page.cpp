@@ -366,7 +366,6 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     // confidently in the page, are left as they are.
     const size_t cells_from = on.files.size();
     cells_to_pieces(out.tables, words, img, dpi, pad, on);
-    img = {};  // from here on only the pieces on disk and the ink map remain
     read(on, cells_from, "7", "cells", [](const piece& p) {
         if (!p.one_line) return false;
         bool alone = true;
@@ -378,6 +377,12 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
                 if (std::isalpha(c) || c >= 0x80) return true;
         return false;
     });
+    // A dot Tesseract put on a capital "I" where the page prints none comes off, told on the
+    // grey page: the page image is kept through the cells' reading for it (the peak is the
+    // same, the image having been held through the page's reading before).
+    for (size_t i = cells_from; i < on.pieces.size(); ++i)
+        for (auto& w : on.pieces[i].words) w.text = dotless_capital_i(img, w, w.text);
+    img = {};  // from here on only the pieces on disk and the ink map remain
 
     std::vector<std::string> texts(on.pieces.size());
     for (size_t i = cells_from; i < on.pieces.size(); ++i)

@@ -167,6 +167,9 @@ std::vector<std::pair<int, int>> column_runs(const ink_map& ink, const ocr_word&
 // a dot or a slash inside, as thermal printers draw it, reads as one of them. Only where each
 // of the word's characters stands as a glyph of its own, and never in an amount.
 std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::string& text);
+// A word in capitals read with an "İ" where the grey page shows no dot over any of its glyphs,
+// put back with the "I" it prints.
+std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
 
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };

@@ -1,6 +1,7 @@
 // A receipt's columns put right where Tesseract misreads its printer's face: the "%" of a VAT
 // rate read as "4", "5", "*" or "#", or dropped; a space read inside an amount ("*83, 60"); a
 // capital read as its small letter; a dotted zero read as "@"; an amount's "*" read as a quote.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -9,26 +10,32 @@
 #include <vector>
 
 #include "cells/cells.hpp"
+#include "cells/utf8.hpp"
 #include "photo_stages.hpp"
 
 namespace ocr {
 
 using cells::trim;
+using reader::rect;
 using reader::table;
 using reader::table_cells;
 
 namespace {
 
-// The rates Turkish VAT has had: a misread sign is put back only before one of these.
-const std::regex VAT_RATE(R"(%(0|1|8|10|18|20))");
-// A rate with its sign misread as one character (a "%" before it or not), or dropped. Of the
-// digits, "1" and "2" are left out: "18" and "20" are rates whose sign was dropped.
-const std::regex MISREAD_RATE(R"(%?([^\d\s]|[03-9])?(0|1|8|10|18|20))");
+// The rates Turkish VAT has had, as registers print them ("%8" or "%08"): a misread sign is put
+// back only before one of these.
+const std::regex VAT_RATE(R"(%(0|1|8|10|18|20|01|08))");
+const std::regex RATE_DIGITS(R"(0|1|8|10|18|20)");
+// A rate whose sign was read as a digit. Of the digits, "1" and "2" are left out: "18" and "20"
+// are rates whose sign was dropped.
+const std::regex SIGN_AS_DIGIT(R"([03-9](0|1|8|10|18|20))");
 // An amount with stray spaces around its separators, a receipt's "*" before it or not.
 const std::regex SPACED_AMOUNT(R"((\*?) ?(\d{1,3}(?: ?\. ?\d{3})*|\d+) ?(,?) ?(\d{2}))");
 
-// A column holds rates when at least this share of its filled cells read as one already.
+// A column holds rates when at least this share of its filled cells read as one already, or
+// when one does and the others all read as rates misread (on a receipt this share of them).
 constexpr double RATE_COLUMN_SHARE = 0.3;
+constexpr double MISREAD_RATE_SHARE = 0.75;
 // A receipt's amount with its "*", and one whose "*" was read as another mark (a quote, a
 // degree sign, a plus); a minus is left alone, since a discount line may print one.
 const std::regex STARRED_AMOUNT(R"(\*(\d{1,3}(\.\d{3})*|\d+),\d{2})");
@@ -108,10 +115,95 @@ std::string dotted_zeros(std::string s) {
     return s;
 }
 
+// The rate a cell holds with its "%" read as another mark (a star, a quote, in any script) or a
+// digit, or dropped; nullopt when it holds no rate so misread.
+std::optional<std::string> misread_rate(std::string s) {
+    if (s.starts_with('%')) s.erase(0, 1);
+    if (!s.empty() && !std::isdigit(static_cast<unsigned char>(s[0])))
+        s.erase(0, cells::utf8::decode(s, 0).len);
+    std::smatch m;
+    if (std::regex_match(s, RATE_DIGITS))
+        return s.insert(0, 1, '%');  // "%" + s: GCC 12 warns wrongly
+    if (std::regex_match(s, m, SIGN_AS_DIGIT)) return m[1].str().insert(0, 1, '%');
+    return std::nullopt;
+}
+
 bool has_alnum(const std::string& s) {
     for (unsigned char c : s)
         if (std::isalnum(c) || c >= 0x80) return true;
     return false;
+}
+
+// A column of a receipt's table that only a few of its lines reach is a name cut where a
+// crumpled line's words ran apart ("SÜT 1" | "LT"), or a heading line's date beside its label:
+// joined to the column on its left when it holds no rate and no amount.
+constexpr double SPARSE_COLUMN_SHARE = 0.5;
+const std::regex ANY_AMOUNT(R"(\*?(\d{1,3}(\.\d{3})*|\d+),\d{2})");
+
+bool is_receipt(const table_cells& cells) {
+    const size_t cols = cells.front().size();
+    for (size_t c = 0; c < cols; ++c) {
+        int filled = 0, starred = 0;
+        for (const auto& row : cells)
+            if (row[c] && !trim(*row[c]).empty())
+                ++filled, starred += std::regex_match(trim(*row[c]), STARRED_AMOUNT);
+        if (filled > 0 && starred >= STAR_COLUMN_SHARE * filled) return true;
+    }
+    return false;
+}
+
+// The cell of row r that column c's left neighbour belongs to: the start of a span reaching
+// over it (a total's label may span the columns of the names and rates), or nullopt when the
+// row has none (a span from above).
+std::optional<size_t> left_start(const std::vector<std::optional<std::string>>& row, size_t c) {
+    for (size_t i = c; i-- > 0;)
+        if (row[i]) return i;
+    return std::nullopt;
+}
+
+// True when column c may join its left neighbour: few of the rows reach it, none holds a rate
+// or an amount there, and each of its cells has a cell on its left to join.
+bool joins_left(const table_cells& cells, size_t c) {
+    int filled = 0;
+    for (const auto& row : cells) {
+        const std::string text = row[c] ? trim(*row[c]) : "";
+        if (text.empty()) continue;
+        if (std::regex_match(text, VAT_RATE) || std::regex_match(text, ANY_AMOUNT) ||
+            !left_start(row, c))
+            return false;
+        ++filled;
+    }
+    return filled > 0 && filled < SPARSE_COLUMN_SHARE * static_cast<double>(cells.size());
+}
+
+void join_into(std::optional<rect>& into, const std::optional<rect>& from) {
+    if (!into || !from) {
+        if (!into) into = from;
+        return;
+    }
+    into = rect{std::min(into->x0, from->x0), std::min(into->y0, from->y0),
+                std::max(into->x1, from->x1), std::max(into->y1, from->y1)};
+}
+
+void join_sparse_columns(table& t) {
+    table_cells& cells = t.cells;
+    for (size_t c = cells.front().size(); c-- > 1;) {
+        if (cells.front().size() <= 2 || !joins_left(cells, c)) continue;
+        for (size_t r = 0; r < cells.size(); ++r) {
+            auto& row = cells[r];
+            const std::string text = row[c] ? trim(*row[c]) : "";
+            const auto at = left_start(row, c);
+            if (!text.empty()) {
+                const std::string left = trim(*row[*at]);
+                row[*at] = left.empty() ? text : left + " " + text;
+            }
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(c));
+            if (r >= t.cell_boxes.size() || c >= t.cell_boxes[r].size()) continue;
+            auto& boxes = t.cell_boxes[r];
+            if (at && *at < boxes.size()) join_into(boxes[*at], boxes[c]);
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(c));
+        }
+    }
 }
 
 }  // namespace
@@ -120,25 +212,31 @@ void tidy_receipt_columns(table& t) {
     table_cells& cells = t.cells;
     if (cells.empty()) return;
     const size_t cols = cells.front().size();
+    const bool receipt = is_receipt(cells);
     for (size_t c = 0; c < cols; ++c) {
         int filled = 0, rates = 0, rate_like = 0, starred = 0;
         for (const auto& row : cells) {
             if (c >= row.size() || !row[c] || trim(*row[c]).empty()) continue;
             ++filled;
             rates += std::regex_match(trim(*row[c]), VAT_RATE);
-            rate_like += std::regex_match(trim(*row[c]), MISREAD_RATE);
+            rate_like += misread_rate(trim(*row[c])).has_value();
             starred += std::regex_match(trim(*row[c]), STARRED_AMOUNT);
         }
-        // Enough rates read right, or one among cells that all read as misread rates.
-        const bool rate_column = filled > 0 && (rates >= RATE_COLUMN_SHARE * filled ||
-                                                (rates >= 1 && rate_like == filled));
+        // Enough rates read right, or one among cells that all read as misread rates (on a
+        // receipt, which prints every rate with its sign, nearly all: its time's label may
+        // stand over them).
+        const double misread_share = receipt ? MISREAD_RATE_SHARE : 1.0;
+        const bool rate_column =
+            filled > 0 && (rates >= RATE_COLUMN_SHARE * filled ||
+                           (rates >= 1 && rate_like >= misread_share * filled));
         for (auto& row : cells) {
             if (c >= row.size() || !row[c]) continue;
             const std::string text = trim(*row[c]);
             std::smatch m;
-            if (rate_column && !std::regex_match(text, VAT_RATE) &&
-                std::regex_match(text, m, MISREAD_RATE))
-                row[c] = m[2].str().insert(0, 1, '%');  // not "%" + …: GCC 12 warns wrongly
+            const auto rate = rate_column && !std::regex_match(text, VAT_RATE) ? misread_rate(text)
+                                                                               : std::nullopt;
+            if (rate)
+                row[c] = *rate;
             else if (starred >= STAR_COLUMN_SHARE * filled &&
                      std::regex_match(text, m, MISMARKED_AMOUNT))
                 row[c] = m[2].str().insert(0, 1, '*');
@@ -151,6 +249,7 @@ void tidy_receipt_columns(table& t) {
                 row[c] = dotted_zeros(receipt_capitals(*row[c]));
         }
     }
+    if (receipt) join_sparse_columns(t);
     // A row of nothing but marks is a comma or a crease read on a line of its own.
     for (size_t r = cells.size(); r-- > 0;) {
         bool marks_only = true;

@@ -669,6 +669,7 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
         const auto scan = extraction::extract_pdf(dir / "scan.pdf");
         ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;
         size_t cells = 0, exact = 0;
+        std::string misses;
         for (size_t k = 0; k < twin.sheets.size(); ++k) {
             const auto& want = twin.sheets[k];
             const auto& got = scan.sheets[k];
@@ -680,10 +681,13 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
                 for (size_t c = 0; c < want.rows[r].size(); ++c) {
                     ++cells;
                     exact += got.rows[r][c] == want.rows[r][c];
+                    if (got.rows[r][c] != want.rows[r][c])
+                        misses += "[" + want.rows[r][c] + "] read [" + got.rows[r][c] + "]\n";
                 }
             }
         }
         EXPECT_GE(exact * 100, cells * 97)
-            << name << ": " << exact << " of " << cells << " cells exact";
+            << name << ": " << exact << " of " << cells << " cells exact\n"
+            << misses;
     }
 }

@@ -17,6 +17,14 @@ reader::table table_of(const std::vector<std::vector<std::string>>& rows) {
     return t;
 }
 
+// The same with every cell its own, empty ones too, as the table finders give a table without
+// spans.
+reader::table unspanned(const std::vector<std::vector<std::string>>& rows) {
+    reader::table t;
+    for (const auto& r : rows) t.cells.emplace_back(r.begin(), r.end());
+    return t;
+}
+
 }  // namespace
 
 TEST(ReceiptCells, MisreadCellsArePutRight) {
@@ -31,6 +39,9 @@ TEST(ReceiptCells, MisreadCellsArePutRight) {
         {rate, "68", "%8"},
         {rate, "18", "%18"},  // a sign dropped, not a sign misread as "1"
         {rate, "#1", "%1"},
+        {rate, "*8", "%8"},
+        {rate, "“1", "%1"},    // a quote of more than one byte
+        {rate, "%08", "%08"},  // as some registers print it
         {amount, "*83, 60", "*83,60"},
         {amount, "“800,00", "*800,00"},
         {amount, "-5,00", "-5,00"},  // a discount's minus
@@ -50,6 +61,44 @@ TEST(ReceiptCells, MisreadCellsArePutRight) {
         const auto& cell = c.in == name ? t.cells[1][0] : t.cells.back()[1];
         EXPECT_EQ(cell.value_or(""), c.right) << c.read;
     }
+}
+
+// A receipt's names cut where a crumpled line's words ran apart, and its date line's date beside
+// its label, join the column on their left; the rates under the time's label are still told.
+TEST(ReceiptCells, AColumnFewLinesReachJoinsTheOneOnItsLeft) {
+    reader::table t = unspanned({{"TARİH:", "18.11.2026", "SAAT:", "18:41"},
+                                 {"", "FİŞ NO:", "0045", ""},
+                                 {"SÜT 1", "LT", "%1", "*184,64"},
+                                 {"MAKARNA", "500 G", "%8", "*161,40"},
+                                 {"EKMEK", "", "*18", "*8,01"},
+                                 {"SU 5 LT", "", "%1", "*106,62"},
+                                 {"TOPKDV", "", "", "*45,18"},
+                                 {"TOPLAM", "", "", "*651,74"},
+                                 {"NAKİT", "", "", "*700,00"}});
+    ocr::tidy_receipt_columns(t);
+    const std::vector<std::vector<std::string>> want = {{"TARİH: 18.11.2026", "SAAT:", "18:41"},
+                                                        {"FİŞ NO:", "0045", ""},
+                                                        {"SÜT 1 LT", "%1", "*184,64"},
+                                                        {"MAKARNA 500 G", "%8", "*161,40"},
+                                                        {"EKMEK", "%18", "*8,01"},
+                                                        {"SU 5 LT", "%1", "*106,62"},
+                                                        {"TOPKDV", "", "*45,18"},
+                                                        {"TOPLAM", "", "*651,74"},
+                                                        {"NAKİT", "", "*700,00"}};
+    ASSERT_EQ(t.cells.size(), want.size());
+    for (size_t r = 0; r < want.size(); ++r) {
+        ASSERT_EQ(t.cells[r].size(), want[r].size()) << r;
+        for (size_t c = 0; c < want[r].size(); ++c)
+            EXPECT_EQ(t.cells[r][c].value_or(""), want[r][c]) << r << "," << c;
+    }
+    // A table of no receipt (no starred amounts) keeps its columns as found.
+    reader::table list = unspanned({{"Kalem", "Not", "Fiyat"},
+                                    {"Vida", "", "12,50"},
+                                    {"Somun", "yeni", "3,20"},
+                                    {"Pul", "", "1,10"},
+                                    {"Civata", "", "8,75"}});
+    ocr::tidy_receipt_columns(list);
+    EXPECT_EQ(list.cells.front().size(), 3u);
 }
 
 TEST(ReceiptCells, ItemLinesJustAboveTheTableAreTakenIn) {
@@ -116,4 +165,44 @@ TEST(ReceiptCells, AZeroReadAsANineIsToldByItsHole) {
         {"999", "999"},  // three characters, two glyphs: which is which is not known
     };
     for (const auto& [read, right] : cases) EXPECT_EQ(ocr::zeros_put_back(ink, w, read), right);
+}
+
+namespace {
+
+// A grey page with a word of five glyphs, 20 pixels tall and 8 wide, set 14 apart from x 10,
+// their tops rising `slope` pixels a glyph; the third (an "I") with a dot `dot` grey over it
+// (255: none).
+ocr::gray_image capitals(int dot, int slope) {
+    ocr::gray_image g{100, 60, std::vector<unsigned char>(100 * 60, 245)};
+    const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 100 + x] = v;
+    };
+    for (int i = 0; i < 5; ++i) fill(10 + 14 * i, 30 - slope * i, 18 + 14 * i, 50 - slope * i, 40);
+    if (dot < 255)
+        fill(12 + 28, 22 - 2 * slope, 16 + 28, 26 - 2 * slope, static_cast<unsigned char>(dot));
+    return g;
+}
+
+}  // namespace
+
+// Tesseract's Turkish model puts a dot on a capital I the page prints without one: taken off
+// where the grey page shows none over any glyph, kept where one stands (however faint, whatever
+// the line's slope), and a word with another mark over its letters is left as read.
+TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
+    ocr::ocr_word w;
+    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    struct case_ {
+        int dot, slope;
+        const char* read;
+        const char* right;
+    };
+    const case_ cases[] = {
+        {255, 0, "NAKİT", "NAKIT"}, {60, 0, "NAKİT", "NAKİT"},  {170, 0, "NAKİT", "NAKİT"},
+        {255, 2, "NAKİT", "NAKIT"}, {170, 2, "NAKİT", "NAKİT"}, {255, 0, "KÜTİK", "KÜTİK"},
+        {255, 0, "Nakİt", "Nakİt"}, {255, 0, "MAKAS", "MAKAS"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ocr::dotless_capital_i(capitals(c.dot, c.slope), w, c.read), c.right)
+            << c.read << " dot " << c.dot << " slope " << c.slope;
 }

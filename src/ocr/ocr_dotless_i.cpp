@@ -1,0 +1,139 @@
+// A capital "I" read as "İ": Tesseract's Turkish model puts the dot on where the page prints
+// none ("MERCIMEK" read "MERCİMEK", as registers and forms printed without Turkish letters
+// write it). The dot, where printed, stands over the letters' tops; being small it blurs paler
+// than the strokes, so it is looked for in the grey page, not in the ink maps.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ocr_stages.hpp"
+
+namespace ocr {
+
+namespace {
+
+const std::string DOTTED_I = "İ";
+// A word holding a letter with a mark over it, or a small letter (whose ascenders reach as
+// high as a dot), is left as read: its marks tell nothing of the "İ".
+const char* const MARKED_OR_SMALL[] = {"Ü", "Ö", "Ğ", "Â", "Î", "Û", "Ê", "Ô", "É", "ı",
+                                       "ş", "ç", "ğ", "ü", "ö", "â", "î", "û", "é"};
+// The band over a glyph where a capital's dot stands, as shares of the letters' height above
+// their tops: clear of the blur of the tops themselves, short of the line above.
+constexpr double DOT_FROM = 0.08, DOT_TO = 0.45;
+// A dot darkens its band by this share of the word's contrast beyond what its neighbours'
+// bands hold; a faint dot (a photo's thermal print) still does by half of it.
+constexpr double DOT_DARKNESS = 0.25;
+// Words of less contrast than this (grey levels) or letters smaller than this many pixels show
+// no dot to measure; a word of fewer glyphs has no neighbours to hold a dot against.
+constexpr int MIN_CONTRAST = 40;
+constexpr int MIN_LETTER_HEIGHT = 10;
+constexpr size_t MIN_GLYPHS = 3;
+// The paper's and the ink's grey in a word's box: these shares of its pixels up and down.
+constexpr double PAPER_RANK = 0.9, INK_RANK = 0.03;
+
+bool in_capitals(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x80 && std::islower(c)) return false;
+    return std::none_of(std::begin(MARKED_OR_SMALL), std::end(MARKED_OR_SMALL),
+                        [&](const char* m) { return text.find(m) != std::string::npos; });
+}
+
+struct glyph_run {
+    int x0 = 0, x1 = 0, top = 0, bottom = 0;
+    int body = 0;  // the top of its letter, under a dot or accent standing apart
+};
+
+// The word's glyphs as runs of columns holding a pixel darker than `mid`, each with its top and
+// bottom row in the box.
+std::vector<glyph_run> glyph_runs(const gray_image& page, const pixel_box& b, int mid) {
+    std::vector<glyph_run> runs;
+    int from = -1;
+    for (int x = b.x0; x <= b.x1; ++x) {
+        int top = b.y1, bottom = b.y0;
+        if (x < b.x1)
+            for (int y = b.y0; y < b.y1; ++y)
+                if (page.at(x, y) < mid) top = std::min(top, y), bottom = std::max(bottom, y + 1);
+        const bool inked = top < b.y1;
+        if (inked && from < 0) runs.push_back({x, x, top, bottom}), from = x;
+        if (inked) {
+            glyph_run& r = runs.back();
+            r.x1 = x + 1, r.top = std::min(r.top, top), r.bottom = std::max(r.bottom, bottom);
+        }
+        if (!inked) from = -1;
+    }
+    std::erase_if(runs, [](const glyph_run& r) { return r.x1 - r.x0 < 2; });
+    return runs;
+}
+
+// The top of the run's letter: under the last row clear of ink in the upper part of the run,
+// where a dot or an accent stands apart.
+int body_top(const gray_image& page, const glyph_run& r, int mid, int letters) {
+    int body = r.top;
+    const auto inked = [&](int y) {
+        for (int x = r.x0; x < r.x1; ++x)
+            if (page.at(x, y) < mid) return true;
+        return false;
+    };
+    for (int y = r.top; y < std::min(r.bottom, r.top + static_cast<int>(DOT_TO * letters)); ++y)
+        if (!inked(y)) body = y + 1;
+    return body;
+}
+
+// The darkness (paper's grey less the darkest pixel's) of rows [y0, y1) over the run.
+int band_darkness(const gray_image& page, const glyph_run& r, int y0, int y1, int paper) {
+    int darkest = 255;
+    for (int y = std::max(0, y0); y < std::min(page.height, y1); ++y)
+        for (int x = r.x0; x < r.x1; ++x) darkest = std::min<int>(darkest, page.at(x, y));
+    return std::max(0, paper - darkest);
+}
+
+}  // namespace
+
+std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text) {
+    if (text.find(DOTTED_I) == std::string::npos || !in_capitals(text)) return text;
+    const pixel_box b{std::max(0, w.left), std::max(0, w.top),
+                      std::min(page.width, w.left + w.width),
+                      std::min(page.height, w.top + w.height)};
+    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < MIN_LETTER_HEIGHT) return text;
+    std::vector<unsigned char> greys;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) greys.push_back(page.at(x, y));
+    std::sort(greys.begin(), greys.end());
+    const int paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
+    const int ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
+    if (paper - ink < MIN_CONTRAST) return text;
+    const int mid = (paper + ink) / 2;
+    auto runs = glyph_runs(page, b, mid);
+    if (runs.size() < MIN_GLYPHS) return text;
+    std::vector<int> heights;
+    for (const auto& r : runs) heights.push_back(r.bottom - r.top);
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const int letters = heights[heights.size() / 2];
+    if (letters < MIN_LETTER_HEIGHT) return text;
+    for (auto& r : runs) r.body = body_top(page, r, mid, letters);
+    const auto darkness = [&](const glyph_run& r, int cap) {
+        return band_darkness(page, r, cap - static_cast<int>(DOT_TO * letters),
+                             cap - static_cast<int>(DOT_FROM * letters), paper);
+    };
+    const size_t n = runs.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Held against the two glyphs beside it (at an end, the next two), whose letters' tops
+        // give the line there, drawn through them where it rises along a crumpled line.
+        const size_t a = i == 0 ? 1 : i - 1, c = i == 0 ? 2 : i + 1 < n ? i + 1 : i - 2;
+        const int line = i == 0       ? 2 * runs[1].body - runs[2].body
+                         : i + 1 == n ? 2 * runs[a].body - runs[c].body
+                                      : (runs[a].body + runs[c].body) / 2;
+        const int cap = std::min({line, runs[a].body, runs[c].body});
+        const int beside = std::min(darkness(runs[a], cap), darkness(runs[c], cap));
+        if (darkness(runs[i], cap) - beside >= DOT_DARKNESS * (paper - ink)) return text;
+    }
+    std::string out;
+    for (size_t i = 0; i < text.size();)
+        if (text.compare(i, DOTTED_I.size(), DOTTED_I) == 0)
+            out.push_back('I'), i += DOTTED_I.size();
+        else
+            out.push_back(text[i++]);
+    return out;
+}
+
+}  // namespace ocr
