@@ -170,14 +170,15 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
                 (w.conf < SPECK_CONF || std::max(w.width, w.height) < flat));
     });
     // How high each word's paler ink reaches, as read: faint print (a photo's thermal receipt)
-    // leaves only a sliver darker than the ink threshold, and the box cut to that is no measure.
+    // leaves only a sliver darker than the ink threshold, and is cut to its paler ink instead.
     std::vector<int> light_height;
-    for (const auto& w : words) light_height.push_back(inked_height(w, light));
+    std::vector<bool> faint;
     for (auto& w : words) {
+        light_height.push_back(inked_height(w, light));
         const pixel_box box{w.left, w.top, w.left + w.width, w.top + w.height};
-        if (static_cast<double>(ink.count(box)) >=
-            FAINT_SHARE * static_cast<double>(light.count(box)))
-            cut_to_ink(w, ink, usual);
+        faint.push_back(static_cast<double>(ink.count(box)) <
+                        FAINT_SHARE * static_cast<double>(light.count(box)));
+        cut_to_ink(w, faint.back() ? light : ink, usual);
     }
     // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
     // found. A mark of no letter that stands between the lines (a grain of noise whose box
@@ -186,23 +187,28 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
     std::vector<std::pair<int, int>> lines;  // the heights of words with letters
     for (const auto& w : words)
         if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
-    size_t index = 0;
-    std::erase_if(words, [&](const ocr_word& w) {
-        const int pale = light_height[index++];
+    const auto stray = [&](const ocr_word& w, int pale) {
         if (has_letters(w.text)) return w.height < flat && pale < flat;
         const int middle = w.top + w.height / 2;
         return on_a_rule(w, rules, flat) ||
                std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
                    return middle >= l.first && middle < l.second;
                });
-    });
-    // A word printed lighter than the ink (a photo's faded part) keeps its box as read and
-    // gives no baseline: its row is placed and sized by its boxes, as before any was measured.
-    for (auto& w : words)
-        if (ink.count({w.left, w.top, w.left + w.width, w.top + w.height}) > 0) {
-            w.base = baseline_of(w, ink);
-            w.cap = std::max(0, w.base - letters_top(w, ink));
+    };
+    // Each word kept is measured on its own ink, a faint one (a photo's faded part) on the
+    // paler ink.
+    size_t kept = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (stray(words[i], light_height[i])) continue;
+        if (kept != i) words[kept] = std::move(words[i]);
+        ocr_word& w = words[kept++];
+        const ink_map& own = faint[i] ? light : ink;
+        if (own.count({w.left, w.top, w.left + w.width, w.top + w.height}) > 0) {
+            w.base = baseline_of(w, own);
+            w.cap = std::max(0, w.base - letters_top(w, own));
         }
+    }
+    words.resize(kept);
 }
 
 }  // namespace ocr
