@@ -33,9 +33,11 @@ const std::regex SIGN_AS_DIGIT(R"([03-9](0|1|8|10|18|20))");
 const std::regex SPACED_AMOUNT(R"((\*?) ?(\d{1,3}(?: ?\. ?\d{3})*|\d+) ?(,?) ?(\d{2}))");
 
 // A column holds rates when at least this share of its filled cells read as one already, or
-// when one does and the others all read as rates misread (on a receipt this share of them).
+// when one does and the others all read as rates misread; on a receipt, when this share of its
+// item lines' cells, of this many lines at least, do.
 constexpr double RATE_COLUMN_SHARE = 0.3;
 constexpr double MISREAD_RATE_SHARE = 0.75;
+constexpr int MIN_RATE_LINES = 3;
 // A receipt's amount with its "*", and one whose "*" was read as another mark (a quote, a
 // degree sign, a plus); a minus is left alone, since a discount line may print one.
 const std::regex STARRED_AMOUNT(R"(\*(\d{1,3}(\.\d{3})*|\d+),\d{2})");
@@ -213,22 +215,39 @@ void tidy_receipt_columns(table& t) {
     if (cells.empty()) return;
     const size_t cols = cells.front().size();
     const bool receipt = is_receipt(cells);
+    // A receipt's item lines: the rows holding a starred amount (its heading's lines do not).
+    std::vector<bool> item_line;
+    for (const auto& row : cells)
+        item_line.push_back(std::any_of(row.begin(), row.end(), [](const auto& cell) {
+            return cell && (std::regex_match(trim(*cell), STARRED_AMOUNT) ||
+                            std::regex_match(trim(*cell), MISMARKED_AMOUNT));
+        }));
     for (size_t c = 0; c < cols; ++c) {
         int filled = 0, rates = 0, rate_like = 0, starred = 0;
-        for (const auto& row : cells) {
-            if (c >= row.size() || !row[c] || trim(*row[c]).empty()) continue;
+        int item_cells = 0, item_rate_like = 0, item_signs = 0;
+        for (size_t r = 0; r < cells.size(); ++r) {
+            const auto& cell = cells[r][c];
+            if (!cell || trim(*cell).empty()) continue;
+            const std::string text = trim(*cell);
+            const auto rate = misread_rate(text);
             ++filled;
-            rates += std::regex_match(trim(*row[c]), VAT_RATE);
-            rate_like += misread_rate(trim(*row[c])).has_value();
-            starred += std::regex_match(trim(*row[c]), STARRED_AMOUNT);
+            rates += std::regex_match(text, VAT_RATE);
+            rate_like += rate.has_value();
+            starred += std::regex_match(text, STARRED_AMOUNT);
+            if (!item_line[r]) continue;
+            ++item_cells, item_rate_like += rate.has_value();
+            // A sign read as another mark or digit, not merely dropped: "48", "*8", "%8".
+            item_signs += rate && text.size() > rate->size() - 1;
         }
-        // Enough rates read right, or one among cells that all read as misread rates (on a
-        // receipt, which prints every rate with its sign, nearly all: its time's label may
-        // stand over them).
-        const double misread_share = receipt ? MISREAD_RATE_SHARE : 1.0;
+        // Enough rates read right, or one among cells that all read as misread rates. On a
+        // receipt, which prints every rate with its sign, its item lines tell alone: nearly
+        // all their cells read as rates, one with its sign or one misread.
+        const bool receipt_rates = receipt && item_cells >= MIN_RATE_LINES &&
+                                   (rates >= 1 || item_signs >= 1) &&
+                                   item_rate_like >= MISREAD_RATE_SHARE * item_cells;
         const bool rate_column =
             filled > 0 && (rates >= RATE_COLUMN_SHARE * filled ||
-                           (rates >= 1 && rate_like >= misread_share * filled));
+                           (rates >= 1 && rate_like == filled) || receipt_rates);
         for (auto& row : cells) {
             if (c >= row.size() || !row[c]) continue;
             const std::string text = trim(*row[c]);

@@ -91,6 +91,17 @@ TEST(ReceiptCells, AColumnFewLinesReachJoinsTheOneOnItsLeft) {
         for (size_t c = 0; c < want[r].size(); ++c)
             EXPECT_EQ(t.cells[r][c].value_or(""), want[r][c]) << r << "," << c;
     }
+    // A receipt whose every rate lost its sign, most as a digit: its item lines tell the column.
+    reader::table signless = unspanned({{"TARİH: 11.11.2026", "SAAT:", "18:44"},
+                                        {"FİŞ NO:", "0069", ""},
+                                        {"ZEYTIN 500 G", "58", "*182,53"},
+                                        {"BİSKÜVİ", "48", "*104,46"},
+                                        {"PEYNIR BEYAZ", "1", "*81,63"},
+                                        {"TOPLAM", "", "*368,62"}});
+    ocr::tidy_receipt_columns(signless);
+    EXPECT_EQ(signless.cells[2][1].value_or(""), "%8");
+    EXPECT_EQ(signless.cells[4][1].value_or(""), "%1");
+    EXPECT_EQ(signless.cells[1][1].value_or(""), "0069");
     // A table of no receipt (no starred amounts) keeps its columns as found.
     reader::table list = unspanned({{"Kalem", "Not", "Fiyat"},
                                     {"Vida", "", "12,50"},
