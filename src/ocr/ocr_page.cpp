@@ -394,6 +394,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
             .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
     reread_suspects(on, prep.ink, out.tables, cells_from);
+    for (auto& t : out.tables) put_back_vat_rates(t);
     return out;
 }
 

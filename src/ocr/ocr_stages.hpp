@@ -171,6 +171,10 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
 // put back with the "I" it prints.
 std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
 
+// A VAT rate column's cells whose "%" was read as another character ("920,00") or dropped put
+// right, where the header names the VAT rate and the column prints its rates with the sign.
+void put_back_vat_rates(table& t);
+
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
 value_shape shape_of(const std::string& text);

@@ -2,6 +2,7 @@
 // the table finders left above the table.
 #include <gtest/gtest.h>
 
+#include "ocr_stages.hpp"
 #include "photo_stages.hpp"
 
 namespace {
@@ -216,4 +217,25 @@ TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
     for (const auto& c : cases)
         EXPECT_EQ(ocr::dotless_capital_i(capitals(c.dot, c.slope), w, c.read), c.right)
             << c.read << " dot " << c.dot << " slope " << c.slope;
+}
+
+// A scanned e-invoice's VAT rates with their "%" read as a digit or dropped are put right under
+// a header naming the rate, where the column prints its rates with the sign; a column without
+// the sign (a price list's "KDV %" over "10" and "20") and other columns stay as read.
+TEST(OcrRateColumns, AVatRateWhoseSignWasMisreadIsPutRight) {
+    reader::table t = unspanned({{"Mal Hizmet", "KDV Oranı", "İskonto Oranı", "Tutar"},
+                                 {"PROFİL", "920,00", "900,17", "162,22 TL"},
+                                 {"KÖPÜK", "620,00", "%0,17", "790,30 TL"},
+                                 {"PÜRÜZLÜ", "%20,00", "", "1.464,14 TL"},
+                                 {"VİDA", "10,00", "", "12,00 TL"},
+                                 {"PUL", "% 8", "", "3,00 TL"}});
+    ocr::put_back_vat_rates(t);
+    const char* const want[] = {"%20,00", "%20,00", "%20,00", "%10,00", "% 8"};
+    for (size_t r = 1; r < t.cells.size(); ++r)
+        EXPECT_EQ(t.cells[r][1].value_or(""), want[r - 1]) << r;
+    EXPECT_EQ(t.cells[1][2].value_or(""), "900,17");  // no VAT rate: any share may be given
+    EXPECT_EQ(t.cells[1][3].value_or(""), "162,22 TL");
+    reader::table list = unspanned({{"Ürün", "KDV %"}, {"Vida", "10"}, {"Pul", "20"}});
+    ocr::put_back_vat_rates(list);
+    EXPECT_EQ(list.cells[1][1].value_or(""), "10");
 }

@@ -1,0 +1,60 @@
+// A VAT rate column's "%" misread as a digit: on a scanned e-invoice "%20,00" comes back as
+// "920,00" or "620,00", a rate of 920 that still looks like an amount. Under a header that names
+// the VAT rate ("KDV Oranı", "KDV %"), in a column that prints its rates with the sign, a cell
+// that is no rate as read but is one with its first character read as the sign is put right.
+#include <regex>
+#include <string>
+
+#include "cells/cells.hpp"
+#include "cells/utf8.hpp"
+#include "ocr_stages.hpp"
+
+namespace ocr {
+
+namespace {
+
+using cells::trim;
+using reader::table_cells;
+
+// The rates Turkish VAT has had, with or without decimals ("%20", "%20,00", "% 8").
+const std::regex SIGNED_RATE(R"(% ?(0|1|8|10|18|20)(,\d{1,2})?)");
+const std::regex BARE_RATE(R"((0|1|8|10|18|20)(,\d{1,2})?)");
+// The sign read as one other character (a digit or a mark), a space after it or not.
+const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%])\s?((0|1|8|10|18|20)(,\d{1,2})?))");
+// The header rows looked at for the column's name.
+constexpr size_t HEADER_ROWS = 2;
+
+bool names_vat_rate(const std::string& header) {
+    const std::string h = cells::utf8::fold_case(header);
+    return h.find("kdv") != std::string::npos &&
+           (h.find("oran") != std::string::npos || h.find('%') != std::string::npos);
+}
+
+}  // namespace
+
+void put_back_vat_rates(table& t) {
+    table_cells& rows = t.cells;
+    if (rows.empty()) return;
+    for (size_t c = 0; c < rows.front().size(); ++c) {
+        size_t first = rows.size();  // the first row under the header
+        for (size_t r = 0; r < std::min(HEADER_ROWS, rows.size()) && first == rows.size(); ++r)
+            if (rows[r][c] && names_vat_rate(*rows[r][c])) first = r + 1;
+        bool signed_rates = false;
+        for (size_t r = first; r < rows.size(); ++r)
+            signed_rates =
+                signed_rates || (rows[r][c] && std::regex_match(trim(*rows[r][c]), SIGNED_RATE));
+        if (!signed_rates) continue;
+        for (size_t r = first; r < rows.size(); ++r) {
+            if (!rows[r][c]) continue;
+            const std::string text = trim(*rows[r][c]);
+            std::smatch m;
+            if (std::regex_match(text, SIGNED_RATE)) continue;
+            if (std::regex_match(text, BARE_RATE))
+                rows[r][c] = std::string(1, '%').append(text);  // the sign dropped
+            else if (std::regex_match(text, m, SIGN_MISREAD))
+                rows[r][c] = std::string(1, '%').append(m[1].str());
+        }
+    }
+}
+
+}  // namespace ocr
