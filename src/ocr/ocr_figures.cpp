@@ -22,6 +22,9 @@ constexpr double FIGURE_JOIN = 1.0;
 // what the pieces taken leave close.
 constexpr double FIGURE_TOUCH = 0.3;
 constexpr int FIGURE_ROUNDS = 8;
+// A piece of the paler ink this densely inked over its box is a code (a QR code's modules fill
+// half of it); text, even bold and set tight, fills far less of the box round its lines.
+constexpr double CODE_DENSITY = 0.4;
 // A word inside a figure stays only when read this surely with letters or digits: a title set
 // large enough to count as a figure reads clean, noise read into a code does not.
 constexpr double FIGURE_WORD_CONF = 85;
@@ -132,7 +135,7 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height) {
     return figures;
 }
 
-void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink) {
+void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light) {
     if (words.empty()) return;
     std::vector<int> heights;
     for (const auto& w : words) heights.push_back(w.height);
@@ -140,7 +143,13 @@ void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink) {
                      heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                      heights.end());
     const int usual = std::max(1, heights[heights.size() / 2]);
-    const auto figures = find_figures(ink, usual);
+    auto figures = find_figures(ink, usual);
+    // A code photographed in dim light breaks into modules too small to count in the usual ink;
+    // in the paler ink it is whole, and denser than any text or drawing.
+    for (const pixel_box& f : find_figures(light, usual)) {
+        const double area = static_cast<double>(f.x1 - f.x0) * static_cast<double>(f.y1 - f.y0);
+        if (static_cast<double>(light.count(f)) >= CODE_DENSITY * area) figures.push_back(f);
+    }
     const size_t before = words.size();
     std::erase_if(words, [&](const ocr_word& w) {
         const int cx = w.left + w.width / 2, cy = w.top + w.height / 2;

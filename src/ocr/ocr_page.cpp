@@ -351,7 +351,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi) {
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
     const ink_map light = light_ink(img);
     fit_words_to_ink(words, prep.ink, light, prep.rules);
-    drop_figure_words(words, prep.ink);
+    drop_figure_words(words, prep.ink, light);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;

@@ -112,8 +112,9 @@ std::string pgm_image(const gray_image& img, const pixel_box& box, int pad);
 // words of `word_height` pixels, those close together joined into one box.
 std::vector<pixel_box> find_figures(const ink_map& ink, double word_height);
 // Drops the words read inside such figures, save those read surely as text (a large title),
-// with a line on stderr when any go.
-void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink);
+// with a line on stderr when any go; a code whose modules only `light`, a looser map of ink,
+// shows joined counts as one too.
+void drop_figure_words(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light);
 
 // ---- Words to rows ----
 
