@@ -130,6 +130,29 @@ std::optional<std::string> misread_rate(std::string s) {
     return std::nullopt;
 }
 
+// A capital letter alone: a monospaced face's narrow letters stand a gap apart that Tesseract
+// reads as a space ("L T" for "LT").
+bool lone_capital(const std::string& word) {
+    if (word.empty() || cells::utf8::length(word) != 1) return false;
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    return std::isupper(c) || word == "Ç" || word == "Ğ" || word == "İ" || word == "Ö" ||
+           word == "Ş" || word == "Ü";
+}
+
+// Two or more capitals standing alone side by side joined into the word they print ("SU 5 L T"
+// is "SU 5 LT", "K G" is "KG"); a lone capital beside a longer word is left, being a word.
+std::string joined_capitals(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool glued = i > 0 && lone_capital(words[i]) && lone_capital(words[i - 1]);
+        out += (out.empty() || glued ? "" : " ") + words[i];
+    }
+    return out.empty() ? text : out;
+}
+
 bool has_alnum(const std::string& s) {
     for (unsigned char c : s)
         if (std::isalnum(c) || c >= 0x80) return true;
@@ -265,7 +288,7 @@ void tidy_receipt_columns(table& t) {
                 // Without its comma only a receipt's starred amount: "12 34" may be two numbers.
                 row[c] = without_spaces(m);
             else
-                row[c] = dotted_zeros(receipt_capitals(*row[c]));
+                row[c] = joined_capitals(dotted_zeros(receipt_capitals(*row[c])));
         }
     }
     if (receipt) join_sparse_columns(t);

@@ -52,6 +52,9 @@ TEST(ReceiptCells, MisreadCellsArePutRight) {
         {name, "ÇAY şeker", "ÇAY şeker"},
         {name, "YUMURTA 1@LU", "YUMURTA 10LU"},
         {name, "user@", "user@"},
+        {name, "SU 5 L T", "SU 5 LT"},  // a mono face's narrow letters read apart
+        {name, "DOMATES K G", "DOMATES KG"},
+        {name, "VİTAMİN C", "VİTAMİN C"},  // a capital beside a word is a word
     };
     for (const auto& c : cases) {
         reader::table t =
