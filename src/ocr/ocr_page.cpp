@@ -238,6 +238,7 @@ struct prepared_page {
 prepared_page prepare(gray_image& img, int dpi) {
     const double skew = estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
+    lift_shading(img, dpi);
     clean_background(img);
     prepared_page out;
     out.rules = find_rules(img, dpi);

@@ -92,6 +92,10 @@ long ink_in(const gray_image& img, const pixel_box& box);
 double estimate_skew(const gray_image& img);
 // Rotates the content by -degrees about the centre, same size, white where nothing maps.
 gray_image rotate_image(const gray_image& img, double degrees);
+// Light grey shading behind text (a header band, banded rows) made white, the ink on it
+// darkened as much: each pixel divided by the paper found around it (the lightest shade within a
+// few points, wider than a letter's strokes). Shading too dark to be paper is left as it is.
+void lift_shading(gray_image& img, int dpi);
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.

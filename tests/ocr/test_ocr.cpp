@@ -301,6 +301,36 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     EXPECT_EQ(img.at(61, 230), 0);
 }
 
+TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
+    ocr::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 400 + x] = v;
+    };
+    paint(10, 20, 390, 70, 200);  // a header band in grey, 50 px tall at 300 dpi
+    paint(40, 30, 46, 60, 20);    // a bold stroke on it, its grey edge beside it
+    paint(46, 30, 48, 60, 170);
+    paint(200, 44, 390, 46, 110);   // a faint rule crossing the band
+    paint(10, 100, 390, 160, 60);   // a dark box: a heading in white on black
+    paint(10, 200, 390, 260, 245);  // paper a little grey, and faint print on it
+    paint(100, 220, 104, 240, 170);
+    paint(40, 280, 46, 290, 20);  // a stroke on white paper, with its grey edge
+    paint(46, 280, 48, 290, 170);
+    const ocr::gray_image before = img;
+    ocr::lift_shading(img, 300);
+    EXPECT_EQ(img.at(100, 25), 255);  // the band, up to its edges
+    EXPECT_EQ(img.at(380, 66), 255);
+    EXPECT_EQ(img.at(42, 45), 20);                                     // the stroke keeps its ink
+    EXPECT_EQ(img.at(300, 45), 110);                                   // and so does the rule
+    EXPECT_EQ(img.at(47, 45), 128 + (170 - 128) * 127 / (200 - 128));  // its edge lightens
+    EXPECT_EQ(img.at(100, 130), 60);                                   // the dark box stays
+    EXPECT_EQ(img.at(50, 230), 245);                                   // so does grey paper
+    EXPECT_EQ(img.at(102, 230), 170);                                  // and the print on it
+    EXPECT_EQ(img.at(47, 285), 170);  // white paper leaves its strokes' edges alone
+    EXPECT_EQ(img.at(5, 5), 255);
+    EXPECT_EQ(img.width, before.width);
+}
+
 TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
     if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
     testsupport::temp_dir dir;
