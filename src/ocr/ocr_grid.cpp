@@ -47,7 +47,9 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
                                   int max_thick) {
     const int lines = along_rows ? img.height : img.width,
               length = along_rows ? img.width : img.height;
-    auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < 128; };
+    auto dark = [&](int l, int k) {
+        return (along_rows ? img.at(k, l) : img.at(l, k)) < LIGHT_INK;
+    };
     std::vector<open_line> open, done;
     for (int l = 0; l < lines; ++l) {
         std::vector<std::pair<int, int>> runs;

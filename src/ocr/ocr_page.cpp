@@ -331,10 +331,6 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
-// Typed dashes are thinner than letters' strokes and a photo's faded print is paler: both come
-// out lighter than the ink threshold (128), and are looked for in what is darker than this.
-constexpr unsigned char LIGHT_INK = 192;
-
 ink_map light_ink(const gray_image& img) {
     ink_map out{img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.dark[i] = img.px[i] < LIGHT_INK;

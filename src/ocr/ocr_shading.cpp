@@ -19,8 +19,8 @@ constexpr double SHADE_REACH_PT = 2.5;
 // Paper found darker than this is no shading but a filled box, a heading in white on black or
 // a figure: left as it is.
 constexpr int SHADE_FLOOR = 150;
-// The ink threshold of the pass (ink_in, the ink maps, the rules): what is darker is left as it is.
-constexpr int INK = 128;
+// What is ink is left as it is.
+constexpr int INK = INK_LEVEL;
 // Paper found less than this much darker than the sheet's own shade is the sheet, unevenly lit
 // or scanned, which clean_background whitens: stretched, it would fade the faint print and
 // typed dashes that the pass looks for between the ink threshold and the paper.

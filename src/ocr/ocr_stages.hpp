@@ -83,6 +83,13 @@ struct ink_map {
 
 // ---- The image ----
 
+// Pixels darker than this are ink: the ink maps, ink_in, the letters held against the page.
+inline constexpr unsigned char INK_LEVEL = 128;
+// Typed dashes and thin rules are thinner than letters' strokes and a photo's faded print is
+// paler: at 150 dpi and in a photo all come out lighter than INK_LEVEL, and are looked for in
+// what is darker than this.
+inline constexpr unsigned char LIGHT_INK = 192;
+
 // Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
 gray_image to_gray(pixmap&& pix);
 // Dark pixels (below 128) in a box, clipped to the image.
@@ -100,7 +107,9 @@ void lift_shading(gray_image& img, int dpi);
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.
 void clean_background(gray_image& img);
-// Thin straight dark runs of half an inch or more: the page's ruling lines.
+// Thin straight runs darker than LIGHT_INK of half an inch or more: the page's ruling lines (a
+// hairline rule scanned at 150 dpi blurs to a grey lighter than INK_LEVEL along most of its
+// length; letters never make runs that long and that thin).
 rule_lines find_rules(const gray_image& img, int dpi);
 // Paints the lines white, with their grey anti-aliased edges.
 void erase_rules(gray_image& img, const rule_lines& rules);

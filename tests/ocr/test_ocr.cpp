@@ -293,10 +293,12 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
+    paint(40, 70, 390, 72, 165);   // a hairline scanned at 150 dpi: grey, never as dark as ink
     ocr::erase_rules(img, ocr::find_rules(img, 300));
     EXPECT_EQ(img.at(200, 21), 255);
     EXPECT_EQ(img.at(200, 23), 255);
     EXPECT_EQ(img.at(21, 150), 255);
+    EXPECT_EQ(img.at(200, 71), 255);
     EXPECT_EQ(img.at(200, 130), 0);
     EXPECT_EQ(img.at(61, 230), 0);
 }
