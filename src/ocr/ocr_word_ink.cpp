@@ -58,10 +58,11 @@ bool blank(const ocr_word& w, const ink_map& ink, const ink_map& light) {
 }
 
 // Tesseract boxes a lone mark (the dash of "ÇEKME - ŞİŞLİ") where its line's letters would stand,
-// and on a low-resolution page the box may miss the mark's ink: a mark whose box is blank is moved
-// onto the ink in the white between its neighbours on its line, within its own height either
-// side, when some lies there (the run of inked columns nearest its box). A mark read between
-// columns finds only white and goes as before.
+// and on a low-resolution page the box may miss the mark's ink: a mark whose box is blank and
+// that stands between two words of its line is moved onto the ink in the white between them,
+// within its own height either side, when some lies there apart from both (the run of inked
+// columns nearest its box). A mark read between columns finds only white, and one before a
+// line's first word or after its last (a photo's edge, a hand) has no such gap: both go as before.
 void onto_own_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light) {
     auto same_line = [](const ocr_word& a, const ocr_word& b) {
         return a.image == b.image && a.block_num == b.block_num && a.par_num == b.par_num &&
@@ -69,22 +70,26 @@ void onto_own_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_ma
     };
     for (auto& w : words) {
         if (has_letters(w.text) || !blank(w, ink, light)) continue;
-        int from = w.left - w.height, to = w.left + w.width + w.height;
         const double centre = w.left + w.width / 2.0;
+        int before = -1, after = -1;  // the neighbours' facing edges
         for (const auto& o : words) {
             if (&o == &w || !same_line(o, w)) continue;
-            if (o.left + o.width <= centre) from = std::max(from, o.left + o.width);
-            if (o.left >= centre) to = std::min(to, o.left);
+            if (o.left + o.width <= centre) before = std::max(before, o.left + o.width);
+            if (o.left >= centre && (after < 0 || o.left < after)) after = o.left;
         }
+        if (before < 0 || after < 0) continue;
+        const int from = std::max({0, before, w.left - w.height});
+        const int to = std::min({ink.width, after, w.left + w.width + w.height});
         int best_from = -1, best_to = -1, run_from = -1;
         double best_off = 0;
-        for (int x = std::max(0, from); x <= std::min(ink.width, to); ++x) {
-            const bool inked =
-                x < std::min(ink.width, to) && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
+        for (int x = from; x <= to; ++x) {
+            const bool inked = x < to && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
             if (inked && run_from < 0) run_from = x;
             if (inked || run_from < 0) continue;
             const double off = std::max({0.0, run_from - centre, centre - x});
-            if (best_from < 0 || off < best_off) best_from = run_from, best_to = x, best_off = off;
+            // A run against a neighbour's edge is the end of its letters, which its box missed.
+            if (run_from > from && x < to && (best_from < 0 || off < best_off))
+                best_from = run_from, best_to = x, best_off = off;
             run_from = -1;
         }
         if (best_from >= 0) w.left = best_from, w.width = best_to - best_from;

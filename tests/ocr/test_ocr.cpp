@@ -687,16 +687,24 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
     // A statement under its bank's letterhead, address block and footnote (titles and furniture
     // stay out of the table), an invoice (its data box, items and totals), and on grey paper a
     // price list whose header is set on two lines over a shaded band (accents over its first
-    // line, descenders under its second) and a printout with typed dashes under its header.
+    // line, descenders under its second) and a printout with typed dashes under its header; at
+    // 150 dpi on grey paper, a card statement whose header is set on a grey band and an account
+    // statement ruled with hairlines.
     const auto docs = fixture::table_documents(1);
-    const std::pair<std::string, bool> cases[] = {
-        {"ekstre-2", false}, {"fatura-0", false}, {"fiyat-0", true}, {"dokum-0", true}};
-    for (const auto& [name, grey] : cases) {
+    struct scan_case {
+        std::string name;
+        bool grey;
+        int dpi;
+    };
+    const scan_case cases[] = {{"ekstre-2", false, 200}, {"fatura-0", false, 200},
+                               {"fiyat-0", true, 200},   {"dokum-0", true, 200},
+                               {"kart-0", true, 150},    {"cari-1", true, 150}};
+    for (const auto& [name, grey, dpi] : cases) {
         const auto doc =
             std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
         ASSERT_NE(doc, docs.end()) << name;
         fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
-        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6, grey)});
+        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", dpi, 0.6, grey)});
         const auto twin = extraction::extract_pdf(dir / "src.pdf");
         const auto scan = extraction::extract_pdf(dir / "scan.pdf");
         ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;
