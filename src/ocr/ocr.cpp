@@ -240,10 +240,11 @@ gray_image render(const pdf_document& doc, int idx, int dpi, int& used) {
 
 // Page idx ready for recognition, at the resolution `used` it counts as. A page that is one
 // photo with a background around its paper is read from the photo's own pixels, prepared outside
-// the document's lock (`photo` says so); any other page is rendered.
+// the document's lock (`photo_read` says so, and `framed` whether a background lay around it); any
+// other page is rendered.
 gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, int dpi, int& used,
-                      bool& photo_read) {
-    photo_read = false;
+                      bool& photo_read, bool& framed) {
+    photo_read = framed = false;
     std::optional<reader::page_photo> photo;
     {
         std::unique_lock<std::mutex> hold;
@@ -251,7 +252,7 @@ gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, in
         photo = pdf_page_photo(doc, idx);
         if (!photo) return render(doc, idx, dpi, used);
     }
-    if (auto page = photo_to_page(photo->rgb, used)) {
+    if (auto page = photo_to_page(photo->rgb, used, framed)) {
         photo_read = true;
         return std::move(*page);
     }
@@ -262,8 +263,8 @@ gray_image page_image(const pdf_document& doc, std::mutex* doc_lock, int idx, in
 }
 
 // A photographed page is most often a receipt: its columns are put right as a receipt's.
-ocr_reading read_image(gray_image img, int dpi, bool photo) {
-    ocr_reading read = ocr_image_page(std::move(img), dpi);
+ocr_reading read_image(gray_image img, int dpi, bool photo, bool framed) {
+    ocr_reading read = ocr_image_page(std::move(img), dpi, framed);
     if (photo)
         for (auto& t : read.tables) {
             take_item_lines_above(t, read.lines);
@@ -291,9 +292,9 @@ page_failure page_failure_of(int page, const std::exception_ptr& failure) {
 
 ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi) {
     int used = dpi;
-    bool photo = false;
-    gray_image img = page_image(doc, nullptr, idx, dpi, used, photo);
-    return read_image(std::move(img), used, photo);
+    bool photo = false, framed = false;
+    gray_image img = page_image(doc, nullptr, idx, dpi, used, photo, framed);
+    return read_image(std::move(img), used, photo, framed);
 }
 
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
@@ -332,9 +333,10 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                 }
                 try {
                     int used = 300;
-                    bool photo = false;
-                    gray_image img = page_image(doc, &doc_lock, pages[i] - 1, 300, used, photo);
-                    const ocr_reading read = read_image(std::move(img), used, photo);
+                    bool photo = false, framed = false;
+                    gray_image img =
+                        page_image(doc, &doc_lock, pages[i] - 1, 300, used, photo, framed);
+                    const ocr_reading read = read_image(std::move(img), used, photo, framed);
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
                     results[i].sheets =
                         page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");

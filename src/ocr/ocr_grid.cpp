@@ -40,14 +40,27 @@ std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int 
     return out;
 }
 
-// Dark runs along one direction (`along_rows`: horizontal lines) of at least `min_run` pixels,
-// over gaps of up to two pixels that noise and compression leave in a printed rule; runs on
-// neighbouring rows that overlap join into one line.
+// Repeats merge_collinear until nothing joins: a merge can bring a piece within reach of one met
+// earlier.
+std::vector<rule_line> all_merged(std::vector<rule_line> lines, int max_thick) {
+    std::sort(lines.begin(), lines.end(), [](const rule_line& a, const rule_line& b) {
+        return a.at != b.at ? a.at < b.at : a.from < b.from;
+    });
+    for (size_t before = lines.size() + 1; lines.size() < before;) {
+        before = lines.size();
+        lines = merge_collinear(lines, max_thick);
+    }
+    return lines;
+}
+
+// Runs darker than `below` along one direction (`along_rows`: horizontal lines) of at least
+// `min_run` pixels, over gaps of up to two pixels that noise and compression leave in a printed
+// rule; runs on neighbouring rows that overlap join into one line.
 std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
-                                  int max_thick) {
+                                  int max_thick, unsigned char below) {
     const int lines = along_rows ? img.height : img.width,
               length = along_rows ? img.width : img.height;
-    auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < 128; };
+    auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < below; };
     std::vector<open_line> open, done;
     for (int l = 0; l < lines; ++l) {
         std::vector<std::pair<int, int>> runs;
@@ -95,15 +108,7 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
         r.at = static_cast<int>(std::lround(static_cast<double>(o.sum_at) / o.line.thick));
         out.push_back(r);
     }
-    std::sort(out.begin(), out.end(), [](const rule_line& a, const rule_line& b) {
-        return a.at != b.at ? a.at < b.at : a.from < b.from;
-    });
-    // A merge can bring a piece within reach of one met earlier: repeat until nothing joins.
-    for (size_t before = out.size() + 1; out.size() < before;) {
-        before = out.size();
-        out = merge_collinear(out, max_thick);
-    }
-    return out;
+    return all_merged(std::move(out), max_thick);
 }
 
 int tolerance(int dpi) { return std::max(4, dpi / 40); }
@@ -115,11 +120,19 @@ struct band {
 
 }  // namespace
 
-rule_lines find_rules(const gray_image& img, int dpi) {
+rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
     const int min_run = std::max(20, dpi / 2);
     const int max_thick = std::max(3, dpi / 30);
-    return {find_lines(img, true, min_run, max_thick),
-            find_lines(img, false, std::max(20, dpi / 4), max_thick)};
+    // Dark rules as found at the ink threshold, with their shadows and edges measured as thin as
+    // before, and the faint ones that only the light-ink level shows.
+    auto both = [&](bool along_rows, int run) {
+        std::vector<rule_line> lines = find_lines(img, along_rows, run, max_thick, INK_LEVEL);
+        if (hairlines)
+            for (const auto& l : find_lines(img, along_rows, run, max_thick, LIGHT_INK))
+                lines.push_back(l);
+        return all_merged(std::move(lines), max_thick);
+    };
+    return {both(true, min_run), both(false, std::max(20, dpi / 4))};
 }
 
 void erase_rules(gray_image& img, const rule_lines& rules) {

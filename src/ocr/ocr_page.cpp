@@ -235,12 +235,13 @@ struct prepared_page {
     std::vector<ruled_table> grids;
     ink_map ink;
 };
-prepared_page prepare(gray_image& img, int dpi) {
+prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     const double skew = estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
+    if (!photographed) lift_shading(img, dpi);
     clean_background(img);
     prepared_page out;
-    out.rules = find_rules(img, dpi);
+    out.rules = find_rules(img, dpi, !photographed);
     out.grids = rules_to_tables(out.rules, dpi);
     erase_rules(img, out.rules);
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
@@ -330,10 +331,6 @@ void cells_to_pieces(const std::vector<table>& tables, const std::vector<ocr_wor
             }
 }
 
-// Typed dashes are thinner than letters' strokes and a photo's faded print is paler: both come
-// out lighter than the ink threshold (128), and are looked for in what is darker than this.
-constexpr unsigned char LIGHT_INK = 192;
-
 ink_map light_ink(const gray_image& img) {
     ink_map out{img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.dark[i] = img.px[i] < LIGHT_INK;
@@ -342,9 +339,9 @@ ink_map light_ink(const gray_image& img) {
 
 }  // namespace
 
-ocr_reading ocr_image_page(gray_image img, int dpi) {
+ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     if (ink_in(img, {0, 0, img.width, img.height}) < 20) return {};
-    const prepared_page prep = prepare(img, dpi);
+    const prepared_page prep = prepare(img, dpi, photographed);
     scratch_dir dir;
     pieces_on_disk on{dir, {}, {}};
     const int pad = std::max(8, dpi / 25);

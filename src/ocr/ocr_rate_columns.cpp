@@ -39,11 +39,16 @@ void put_back_vat_rates(table& t) {
         size_t first = rows.size();  // the first row under the header
         for (size_t r = 0; r < std::min(HEADER_ROWS, rows.size()) && first == rows.size(); ++r)
             if (rows[r][c] && names_vat_rate(*rows[r][c])) first = r + 1;
-        bool signed_rates = false;
-        for (size_t r = first; r < rows.size(); ++r)
-            signed_rates =
-                signed_rates || (rows[r][c] && std::regex_match(trim(*rows[r][c]), SIGNED_RATE));
-        if (!signed_rates) continue;
+        // The column prints its rates with the sign when at least as many cells read so as read
+        // as a bare rate: one "%" read by chance among a price list's "10" and "20" is none.
+        int signed_rates = 0, bare_rates = 0;
+        for (size_t r = first; r < rows.size(); ++r) {
+            if (!rows[r][c]) continue;
+            const std::string text = trim(*rows[r][c]);
+            signed_rates += std::regex_match(text, SIGNED_RATE);
+            bare_rates += std::regex_match(text, BARE_RATE);
+        }
+        if (signed_rates == 0 || signed_rates < bare_rates) continue;
         for (size_t r = first; r < rows.size(); ++r) {
             if (!rows[r][c]) continue;
             const std::string text = trim(*rows[r][c]);

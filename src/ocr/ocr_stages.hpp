@@ -83,6 +83,13 @@ struct ink_map {
 
 // ---- The image ----
 
+// Pixels darker than this are ink: the ink maps, ink_in, the letters held against the page.
+inline constexpr unsigned char INK_LEVEL = 128;
+// Typed dashes and thin rules are thinner than letters' strokes and a photo's faded print is
+// paler: at 150 dpi and in a photo all come out lighter than INK_LEVEL, and are looked for in
+// what is darker than this.
+inline constexpr unsigned char LIGHT_INK = 192;
+
 // Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
 gray_image to_gray(pixmap&& pix);
 // Dark pixels (below 128) in a box, clipped to the image.
@@ -92,12 +99,18 @@ long ink_in(const gray_image& img, const pixel_box& box);
 double estimate_skew(const gray_image& img);
 // Rotates the content by -degrees about the centre, same size, white where nothing maps.
 gray_image rotate_image(const gray_image& img, double degrees);
+// Light grey shading behind text (a header band, banded rows) made white, the ink on it
+// darkened as much: each pixel divided by the paper found around it (the lightest shade within a
+// few points, wider than a letter's strokes). Shading too dark to be paper is left as it is.
+void lift_shading(gray_image& img, int dpi);
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.
 void clean_background(gray_image& img);
-// Thin straight dark runs of half an inch or more: the page's ruling lines.
-rule_lines find_rules(const gray_image& img, int dpi);
+// Thin straight dark runs of half an inch or more: the page's ruling lines, found at INK_LEVEL
+// and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
+// than INK_LEVEL along most of its length); letters never make runs that long and that thin.
+rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
 // Paints the lines white, with their grey anti-aliased edges.
 void erase_rules(gray_image& img, const rule_lines& rules);
 // Tables whose every row is closed by horizontal rules and whose cells are closed by vertical
@@ -226,8 +239,10 @@ ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi = 300);
 // The resolution a page of `width` × `height` points is rendered at: `dpi`, lowered so the
 // image stays within limits::MAX_OCR_PIXELS.
 double ocr_dpi(double width_pt, double height_pt, int dpi);
-// Recognises an already rendered page.
-ocr_reading ocr_image_page(gray_image img, int dpi);
+// Recognises an already rendered page. A `photographed` one (paper found against what lay around
+// it) gets neither its shading lifted nor hairlines looked for: the light falling off towards its
+// edges and a hand's or a fold's shadow are grey bands and lines there.
+ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed = false);
 // Words in page pixels and the rules seen on a page of `width_px` × `height_px` at `dpi`, as
 // the reader's page content: each word's letters share its box evenly, every word of a row
 // gets the row's size and band, and a space stands before each word but a row's first.

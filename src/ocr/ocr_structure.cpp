@@ -20,6 +20,9 @@ namespace {
 // Words whose centres lie closer than this share a row, in heights of a typical word: lines of
 // text stand a whole line height apart, words of one line a few pixels at most.
 constexpr double SAME_ROW = 0.45;
+// Rows whose baselines lie closer than this, in heights of a typical word, are one line of
+// print: a wrapped line stands a whole line height lower.
+constexpr double SAME_BASELINE = 0.25;
 // A word's ink runs from the top of its capitals (or digits) to its baseline or the foot of its
 // descenders: the middle word of a row about this much of its font size. The glyph boxes made
 // here span the size the way a font's do, ascender to descender.
@@ -52,6 +55,17 @@ double median_height(const std::vector<ocr_word>& words) {
     return std::max(1, h[h.size() / 2]);
 }
 
+// The median of a row's measured baselines in pixels; 0 when none of its words was measured.
+double row_baseline(const std::vector<const ocr_word*>& row) {
+    std::vector<int> base;
+    for (const ocr_word* w : row)
+        if (w->base > 0) base.push_back(w->base);
+    if (base.empty()) return 0;
+    std::nth_element(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(base.size() / 2),
+                     base.end());
+    return base[base.size() / 2];
+}
+
 // The words in rows: sorted by their centres, a word joins the row above while its centre
 // lies within SAME_ROW heights of that row's first word. (Baselines would not do: a box that
 // reaches into the next line moves its word's baseline there, not its centre.)
@@ -68,10 +82,21 @@ std::vector<std::vector<const ocr_word*>> rows_of(const std::vector<ocr_word>& w
         if (rows.empty() || centre(w) - centre(rows.back().front()) > reach) rows.emplace_back();
         rows.back().push_back(w);
     }
-    for (auto& r : rows)
+    // Rows that stand on one baseline are one line: a box that an accent or a bracket makes tall
+    // ("İskonto.") starts its row high enough to leave the rest of its line's words out of reach.
+    const double same_base = SAME_BASELINE * median_height(words);
+    std::vector<std::vector<const ocr_word*>> joined;
+    for (auto& r : rows) {
+        const double b = row_baseline(r);
+        if (!joined.empty() && b > 0 && std::abs(b - row_baseline(joined.back())) < same_base)
+            joined.back().insert(joined.back().end(), r.begin(), r.end());
+        else
+            joined.push_back(std::move(r));
+    }
+    for (auto& r : joined)
         std::stable_sort(r.begin(), r.end(),
                          [](const ocr_word* a, const ocr_word* b) { return a->left < b->left; });
-    return rows;
+    return joined;
 }
 
 // Each row's middle and font size, in points.

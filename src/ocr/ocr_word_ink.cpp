@@ -57,6 +57,45 @@ bool blank(const ocr_word& w, const ink_map& ink, const ink_map& light) {
            static_cast<double>(light.count(box)) < BLANK_LIGHT_SHARE * area;
 }
 
+// Tesseract boxes a lone mark (the dash of "ÇEKME - ŞİŞLİ") where its line's letters would stand,
+// and on a low-resolution page the box may miss the mark's ink: a mark whose box is blank and
+// that stands between two words of its line is moved onto the ink in the white between them,
+// within its own height either side, when some lies there apart from both (the run of inked
+// columns nearest its box). A mark read between columns finds only white, and one before a
+// line's first word or after its last (a photo's edge, a hand) has no such gap: both go as before.
+void onto_own_ink(std::vector<ocr_word>& words, const ink_map& ink, const ink_map& light) {
+    auto same_line = [](const ocr_word& a, const ocr_word& b) {
+        return a.image == b.image && a.block_num == b.block_num && a.par_num == b.par_num &&
+               a.line_num == b.line_num && a.top < b.top + b.height && b.top < a.top + a.height;
+    };
+    for (auto& w : words) {
+        if (has_letters(w.text) || !blank(w, ink, light)) continue;
+        const double centre = w.left + w.width / 2.0;
+        int before = -1, after = -1;  // the neighbours' facing edges
+        for (const auto& o : words) {
+            if (&o == &w || !same_line(o, w)) continue;
+            if (o.left + o.width <= centre) before = std::max(before, o.left + o.width);
+            if (o.left >= centre && (after < 0 || o.left < after)) after = o.left;
+        }
+        if (before < 0 || after < 0) continue;
+        const int from = std::max({0, before, w.left - w.height});
+        const int to = std::min({ink.width, after, w.left + w.width + w.height});
+        int best_from = -1, best_to = -1, run_from = -1;
+        double best_off = 0;
+        for (int x = from; x <= to; ++x) {
+            const bool inked = x < to && ink.count({x, w.top, x + 1, w.top + w.height}) > 0;
+            if (inked && run_from < 0) run_from = x;
+            if (inked || run_from < 0) continue;
+            const double off = std::max({0.0, run_from - centre, centre - x});
+            // A run against a neighbour's edge is the end of its letters, which its box missed.
+            if (run_from > from && x < to && (best_from < 0 || off < best_off))
+                best_from = run_from, best_to = x, best_off = off;
+            run_from = -1;
+        }
+        if (best_from >= 0) w.left = best_from, w.width = best_to - best_from;
+    }
+}
+
 // Whether the word's ink is a thin stroke along the line of a rule that was erased, within the
 // stretch that the page's rules of its direction cover: what is left of a rule that wavers or
 // fades between or beyond the runs found of it (Tesseract reads it as "_", "7" or "©"). Text
@@ -164,6 +203,7 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
                      heights.end());
     const double usual = heights[heights.size() / 2];
     const double flat = SPECK_HEIGHT * usual;
+    onto_own_ink(words, ink, light);
     std::erase_if(words, [&](const ocr_word& w) {
         return blank(w, ink, light) ||
                (!has_letters(w.text) &&

@@ -125,8 +125,9 @@ gray_image resized(const gray_image& img, double scale) {
     return out;
 }
 
-std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi) {
+std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi, bool& framed) {
     const std::optional<quad> corners = find_paper(photo);
+    framed = corners.has_value();
     if (!corners && paper_level(photo) >= WHITE_PAPER) return std::nullopt;
     gray_image page = even_light(corners ? straighten(photo, *corners) : photo);
     // Lines running down the page: a photo stored sideways without its tag, or paper lying turned

@@ -65,8 +65,9 @@ void tidy_receipt_columns(table& t);
 
 // A photo of a page made ready for the reading of a scan: its paper alone, straight, evenly lit
 // and grey, its letters at the height Tesseract reads best; `dpi` is the resolution the result
-// counts as. Nullopt when the picture shows no background around its paper and the paper is
-// white (a clean scan, read as it is rendered).
-std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi);
+// counts as; `framed` says whether a background was found around the paper (a photo, not a scan).
+// Nullopt when the picture shows no background around its paper and the paper is white (a clean
+// scan, read as it is rendered).
+std::optional<gray_image> photo_to_page(const pixmap& photo, int& dpi, bool& framed);
 
 }  // namespace ocr

@@ -293,12 +293,44 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     paint(20, 30, 23, 290, 0);     // a vertical rule
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
+    paint(40, 70, 390, 72, 165);   // a hairline scanned at 150 dpi: grey, never as dark as ink
     ocr::erase_rules(img, ocr::find_rules(img, 300));
     EXPECT_EQ(img.at(200, 21), 255);
     EXPECT_EQ(img.at(200, 23), 255);
     EXPECT_EQ(img.at(21, 150), 255);
+    EXPECT_EQ(img.at(200, 71), 255);
     EXPECT_EQ(img.at(200, 130), 0);
     EXPECT_EQ(img.at(61, 230), 0);
+}
+
+TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
+    ocr::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 400 + x] = v;
+    };
+    paint(10, 20, 390, 70, 200);  // a header band in grey, 50 px tall at 300 dpi
+    paint(40, 30, 46, 60, 20);    // a bold stroke on it, its grey edge beside it
+    paint(46, 30, 48, 60, 170);
+    paint(200, 44, 390, 46, 110);   // a faint rule crossing the band
+    paint(10, 100, 390, 160, 60);   // a dark box: a heading in white on black
+    paint(10, 200, 390, 260, 245);  // paper a little grey, and faint print on it
+    paint(100, 220, 104, 240, 170);
+    paint(40, 280, 46, 290, 20);  // a stroke on white paper, with its grey edge
+    paint(46, 280, 48, 290, 170);
+    const ocr::gray_image before = img;
+    ocr::lift_shading(img, 300);
+    EXPECT_EQ(img.at(100, 25), 255);  // the band, up to its edges
+    EXPECT_EQ(img.at(380, 66), 255);
+    EXPECT_EQ(img.at(42, 45), 20);                                     // the stroke keeps its ink
+    EXPECT_EQ(img.at(300, 45), 110);                                   // and so does the rule
+    EXPECT_EQ(img.at(47, 45), 128 + (170 - 128) * 127 / (200 - 128));  // its edge lightens
+    EXPECT_EQ(img.at(100, 130), 60);                                   // the dark box stays
+    EXPECT_EQ(img.at(50, 230), 245);                                   // so does grey paper
+    EXPECT_EQ(img.at(102, 230), 170);                                  // and the print on it
+    EXPECT_EQ(img.at(47, 285), 170);  // white paper leaves its strokes' edges alone
+    EXPECT_EQ(img.at(5, 5), 255);
+    EXPECT_EQ(img.width, before.width);
 }
 
 TEST(OcrPass, ScannedRuledTableKeepsItsWords) {
@@ -655,16 +687,24 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
     // A statement under its bank's letterhead, address block and footnote (titles and furniture
     // stay out of the table), an invoice (its data box, items and totals), and on grey paper a
     // price list whose header is set on two lines over a shaded band (accents over its first
-    // line, descenders under its second) and a printout with typed dashes under its header.
+    // line, descenders under its second) and a printout with typed dashes under its header; at
+    // 150 dpi on grey paper, a card statement whose header is set on a grey band and an account
+    // statement ruled with hairlines.
     const auto docs = fixture::table_documents(1);
-    const std::pair<std::string, bool> cases[] = {
-        {"ekstre-2", false}, {"fatura-0", false}, {"fiyat-0", true}, {"dokum-0", true}};
-    for (const auto& [name, grey] : cases) {
+    struct scan_case {
+        std::string name;
+        bool grey;
+        int dpi;
+    };
+    const scan_case cases[] = {{"ekstre-2", false, 200}, {"fatura-0", false, 200},
+                               {"fiyat-0", true, 200},   {"dokum-0", true, 200},
+                               {"kart-0", true, 150},    {"cari-1", true, 150}};
+    for (const auto& [name, grey, dpi] : cases) {
         const auto doc =
             std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.name == name; });
         ASSERT_NE(doc, docs.end()) << name;
         fixture::write_pdf(dir / "src.pdf", {doc->pages.at(0)});
-        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", 200, 0.6, grey)});
+        fixture::write_pdf(dir / "scan.pdf", {skewed_scan(dir / "src.pdf", dpi, 0.6, grey)});
         const auto twin = extraction::extract_pdf(dir / "src.pdf");
         const auto scan = extraction::extract_pdf(dir / "scan.pdf");
         ASSERT_EQ(scan.sheets.size(), twin.sheets.size()) << name;

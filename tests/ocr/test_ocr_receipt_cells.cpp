@@ -238,7 +238,10 @@ TEST(OcrRateColumns, AVatRateWhoseSignWasMisreadIsPutRight) {
         EXPECT_EQ(t.cells[r][1].value_or(""), want[r - 1]) << r;
     EXPECT_EQ(t.cells[1][2].value_or(""), "900,17");  // no VAT rate: any share may be given
     EXPECT_EQ(t.cells[1][3].value_or(""), "162,22 TL");
-    reader::table list = unspanned({{"Ürün", "KDV %"}, {"Vida", "10"}, {"Pul", "20"}});
+    // One "%" read by chance in a column printed without it spreads to none of the others.
+    reader::table list = unspanned(
+        {{"Ürün", "KDV %"}, {"Vida", "10"}, {"Pul", "20"}, {"Somun", "%20"}, {"Civata", "20"}});
     ocr::put_back_vat_rates(list);
     EXPECT_EQ(list.cells[1][1].value_or(""), "10");
+    EXPECT_EQ(list.cells[2][1].value_or(""), "20");
 }

@@ -122,3 +122,37 @@ TEST(OcrWordInk, ALineOfTypedDashesComesBackAsOneWord) {
     EXPECT_EQ(dashes[0].height, 30);  // a usual word's height, centred on the dashes
     EXPECT_NEAR(dashes[0].top + dashes[0].height / 2.0, 89.5, 1);
 }
+
+TEST(OcrWordInk, AMarkWhoseBoxMissesItsInkMovesOntoItAndOneInTheWhiteGoes) {
+    ocr::ink_map ink = blank_page(900, 100);
+    paint(ink, 20, 30, 200, 60);   // "ÇEKME"
+    paint(ink, 214, 44, 226, 48);  // its dash, right of where Tesseract boxed it
+    paint(ink, 240, 30, 400, 60);  // "ŞİŞLİ"
+    paint(ink, 700, 30, 880, 60);  // an amount, a column's white away
+    std::vector<ocr_word> words = {word("ÇEKME", 20, 30, 180, 30), word("-", 200, 20, 14, 50),
+                                   word("ŞİŞLİ", 240, 30, 160, 30), word("o", 520, 25, 20, 40),
+                                   word("1.250,00", 700, 30, 180, 30)};
+    ocr::fit_words_to_ink(words, ink, ink, {});
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[1].text, "-");
+    EXPECT_EQ(words[1].left, 214);
+    EXPECT_EQ(words[1].width, 12);
+    EXPECT_EQ(words[1].top, 44);
+    EXPECT_EQ(words[3].text, "1.250,00");
+}
+
+TEST(OcrWordInk, WordsOnOneBaselineMakeOneRowWhateverTheirBoxes) {
+    // A header whose last word's box an accent and a stray mark make tall: by centres it would
+    // start a row of its own above the others, and the two rows would share one place.
+    std::vector<ocr_word> words = {word("Ürün", 0, 60, 80, 36), word("Fiyat", 300, 64, 90, 36),
+                                   word("İskonto.", 500, 30, 140, 66),
+                                   word("100234", 0, 120, 120, 30)};
+    for (auto& w : words) w.base = w.top < 110 ? 96 : 150, w.cap = 30;
+    const auto page = ocr::words_to_page(words, {}, 700, 200, 72);
+    std::vector<double> tops;
+    for (const auto& g : page.glyphs) {
+        EXPECT_GT(g.box.y1 - g.box.y0, 20);  // two rows in one place would get bands of nothing
+        if (std::find(tops.begin(), tops.end(), g.box.y0) == tops.end()) tops.push_back(g.box.y0);
+    }
+    ASSERT_EQ(tops.size(), 2u);
+}
