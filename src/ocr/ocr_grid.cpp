@@ -20,12 +20,12 @@ struct open_line {
 // One printed rule can come out as several pieces: its grey anti-aliased edge beside the core,
 // or stretches cut apart by noise. Pieces at nearly the same height that touch or nearly touch
 // along their length are one rule.
-std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int max_thick) {
+std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int max_gap) {
     std::vector<rule_line> out;
     for (const auto& l : lines) {
         auto it = std::find_if(out.begin(), out.end(), [&](const rule_line& m) {
             return std::abs(m.at - l.at) <= std::max(2, (m.thick + l.thick) / 2 + 1) &&
-                   l.from <= m.to + max_thick && m.from <= l.to + max_thick;
+                   l.from <= m.to + max_gap && m.from <= l.to + max_gap;
         });
         if (it == out.end()) {
             out.push_back(l);
@@ -42,13 +42,13 @@ std::vector<rule_line> merge_collinear(const std::vector<rule_line>& lines, int 
 
 // Repeats merge_collinear until nothing joins: a merge can bring a piece within reach of one met
 // earlier.
-std::vector<rule_line> all_merged(std::vector<rule_line> lines, int max_thick) {
+std::vector<rule_line> all_merged(std::vector<rule_line> lines, int max_gap) {
     std::sort(lines.begin(), lines.end(), [](const rule_line& a, const rule_line& b) {
         return a.at != b.at ? a.at < b.at : a.from < b.from;
     });
     for (size_t before = lines.size() + 1; lines.size() < before;) {
         before = lines.size();
-        lines = merge_collinear(lines, max_thick);
+        lines = merge_collinear(lines, max_gap);
     }
     return lines;
 }
@@ -57,7 +57,7 @@ std::vector<rule_line> all_merged(std::vector<rule_line> lines, int max_thick) {
 // `min_run` pixels, over gaps of up to two pixels that noise and compression leave in a printed
 // rule; runs on neighbouring rows that overlap join into one line.
 std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
-                                  int max_thick, unsigned char below) {
+                                  int max_thick, int max_gap, int below) {
     const int lines = along_rows ? img.height : img.width,
               length = along_rows ? img.width : img.height;
     auto dark = [&](int l, int k) { return (along_rows ? img.at(k, l) : img.at(l, k)) < below; };
@@ -108,10 +108,17 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
         r.at = static_cast<int>(std::lround(static_cast<double>(o.sum_at) / o.line.thick));
         out.push_back(r);
     }
-    return all_merged(std::move(out), max_thick);
+    return all_merged(std::move(out), max_gap);
 }
 
 int tolerance(int dpi) { return std::max(4, dpi / 40); }
+// Pieces of one rule parted by at most this much are one: farther apart, they are the rules of
+// two tables one over the other (an invoice's items and its totals box, 3 pt under them).
+int rule_gap(int dpi) { return std::max(3, dpi / 30); }
+// A rule is at most a pixel for each this many dpi thick (3 pt): an e-invoice draws the border
+// between a totals box's labels and amounts that heavy; a filled band or a heading in white on
+// black is thicker.
+constexpr int RULE_DPI_PER_PIXEL = 24;
 
 struct band {
     size_t top = 0, bottom = 0;  // indexes into the horizontal lines
@@ -122,17 +129,76 @@ struct band {
 
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
     const int min_run = std::max(20, dpi / 2);
-    const int max_thick = std::max(3, dpi / 30);
+    const int max_thick = std::max(3, dpi / RULE_DPI_PER_PIXEL), gap = rule_gap(dpi);
     // Dark rules as found at the ink threshold, with their shadows and edges measured as thin as
     // before, and the faint ones that only the light-ink level shows.
     auto both = [&](bool along_rows, int run) {
-        std::vector<rule_line> lines = find_lines(img, along_rows, run, max_thick, INK_LEVEL);
+        std::vector<rule_line> lines = find_lines(img, along_rows, run, max_thick, gap, INK_LEVEL);
         if (hairlines)
-            for (const auto& l : find_lines(img, along_rows, run, max_thick, LIGHT_INK))
+            for (const auto& l : find_lines(img, along_rows, run, max_thick, gap, LIGHT_INK))
                 lines.push_back(l);
-        return all_merged(std::move(lines), max_thick);
+        return all_merged(std::move(lines), gap);
     };
     return {both(true, min_run), both(false, std::max(20, dpi / 4))};
+}
+
+namespace {
+
+// A hairline printed in light grey (an e-invoice's table borders) stands at least this many grey
+// levels under the paper, and is at most a pixel for each this many dpi thick: letters, however
+// light their blur, are far thicker, and noise never runs straight for half an inch.
+constexpr int HAIRLINE_DEPTH = 20;
+constexpr int HAIRLINE_DPI_PER_PIXEL = 60;
+// A hairline is taken when it crosses or meets this many rules the other way (a table of two
+// columns has three rules down), or closes a box with both its ends on one.
+constexpr int MIN_HAIRLINE_CROSSINGS = 3;
+
+bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol) {
+    int crossed = 0;
+    bool starts = false, ends = false;
+    for (const auto& a : across) {
+        if (a.at < r.from - tol || a.at > r.to + tol || r.at < a.from - tol || r.at > a.to + tol)
+            continue;
+        ++crossed;
+        starts = starts || std::abs(a.at - r.from) <= tol;
+        ends = ends || std::abs(a.at - r.to) <= tol;
+    }
+    return crossed >= MIN_HAIRLINE_CROSSINGS || (starts && ends);
+}
+
+}  // namespace
+
+rule_lines find_hairlines(const gray_image& img, int dpi, int paper) {
+    const int level = paper - HAIRLINE_DEPTH;
+    const int min_run = std::max(20, dpi / 2);
+    const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL);
+    return {find_lines(img, true, min_run, thin, rule_gap(dpi), level),
+            find_lines(img, false, std::max(20, dpi / 4), thin, rule_gap(dpi), level)};
+}
+
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
+    const int tol = tolerance(dpi);
+    // Both directions together, so that a table drawn only in hairlines counts its own.
+    std::vector<rule_line> h = rules.horizontal, v = rules.vertical;
+    h.insert(h.end(), more.horizontal.begin(), more.horizontal.end());
+    v.insert(v.end(), more.vertical.begin(), more.vertical.end());
+    const auto add = [&](std::vector<rule_line>& to, const std::vector<rule_line>& from,
+                         const std::vector<rule_line>& across) {
+        for (const auto& m : from) {
+            const bool known = std::any_of(to.begin(), to.end(), [&](const rule_line& r) {
+                const int overlap = std::min(r.to, m.to) - std::max(r.from, m.from);
+                return std::abs(r.at - m.at) <= r.thick + tol && 2 * overlap >= m.to - m.from;
+            });
+            // A hairline of a table meets the table's rules the other way; a logo's or a
+            // drawing's thin stroke seldom does.
+            if (!known && in_a_ruling(m, across, tol)) to.push_back(m);
+        }
+        std::sort(to.begin(), to.end(), [](const rule_line& a, const rule_line& b) {
+            return a.at != b.at ? a.at < b.at : a.from < b.from;
+        });
+    };
+    add(rules.horizontal, more.horizontal, v);
+    add(rules.vertical, more.vertical, h);
 }
 
 void erase_rules(gray_image& img, const rule_lines& rules) {

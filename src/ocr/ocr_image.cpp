@@ -107,12 +107,17 @@ gray_image rotate_image(const gray_image& img, double degrees) {
     return out;
 }
 
-void clean_background(gray_image& img) {
+namespace {
+
+// Grey levels either side of the paper's shade that still count as the paper itself.
+constexpr int FLAT_PAPER_SPREAD = 2;
+
+// Otsu's threshold between ink and paper, and the paper's shade: the commonest one above it.
+std::pair<int, int> ink_and_paper(const gray_image& img) {
     std::vector<long> hist(256, 0);
     for (unsigned char v : img.px) ++hist[v];
     const double total = static_cast<double>(img.px.size());
-    if (total == 0) return;
-    // Otsu's threshold between ink and paper.
+    if (total == 0) return {128, 255};
     double sum = 0;
     for (int v = 0; v < 256; ++v) sum += v * static_cast<double>(hist[static_cast<size_t>(v)]);
     double below = 0, below_sum = 0, best = -1;
@@ -129,6 +134,27 @@ void clean_background(gray_image& img) {
     int paper = otsu + 1;
     for (int v = otsu + 1; v < 256; ++v)
         if (hist[static_cast<size_t>(v)] > hist[static_cast<size_t>(paper)]) paper = v;
+    return {otsu, std::min(paper, 255)};
+}
+
+}  // namespace
+
+int paper_grey(const gray_image& img) { return ink_and_paper(img).second; }
+
+double flat_paper_share(const gray_image& img) {
+    const auto [otsu, paper] = ink_and_paper(img);
+    long light = 0, flat = 0;
+    for (unsigned char v : img.px) {
+        if (v <= otsu) continue;
+        ++light;
+        flat += std::abs(v - paper) <= FLAT_PAPER_SPREAD;
+    }
+    return light ? static_cast<double>(flat) / static_cast<double>(light) : 0;
+}
+
+void clean_background(gray_image& img) {
+    if (img.px.empty()) return;
+    const auto [otsu, paper] = ink_and_paper(img);
     const int clip = (otsu + paper) / 2;
     for (auto& v : img.px)
         if (v > clip) v = 255;

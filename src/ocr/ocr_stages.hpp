@@ -111,6 +111,17 @@ void clean_background(gray_image& img);
 // and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
 // than INK_LEVEL along most of its length); letters never make runs that long and that thin.
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
+// Rules printed as light grey hairlines, looked for before the paper is made white (which takes
+// them with it): thin runs a little darker than the paper's own grey `paper`.
+rule_lines find_hairlines(const gray_image& img, int dpi, int paper);
+// The rules of `more` that none of `rules` already stands for and that meet the page's rules
+// the other way as a table's do, added to them.
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
+// The paper's own grey: the commonest shade lighter than the ink/paper threshold.
+int paper_grey(const gray_image& img);
+// The share of the pixels lighter than that threshold that are the paper's own shade: near all
+// of them on a page printed straight to an image, far fewer on a scan's grainy paper.
+double flat_paper_share(const gray_image& img);
 // Paints the lines white, with their grey anti-aliased edges.
 void erase_rules(gray_image& img, const rule_lines& rules);
 // Tables whose every row is closed by horizontal rules and whose cells are closed by vertical

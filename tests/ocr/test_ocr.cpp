@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "cells/limits.hpp"
@@ -301,6 +302,32 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     EXPECT_EQ(img.at(200, 71), 255);
     EXPECT_EQ(img.at(200, 130), 0);
     EXPECT_EQ(img.at(61, 230), 0);
+}
+
+// An e-invoice printed straight to an image draws its table in light grey hairlines, lighter
+// than the paper's cleaning keeps: they are found on the page before it, where they make a
+// table's ruling; a logo's light stroke that meets no rule stays no rule, and grainy paper is
+// not searched at all.
+TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
+    ocr::gray_image img{600, 400, std::vector<unsigned char>(600 * 400, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 600 + x] = v;
+    };
+    for (int y : {50, 100, 150}) paint(40, y, 560, y + 2, 215);  // three rows' rules
+    for (int x : {40, 300, 558}) paint(x, 50, x + 2, 152, 215);  // and three columns' rules
+    paint(100, 250, 400, 252, 215);                              // a logo's lone stroke
+    ASSERT_GE(ocr::flat_paper_share(img), 0.9);
+    ocr::rule_lines rules;
+    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300, ocr::paper_grey(img)), 300);
+    EXPECT_EQ(rules.horizontal.size(), 3u);
+    EXPECT_EQ(rules.vertical.size(), 3u);
+    EXPECT_EQ(ocr::rules_to_tables(rules, 300).size(), 1u);
+    // Grain on the paper: most of its pixels a few levels off its shade.
+    std::mt19937 rng(3);
+    for (auto& v : img.px)
+        if (v == 255) v = static_cast<unsigned char>(235 + rng() % 21);
+    EXPECT_LT(ocr::flat_paper_share(img), 0.8);
 }
 
 TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
