@@ -214,10 +214,16 @@ page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines&
         add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size,
                 SPACE_PER_SIZE * m[i].size, bearing, pt, page.glyphs);
     }
+    // A rule's run reaches through the blurred thickness of the rules it ends on, past where it
+    // was drawn: cut back by its own half thickness and a pixel, two tables one over the other
+    // (an invoice's items and its totals box 3 pt under them) keep the white between their rules.
+    const auto inset = [](const rule_line& r) { return r.thick / 2 + 1; };
     for (const auto& r : rules.horizontal)
-        page.segments.push_back({r.from * pt, r.at * pt, r.to * pt, r.at * pt});
+        page.segments.push_back(
+            {(r.from + inset(r)) * pt, r.at * pt, (r.to - inset(r)) * pt, r.at * pt});
     for (const auto& r : rules.vertical)
-        page.segments.push_back({r.at * pt, r.from * pt, r.at * pt, r.to * pt});
+        page.segments.push_back(
+            {r.at * pt, (r.from + inset(r)) * pt, r.at * pt, (r.to - inset(r)) * pt});
     return page;
 }
 

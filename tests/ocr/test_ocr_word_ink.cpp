@@ -156,3 +156,33 @@ TEST(OcrWordInk, WordsOnOneBaselineMakeOneRowWhateverTheirBoxes) {
     }
     ASSERT_EQ(tops.size(), 2u);
 }
+
+// An invoice's item table and, 11 pixels (3 pt at 300 dpi) under it, a frame across the page
+// holding the totals box at its right, their column rules on one line: each rule's run reaches
+// through the blur of the rules it ends on, and the two must not be read as one table through
+// that gap.
+TEST(OcrWordInk, TwoRuledTablesOneOverTheOtherStayTwo) {
+    std::vector<ocr_word> words;
+    ocr::rule_lines rules;
+    const auto cell_word = [&](const char* text, int x, int y) {
+        ocr_word w = word(text, x + 20, y + 12, 120, 26);
+        w.base = w.top + 26, w.cap = 26;
+        words.push_back(w);
+    };
+    // The item table: three rows, columns at 100, 600, 850 and 1100.
+    for (int r = 0; r <= 3; ++r) rules.horizontal.push_back({100 + 50 * r, 98, 1102, 4});
+    for (int x : {100, 600, 850, 1100}) rules.vertical.push_back({x, 98, 252, 4});
+    for (int r = 0; r < 3; ++r)
+        for (int x : {100, 600, 850}) cell_word("Kalem", x, 100 + 50 * r);
+    // The frame from 265 to 365 across the page, the totals' two columns at its right.
+    for (int y : {265, 365}) rules.horizontal.push_back({y, 98, 1102, 4});
+    rules.horizontal.push_back({315, 598, 1102, 4});
+    for (int x : {100, 600, 850, 1100}) rules.vertical.push_back({x, 263, 367, 4});
+    for (int y : {265, 315})
+        for (int x : {600, 850}) cell_word("Toplam", x, y);
+    const auto by_at = [](const auto& a, const auto& b) { return a.at < b.at; };
+    std::sort(rules.horizontal.begin(), rules.horizontal.end(), by_at);
+    std::sort(rules.vertical.begin(), rules.vertical.end(), by_at);
+    const auto page = ocr::words_to_page(words, rules, 1240, 600, 300);
+    EXPECT_EQ(reader::page_tables(page).size(), 2u);
+}
