@@ -3,6 +3,7 @@
 // write it). The dot, where printed, stands over the letters' tops; being small it blurs paler
 // than the strokes, so it is looked for in the grey page, not in the ink maps.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 

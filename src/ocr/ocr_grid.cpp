@@ -115,6 +115,8 @@ int tolerance(int dpi) { return std::max(4, dpi / 40); }
 // Pieces of one rule parted by at most this much are one: farther apart, they are the rules of
 // two tables one over the other (an invoice's items and its totals box, 3 pt under them).
 int rule_gap(int dpi) { return std::max(3, dpi / 30); }
+// A rule runs half an inch across the page or a quarter of one down it (a row's height or two).
+int rule_run(int dpi, bool along_rows) { return std::max(20, dpi / (along_rows ? 2 : 4)); }
 // A rule is at most a pixel for each this many dpi thick (3 pt): an e-invoice draws the border
 // between a totals box's labels and amounts that heavy; a filled band or a heading in white on
 // black is thicker.
@@ -128,7 +130,6 @@ struct band {
 }  // namespace
 
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
-    const int min_run = std::max(20, dpi / 2);
     const int max_thick = std::max(3, dpi / RULE_DPI_PER_PIXEL), gap = rule_gap(dpi);
     // Dark rules as found at the ink threshold, with their shadows and edges measured as thin as
     // before, and the faint ones that only the light-ink level shows.
@@ -139,7 +140,7 @@ rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
                 lines.push_back(l);
         return all_merged(std::move(lines), gap);
     };
-    return {both(true, min_run), both(false, std::max(20, dpi / 4))};
+    return {both(true, rule_run(dpi, true)), both(false, rule_run(dpi, false))};
 }
 
 namespace {
@@ -152,6 +153,9 @@ constexpr int HAIRLINE_DPI_PER_PIXEL = 60;
 // A hairline is taken when it crosses or meets this many rules the other way (a table of two
 // columns has three rules down), or closes a box with both its ends on one.
 constexpr int MIN_HAIRLINE_CROSSINGS = 3;
+// Hairlines are looked for on paper this flat: on a scan's grain, shading and noise run that
+// close to the paper's shade, and the light-ink level finds the rules there are.
+constexpr double HAIRLINE_FLAT_PAPER = 0.8;
 
 bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol) {
     int crossed = 0;
@@ -168,12 +172,13 @@ bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int t
 
 }  // namespace
 
-rule_lines find_hairlines(const gray_image& img, int dpi, int paper) {
-    const int level = paper - HAIRLINE_DEPTH;
-    const int min_run = std::max(20, dpi / 2);
-    const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL);
-    return {find_lines(img, true, min_run, thin, rule_gap(dpi), level),
-            find_lines(img, false, std::max(20, dpi / 4), thin, rule_gap(dpi), level)};
+rule_lines find_hairlines(const gray_image& img, int dpi) {
+    const paper_shade shade = measure_paper(img);
+    if (shade.flat < HAIRLINE_FLAT_PAPER) return {};
+    const int level = shade.paper - HAIRLINE_DEPTH;
+    const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL), gap = rule_gap(dpi);
+    return {find_lines(img, true, rule_run(dpi, true), thin, gap, level),
+            find_lines(img, false, rule_run(dpi, false), thin, gap, level)};
 }
 
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
@@ -182,20 +187,13 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
     std::vector<rule_line> h = rules.horizontal, v = rules.vertical;
     h.insert(h.end(), more.horizontal.begin(), more.horizontal.end());
     v.insert(v.end(), more.vertical.begin(), more.vertical.end());
+    // A hairline of a table meets the table's rules the other way, a logo's or a drawing's thin
+    // stroke seldom does; one that a rule already stands for merges into it.
     const auto add = [&](std::vector<rule_line>& to, const std::vector<rule_line>& from,
                          const std::vector<rule_line>& across) {
-        for (const auto& m : from) {
-            const bool known = std::any_of(to.begin(), to.end(), [&](const rule_line& r) {
-                const int overlap = std::min(r.to, m.to) - std::max(r.from, m.from);
-                return std::abs(r.at - m.at) <= r.thick + tol && 2 * overlap >= m.to - m.from;
-            });
-            // A hairline of a table meets the table's rules the other way; a logo's or a
-            // drawing's thin stroke seldom does.
-            if (!known && in_a_ruling(m, across, tol)) to.push_back(m);
-        }
-        std::sort(to.begin(), to.end(), [](const rule_line& a, const rule_line& b) {
-            return a.at != b.at ? a.at < b.at : a.from < b.from;
-        });
+        for (const auto& m : from)
+            if (in_a_ruling(m, across, tol)) to.push_back(m);
+        to = all_merged(std::move(to), rule_gap(dpi));
     };
     add(rules.horizontal, more.horizontal, v);
     add(rules.vertical, more.vertical, h);

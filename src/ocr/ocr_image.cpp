@@ -112,12 +112,14 @@ namespace {
 // Grey levels either side of the paper's shade that still count as the paper itself.
 constexpr int FLAT_PAPER_SPREAD = 2;
 
-// Otsu's threshold between ink and paper, and the paper's shade: the commonest one above it.
-std::pair<int, int> ink_and_paper(const gray_image& img) {
+}  // namespace
+
+paper_shade measure_paper(const gray_image& img) {
     std::vector<long> hist(256, 0);
     for (unsigned char v : img.px) ++hist[v];
     const double total = static_cast<double>(img.px.size());
-    if (total == 0) return {128, 255};
+    if (total == 0) return {};
+    // Otsu's threshold between ink and paper.
     double sum = 0;
     for (int v = 0; v < 256; ++v) sum += v * static_cast<double>(hist[static_cast<size_t>(v)]);
     double below = 0, below_sum = 0, best = -1;
@@ -134,28 +136,19 @@ std::pair<int, int> ink_and_paper(const gray_image& img) {
     int paper = otsu + 1;
     for (int v = otsu + 1; v < 256; ++v)
         if (hist[static_cast<size_t>(v)] > hist[static_cast<size_t>(paper)]) paper = v;
-    return {otsu, std::min(paper, 255)};
-}
-
-}  // namespace
-
-int paper_grey(const gray_image& img) { return ink_and_paper(img).second; }
-
-double flat_paper_share(const gray_image& img) {
-    const auto [otsu, paper] = ink_and_paper(img);
+    paper = std::min(paper, 255);
     long light = 0, flat = 0;
-    for (unsigned char v : img.px) {
-        if (v <= otsu) continue;
-        ++light;
-        flat += std::abs(v - paper) <= FLAT_PAPER_SPREAD;
+    for (int v = otsu + 1; v < 256; ++v) {
+        light += hist[static_cast<size_t>(v)];
+        if (std::abs(v - paper) <= FLAT_PAPER_SPREAD) flat += hist[static_cast<size_t>(v)];
     }
-    return light ? static_cast<double>(flat) / static_cast<double>(light) : 0;
+    return {otsu, paper, light ? static_cast<double>(flat) / static_cast<double>(light) : 0};
 }
 
 void clean_background(gray_image& img) {
     if (img.px.empty()) return;
-    const auto [otsu, paper] = ink_and_paper(img);
-    const int clip = (otsu + paper) / 2;
+    const paper_shade shade = measure_paper(img);
+    const int clip = (shade.threshold + shade.paper) / 2;
     for (auto& v : img.px)
         if (v > clip) v = 255;
 }

@@ -235,17 +235,12 @@ struct prepared_page {
     std::vector<ruled_table> grids;
     ink_map ink;
 };
-// Light grey hairlines are looked for on paper this flat: on a scan's grain, shading and noise
-// run that close to the paper's shade, and the light-ink level finds the rules there are.
-constexpr double HAIRLINE_FLAT_PAPER = 0.8;
-
 prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     const double skew = estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
     if (!photographed) lift_shading(img, dpi);
     rule_lines hairlines;
-    if (!photographed && flat_paper_share(img) >= HAIRLINE_FLAT_PAPER)
-        hairlines = find_hairlines(img, dpi, paper_grey(img));
+    if (!photographed) hairlines = find_hairlines(img, dpi);
     clean_background(img);
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);

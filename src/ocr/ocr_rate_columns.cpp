@@ -16,11 +16,12 @@ namespace {
 using cells::trim;
 using reader::table_cells;
 
-// The rates Turkish VAT has had, with or without decimals ("%20", "%20,00", "% 8").
-const std::regex SIGNED_RATE(R"(% ?(0|1|8|10|18|20)(,\d{1,2})?)");
-const std::regex BARE_RATE(R"((0|1|8|10|18|20)(,\d{1,2})?)");
+// A VAT rate with or without decimals ("%20", "%20,00", "% 8").
+const std::string DECIMALS = R"((,\d{1,2})?)";
+const std::regex SIGNED_RATE("% ?" + VAT_RATES + DECIMALS);
+const std::regex BARE_RATE(VAT_RATES + DECIMALS);
 // The sign read as one other character (a digit or a mark), a space after it or not.
-const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%])\s?((0|1|8|10|18|20)(,\d{1,2})?))");
+const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%])\s?()" + VAT_RATES + DECIMALS + ")");
 // The header rows looked at for the column's name.
 constexpr size_t HEADER_ROWS = 2;
 

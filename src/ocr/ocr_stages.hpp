@@ -107,21 +107,26 @@ void lift_shading(gray_image& img, int dpi);
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.
 void clean_background(gray_image& img);
+// The page's shades: Otsu's threshold between ink and paper, the paper's own shade (the
+// commonest one lighter than it), and the share of the pixels lighter than the threshold that
+// are that shade (near all of them on a page printed straight to an image, far fewer on a
+// scan's grainy paper).
+struct paper_shade {
+    int threshold = 128, paper = 255;
+    double flat = 0;
+};
+paper_shade measure_paper(const gray_image& img);
 // Thin straight dark runs of half an inch or more: the page's ruling lines, found at INK_LEVEL
 // and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
 // than INK_LEVEL along most of its length); letters never make runs that long and that thin.
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
 // Rules printed as light grey hairlines, looked for before the paper is made white (which takes
-// them with it): thin runs a little darker than the paper's own grey `paper`.
-rule_lines find_hairlines(const gray_image& img, int dpi, int paper);
-// The rules of `more` that none of `rules` already stands for and that meet the page's rules
-// the other way as a table's do, added to them.
+// them with it): thin runs a little darker than the paper's own shade, on paper flat enough for
+// them to show (a page printed straight to an image; none on a scan's grain).
+rule_lines find_hairlines(const gray_image& img, int dpi);
+// The rules of `more` that meet the page's rules the other way as a table's do, merged into
+// them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
-// The paper's own grey: the commonest shade lighter than the ink/paper threshold.
-int paper_grey(const gray_image& img);
-// The share of the pixels lighter than that threshold that are the paper's own shade: near all
-// of them on a page printed straight to an image, far fewer on a scan's grainy paper.
-double flat_paper_share(const gray_image& img);
 // Paints the lines white, with their grey anti-aliased edges.
 void erase_rules(gray_image& img, const rule_lines& rules);
 // Tables whose every row is closed by horizontal rules and whose cells are closed by vertical
@@ -195,6 +200,10 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
 // A word in capitals read with an "İ" where the grey page shows no dot over any of its glyphs,
 // put back with the "I" it prints.
 std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
+
+// The rates Turkish VAT has had, as a regular expression's alternatives: a misread sign is put
+// back only before one of these.
+inline const std::string VAT_RATES = "(0|1|8|10|18|20)";
 
 // A VAT rate column's cells whose "%" was read as another character ("920,00") or dropped put
 // right, where the header names the VAT rate and the column prints its rates with the sign.

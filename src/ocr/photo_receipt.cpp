@@ -22,13 +22,12 @@ using reader::table_cells;
 
 namespace {
 
-// The rates Turkish VAT has had, as registers print them ("%8" or "%08"): a misread sign is put
-// back only before one of these.
-const std::regex VAT_RATE(R"(%(0|1|8|10|18|20|01|08))");
-const std::regex RATE_DIGITS(R"(0|1|8|10|18|20)");
+// A rate as registers print it ("%8" or "%08").
+const std::regex VAT_RATE("%(" + VAT_RATES + "|01|08)");
+const std::regex RATE_DIGITS(VAT_RATES);
 // A rate whose sign was read as a digit. Of the digits, "1" and "2" are left out: "18" and "20"
 // are rates whose sign was dropped.
-const std::regex SIGN_AS_DIGIT(R"([03-9](0|1|8|10|18|20))");
+const std::regex SIGN_AS_DIGIT("[03-9]" + VAT_RATES);
 // An amount with stray spaces around its separators, a receipt's "*" before it or not.
 const std::regex SPACED_AMOUNT(R"((\*?) ?(\d{1,3}(?: ?\. ?\d{3})*|\d+) ?(,?) ?(\d{2}))");
 

@@ -317,9 +317,9 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     for (int y : {50, 100, 150}) paint(40, y, 560, y + 2, 215);  // three rows' rules
     for (int x : {40, 300, 558}) paint(x, 50, x + 2, 152, 215);  // and three columns' rules
     paint(100, 250, 400, 252, 215);                              // a logo's lone stroke
-    ASSERT_GE(ocr::flat_paper_share(img), 0.9);
+    ASSERT_GE(ocr::measure_paper(img).flat, 0.9);
     ocr::rule_lines rules;
-    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300, ocr::paper_grey(img)), 300);
+    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300), 300);
     EXPECT_EQ(rules.horizontal.size(), 3u);
     EXPECT_EQ(rules.vertical.size(), 3u);
     EXPECT_EQ(ocr::rules_to_tables(rules, 300).size(), 1u);
@@ -327,7 +327,8 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     std::mt19937 rng(3);
     for (auto& v : img.px)
         if (v == 255) v = static_cast<unsigned char>(235 + rng() % 21);
-    EXPECT_LT(ocr::flat_paper_share(img), 0.8);
+    EXPECT_LT(ocr::measure_paper(img).flat, 0.8);
+    EXPECT_TRUE(ocr::find_hairlines(img, 300).horizontal.empty());
 }
 
 TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
