@@ -11,6 +11,15 @@ namespace ocr {
 
 namespace {
 
+// A rule's edge is judged stretch by stretch of this many pixels, so that a rule not quite level
+// keeps its edge's shade in each; glyphs touching it cover far less of a stretch.
+constexpr int EDGE_STRETCH = 48;
+// A pixel beside a rule this much darker than the rule's edge there is ink of its own...
+constexpr int EDGE_CONTRAST = 40;
+// ...if it runs along the rule no longer than this, in points: an accent's dot or a stroke's
+// end is shorter, a rule's own pixels stepping where it is not quite level run longer.
+constexpr double MARK_RUN_PT = 2;
+
 struct open_line {
     rule_line line;
     long sum_at = 0;
@@ -127,6 +136,17 @@ struct band {
     std::vector<int> edges;      // x of the vertical rules that close it, ascending
 };
 
+// Whether rules shorter than the band's own cross all of it between its outer edges: the band
+// is then a frame round a grid of finer rows (an e-invoice's totals box hung under its item
+// table's last rule), read as that grid, not as one tall row of the table above.
+bool frames_finer_rows(const std::vector<rule_line>& h, const band& b, int min_height, int tol) {
+    for (const auto& r : h)
+        if (r.at - h[b.top].at >= min_height && h[b.bottom].at - r.at >= min_height &&
+            r.from <= b.edges.front() + tol && r.to >= b.edges.back() - tol)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
@@ -153,9 +173,6 @@ constexpr int HAIRLINE_DPI_PER_PIXEL = 60;
 // A hairline is taken when it crosses or meets this many rules the other way (a table of two
 // columns has three rules down), or closes a box with both its ends on one.
 constexpr int MIN_HAIRLINE_CROSSINGS = 3;
-// Hairlines are looked for on paper this flat: on a scan's grain, shading and noise run that
-// close to the paper's shade, and the light-ink level finds the rules there are.
-constexpr double HAIRLINE_FLAT_PAPER = 0.8;
 
 bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol) {
     int crossed = 0;
@@ -174,7 +191,7 @@ bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int t
 
 rule_lines find_hairlines(const gray_image& img, int dpi) {
     const paper_shade shade = measure_paper(img);
-    if (shade.flat < HAIRLINE_FLAT_PAPER) return {};
+    if (shade.flat < FLAT_PAPER) return {};
     const int level = shade.paper - HAIRLINE_DEPTH;
     const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL), gap = rule_gap(dpi);
     return {find_lines(img, true, rule_run(dpi, true), thin, gap, level),
@@ -199,19 +216,69 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
     add(rules.vertical, more.vertical, h);
 }
 
-void erase_rules(gray_image& img, const rule_lines& rules) {
-    auto paint = [&](const rule_line& r, bool horizontal) {
+void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper) {
+    // Along a rule its grey edge is the same in every stretch; a stroke or an accent touching it
+    // (the dots of an "Ö" a pixel under a cell's top rule) is ink darker than its row's usual
+    // shade there, and stays, if it is short: a run along the rule is the rule itself, stepping
+    // a pixel where it is not quite level. On grainy paper only what is dark as ink stays, the
+    // grain beside a rule being as dark as its edge. Where another rule meets it the edges of
+    // both are blurred together and all of it goes.
+    const int longest_mark = std::max(3, static_cast<int>(MARK_RUN_PT * dpi / 72));
+    auto paint = [&](const rule_line& r, bool horizontal, const std::vector<rule_line>& across) {
         const int half = r.thick / 2 + 2;
-        for (int a = r.at - half; a <= r.at + half; ++a)
-            for (int k = r.from - 1; k <= r.to; ++k) {
-                const int x = horizontal ? k : a, y = horizontal ? a : k;
-                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
-                       static_cast<size_t>(x)] = 255;
+        auto pixel = [&](int k, int a) -> unsigned char* {
+            const int x = horizontal ? k : a, y = horizontal ? a : k;
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height) return nullptr;
+            return &img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                           static_cast<size_t>(x)];
+        };
+        std::vector<std::pair<int, int>> meetings;
+        for (const auto& c : across)
+            if (r.at >= c.from - half && r.at <= c.to + half)
+                meetings.push_back({c.at - c.thick / 2 - 3, c.at + c.thick / 2 + 3});
+        auto at_meeting = [&](int k) {
+            return std::any_of(meetings.begin(), meetings.end(),
+                               [&](const auto& m) { return k >= m.first && k <= m.second; });
+        };
+        // Stretches of about EDGE_STRETCH along the rule, the end ones painted on past its ends
+        // by its edge's width: a rule ending on another leaves its stub in the other's edge.
+        const int len = std::max(1, r.to - r.from), first = r.from - half - 1;
+        const int n = std::max(1, (len + EDGE_STRETCH / 2) / EDGE_STRETCH);
+        std::vector<unsigned char> shades;
+        std::vector<char> keep(static_cast<size_t>(len + 2 * half + 2));
+        for (int a = r.at - half; a <= r.at + half; ++a) {
+            std::fill(keep.begin(), keep.end(), 0);
+            for (int i = 0; i < n; ++i) {
+                const int s0 = r.from + len * i / n, s1 = r.from + len * (i + 1) / n;
+                shades.clear();
+                for (int k = s0; k < s1; ++k)
+                    if (const unsigned char* p = pixel(k, a)) shades.push_back(*p);
+                if (shades.empty()) continue;
+                auto mid = shades.begin() + static_cast<std::ptrdiff_t>(shades.size() / 2);
+                std::nth_element(shades.begin(), mid, shades.end());
+                const int usual = *mid;
+                if (usual < INK_LEVEL) continue;
+                for (int k = i == 0 ? first : s0; k < (i == n - 1 ? r.to + half + 1 : s1); ++k)
+                    if (const unsigned char* p = pixel(k, a))
+                        keep[static_cast<size_t>(k - first)] = (flat_paper || *p < INK_LEVEL) &&
+                                                               *p + EDGE_CONTRAST < usual &&
+                                                               !at_meeting(k);
             }
+            for (size_t k = 0; k < keep.size();) {
+                size_t end = k;
+                while (end < keep.size() && keep[end]) ++end;
+                if (end - k > static_cast<size_t>(longest_mark))
+                    std::fill(keep.begin() + static_cast<std::ptrdiff_t>(k),
+                              keep.begin() + static_cast<std::ptrdiff_t>(end), 0);
+                k = std::max(end, k + 1);
+            }
+            for (int k = first; k < r.to + half + 1; ++k)
+                if (unsigned char* p = pixel(k, a); p && !keep[static_cast<size_t>(k - first)])
+                    *p = 255;
+        }
     };
-    for (const auto& r : rules.horizontal) paint(r, true);
-    for (const auto& r : rules.vertical) paint(r, false);
+    for (const auto& r : rules.horizontal) paint(r, true, rules.vertical);
+    for (const auto& r : rules.vertical) paint(r, false, rules.horizontal);
 }
 
 std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi) {
@@ -237,7 +304,8 @@ std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi) {
                 if (!b.edges.empty() && v.at - b.edges.back() <= tol) continue;
                 b.edges.push_back(v.at);
             }
-            if (b.edges.size() >= 2) bands.push_back(std::move(b));
+            if (b.edges.size() >= 2 && !frames_finer_rows(h, b, min_height, tol))
+                bands.push_back(std::move(b));
             break;
         }
     }

@@ -52,6 +52,7 @@ struct piece {
     bool one_line = false;  // read as one line of text by the first reading
     int x = 0, y = 0;       // where the image's top-left corner lies on the page
     std::vector<ocr_word> words;
+    bool marks_only = false;  // read well already: a new reading may only add letters' marks
 };
 
 // How many lines Tesseract found among the words.
@@ -59,36 +60,6 @@ size_t lines_in(const std::vector<ocr_word>& words) {
     std::set<std::tuple<int, int, int>> keys;
     for (const auto& w : words) keys.insert({w.block_num, w.par_num, w.line_num});
     return keys.size();
-}
-
-// The words' texts with Turkish letters folded to their plain Latin shapes, and how many
-// were folded.
-std::pair<std::string, int> folded(const std::vector<ocr_word>& words) {
-    static const std::pair<const char*, const char*> FOLDS[] = {
-        {"Ç", "C"}, {"ç", "c"}, {"Ş", "S"}, {"ş", "s"}, {"Ğ", "G"}, {"ğ", "g"},
-        {"İ", "I"}, {"ı", "i"}, {"Ö", "O"}, {"ö", "o"}, {"Ü", "U"}, {"ü", "u"}};
-    std::string text;
-    for (const auto& w : words) text += (text.empty() ? "" : " ") + w.text;
-    int marks = 0;
-    for (const auto& [from, to] : FOLDS) {
-        const std::string f = from;
-        for (size_t at = text.find(f); at != std::string::npos; at = text.find(f, at)) {
-            text.replace(at, f.size(), to);
-            ++marks;
-        }
-    }
-    return {text, marks};
-}
-
-// Whether reading `a` is to be preferred to `b`. Two readings that differ only in Turkish
-// letters' marks keep the one with more of them: Tesseract drops a cedilla or a dot far more
-// often than it invents one (a page read as a whole gives "Celik", the cell alone "Çelik").
-// Otherwise the surer reading wins.
-bool better(const std::vector<ocr_word>& a, const std::vector<ocr_word>& b) {
-    const auto [fa, ma] = folded(a);
-    const auto [fb, mb] = folded(b);
-    if (fa == fb && ma != mb) return ma > mb;
-    return mean_conf(a) > mean_conf(b);
 }
 
 // The images handed over so far and what each stands for.
@@ -109,8 +80,8 @@ struct pieces_on_disk {
 };
 
 // Reads pieces [from, end) in `psm`; where `only` is given, only those it accepts. The words
-// are moved to page pixels, and a reading replaces the one before when it is `better` (every
-// reading replaces none at all).
+// are moved to page pixels, and each reading after the first is held against the one before
+// (see preferred_reading).
 void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& tag,
           const std::function<bool(const piece&)>& only = {}) {
     std::vector<std::string> files;
@@ -131,7 +102,9 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
         piece& p = on.pieces[which[k]];
         for (auto& w : (*words)[k]) w.left += p.x, w.top += p.y;
         const bool first = !only;
-        if (first || better((*words)[k], p.words)) p.words = std::move((*words)[k]);
+        p.words = first
+                      ? std::move((*words)[k])
+                      : preferred_reading(std::move((*words)[k]), std::move(p.words), p.marks_only);
     }
 }
 
@@ -241,12 +214,13 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     if (!photographed) lift_shading(img, dpi);
     rule_lines hairlines;
     if (!photographed) hairlines = find_hairlines(img, dpi);
+    const bool flat_paper = !photographed && measure_paper(img).flat >= FLAT_PAPER;
     clean_background(img);
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);
     add_missing_rules(out.rules, hairlines, dpi);
     out.grids = rules_to_tables(out.rules, dpi);
-    erase_rules(img, out.rules);
+    erase_rules(img, out.rules, dpi, flat_paper);
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
     return out;
@@ -362,16 +336,21 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     out.tables = page_tables(page, out.lines);
 
     // Then every cell of one line read again on its own, which keeps letters of neighbouring
-    // lines and columns out of its reading; cells read alone already, and plain numbers read
-    // confidently in the page, are left as they are.
+    // lines and columns out of its reading, and cut close round its words, which keeps the
+    // marks of "Ö", "Ç" and "İ" that a ruled cell's reading as a block drops; plain numbers read
+    // confidently are left as they are. A photo's cells read well alone are not read for their
+    // marks: on a receipt's mono print the Turkish model adds dots to capital I's.
     const size_t cells_from = on.files.size();
     cells_to_pieces(out.tables, words, img, dpi, pad, on);
-    read(on, cells_from, "7", "cells", [](const piece& p) {
-        if (!p.one_line) return false;
+    for (size_t i = cells_from; i < on.pieces.size(); ++i) {
+        piece& p = on.pieces[i];
         bool alone = true;
         for (const auto& w : p.words) alone = alone && w.alone;
-        if (alone && mean_conf(p.words) >= DOUBTFUL_CONF) return false;
-        if (mean_conf(p.words) < SURE_CONF) return true;
+        p.marks_only = alone && mean_conf(p.words) >= DOUBTFUL_CONF;
+    }
+    read(on, cells_from, "7", "cells", [photographed](const piece& p) {
+        if (!p.one_line || (p.marks_only && photographed)) return false;
+        if (mean_conf(p.words) < SURE_CONF && !p.marks_only) return true;
         for (const auto& w : p.words)
             for (unsigned char c : w.text)
                 if (std::isalpha(c) || c >= 0x80) return true;

@@ -20,8 +20,13 @@ using reader::table_cells;
 const std::string DECIMALS = R"((,\d{1,2})?)";
 const std::regex SIGNED_RATE("% ?" + VAT_RATES + DECIMALS);
 const std::regex BARE_RATE(VAT_RATES + DECIMALS);
-// The sign read as one other character (a digit or a mark), a space after it or not.
-const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%])\s?()" + VAT_RATES + DECIMALS + ")");
+// The sign read as one or two other characters (digits or marks, "920,00", "“010,00": up to
+// four bytes, a curly quote being three), a space after it or not.
+const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%]){1,4}?\s?()" + VAT_RATES + DECIMALS + ")");
+// A VAT label's rate in brackets, "KDV (%10)", its sign read as one or two other characters
+// ("KDV (9610)", "Hesaplanan KDV(9020)"; up to four bytes, a curly quote being three).
+const std::regex LABEL_RATE_MISREAD(R"(((?:kdv|KDV|Kdv)\s?\(\s?)([^\s%()]{1,4}?))" + VAT_RATES +
+                                    DECIMALS + R"((\s?\)))");
 // The header rows looked at for the column's name.
 constexpr size_t HEADER_ROWS = 2;
 
@@ -33,21 +38,37 @@ bool names_vat_rate(const std::string& header) {
 
 }  // namespace
 
+std::string label_rate_put_back(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(text, m, LABEL_RATE_MISREAD)) return text;
+    // A bracket that holds a rate as read ("KDV (18)") is left as printed.
+    const std::string inside = m[2].str() + m[3].str() + m[4].str();
+    if (std::regex_match(inside, BARE_RATE)) return text;
+    return m.prefix().str() + m[1].str() + "%" + m[3].str() + m[4].str() + m[5].str() +
+           m.suffix().str();
+}
+
 void put_back_vat_rates(table& t) {
     table_cells& rows = t.cells;
     if (rows.empty()) return;
+    for (auto& row : rows)
+        for (auto& cell : row)
+            if (cell) cell = label_rate_put_back(*cell);
     for (size_t c = 0; c < rows.front().size(); ++c) {
         size_t first = rows.size();  // the first row under the header
         for (size_t r = 0; r < std::min(HEADER_ROWS, rows.size()) && first == rows.size(); ++r)
             if (rows[r][c] && names_vat_rate(*rows[r][c])) first = r + 1;
-        // The column prints its rates with the sign when at least as many cells read so as read
-        // as a bare rate: one "%" read by chance among a price list's "10" and "20" is none.
+        // The column prints its rates with the sign when at least as many cells read so, or with
+        // the sign misread, as read as a bare rate: one "%" read by chance among a price list's
+        // "10" and "20" is none.
         int signed_rates = 0, bare_rates = 0;
         for (size_t r = first; r < rows.size(); ++r) {
             if (!rows[r][c]) continue;
             const std::string text = trim(*rows[r][c]);
-            signed_rates += std::regex_match(text, SIGNED_RATE);
-            bare_rates += std::regex_match(text, BARE_RATE);
+            const bool bare = std::regex_match(text, BARE_RATE);
+            signed_rates += std::regex_match(text, SIGNED_RATE) ||
+                            (!bare && std::regex_match(text, SIGN_MISREAD));
+            bare_rates += bare;
         }
         if (signed_rates == 0 || signed_rates < bare_rates) continue;
         for (size_t r = first; r < rows.size(); ++r) {

@@ -112,10 +112,26 @@ size_t code_points(const std::string& s) {
     return n;
 }
 
+// A whole amount and its "TL" read as one word ("200TL"): the widest white in the word, a third
+// of its height or more, stands before its last two glyphs. Grey print falls apart into more
+// pieces than it has characters, so only the unit's two are counted.
+const std::regex WHOLE_AMOUNT_GLUED_TL(R"(\d{1,3}(\.\d{3})*TL)");
+bool unit_apart(const std::vector<std::pair<int, int>>& runs, int height) {
+    if (runs.size() < 3) return false;
+    const size_t before = runs.size() - 2;
+    int widest = 0;
+    for (size_t g = 0; g + 1 < runs.size(); ++g)
+        if (g + 1 != before) widest = std::max(widest, runs[g + 1].first - runs[g].second);
+    const int gap = runs[before].first - runs[before - 1].second;
+    return gap > widest && gap * 3 >= height;
+}
+
 // A word space that Tesseract read through ("5m" for "5 m"), put back where every character
 // stands as a glyph of its own and two of them lie a word space apart.
 std::string respace(const ink_map& ink, const ocr_word& w, const std::string& text) {
     const auto runs = column_runs(ink, w);
+    if (std::regex_match(text, WHOLE_AMOUNT_GLUED_TL) && unit_apart(runs, w.height))
+        return text.substr(0, text.size() - 2) + " TL";
     if (runs.size() < 2 || runs.size() != code_points(text)) return text;
     std::vector<std::string> chars;
     for (size_t i = 0; i < text.size();) {
@@ -138,8 +154,11 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
     std::vector<int> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const int usual = sorted[sorted.size() / 2];
-    auto wide = [&](int gap) {
-        return gap * 2 >= w.height && (gaps.size() < 3 || gap >= 2 * usual);
+    // Between an amount's last digit and its unit ("200 TL") a third of the height will do: the
+    // white a word space leaves in a sans face, where a digit set against a letter leaves a tenth.
+    auto wide = [&](int gap, bool unit) {
+        return (unit ? gap * 3 >= w.height : gap * 2 >= w.height) &&
+               (gaps.size() < 3 || gap >= 2 * usual);
     };
     std::string out;
     for (size_t g = 0; g < chars.size(); ++g) {
@@ -149,7 +168,7 @@ std::string respace(const ink_map& ink, const ocr_word& w, const std::string& te
         // ("1" in a serif face, the comma of an amount) stand apart without being words.
         const bool pair = (letter(chars[g]) && (letter(chars[g + 1]) || digit(chars[g + 1]))) ||
                           (digit(chars[g]) && letter(chars[g + 1]));
-        if (pair && wide(gaps[g])) out += ' ';
+        if (pair && wide(gaps[g], digit(chars[g]))) out += ' ';
     }
     return out;
 }

@@ -116,6 +116,9 @@ struct paper_shade {
     double flat = 0;
 };
 paper_shade measure_paper(const gray_image& img);
+// Paper this flat (paper_shade::flat) shows no grain: a page printed straight to an image. On a
+// scan's grain, shading and noise run close to the paper's shade.
+inline constexpr double FLAT_PAPER = 0.8;
 // Thin straight dark runs of half an inch or more: the page's ruling lines, found at INK_LEVEL
 // and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
 // than INK_LEVEL along most of its length); letters never make runs that long and that thin.
@@ -127,8 +130,9 @@ rule_lines find_hairlines(const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
 // them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
-// Paints the lines white, with their grey anti-aliased edges.
-void erase_rules(gray_image& img, const rule_lines& rules);
+// Paints the lines white, with their grey anti-aliased edges; marks touching them stay. On
+// `flat_paper` (see FLAT_PAPER) a mark may be paler than ink.
+void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper);
 // Tables whose every row is closed by horizontal rules and whose cells are closed by vertical
 // ones; a grid of fewer than two rows or two columns is no table.
 std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi);
@@ -207,7 +211,10 @@ inline const std::string VAT_RATES = "(0|1|8|10|18|20)";
 
 // A VAT rate column's cells whose "%" was read as another character ("920,00") or dropped put
 // right, where the header names the VAT rate and the column prints its rates with the sign.
+// A VAT label's bracketed rate whose sign was read as other characters ("KDV (9610)") is put
+// back too.
 void put_back_vat_rates(table& t);
+std::string label_rate_put_back(const std::string& text);
 
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
@@ -234,6 +241,15 @@ void write_scratch_file(const std::filesystem::path& p, const std::string& bytes
 std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
     const scratch_dir& dir, const std::vector<std::string>& files, const char* psm,
     const std::string& tag, const std::string& allowed = {});
+
+// ---- Which reading is kept ----
+
+// Of a region's new reading and the one before: where both read the same letters, the marks
+// of the one with more of them ("Çelik" over "Celik") and the word spaces of the one before
+// ("200 TL" over "200TL"); otherwise, unless only marks were to be taken (`marks_only`), the
+// surer one.
+std::vector<ocr_word> preferred_reading(std::vector<ocr_word> fresh, std::vector<ocr_word> kept,
+                                        bool marks_only);
 
 // ---- Reading again where the arithmetic fails ----
 

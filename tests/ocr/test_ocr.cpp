@@ -295,9 +295,22 @@ TEST(OcrImage, ThinRulesGoFilledAreasAndLettersStay) {
     paint(100, 100, 300, 160, 0);  // a dark heading band
     paint(60, 200, 64, 260, 0);    // a letter's stroke, 60 px tall
     paint(40, 70, 390, 72, 165);   // a hairline scanned at 150 dpi: grey, never as dark as ink
-    ocr::erase_rules(img, ocr::find_rules(img, 300));
+    paint(150, 24, 153, 27, 60);   // an "Ö"'s dot touching the rule's edge from below
+    paint(250, 24, 253, 200, 0);   // a rule ending on the first one
+    paint(30, 275, 200, 278, 0);   // a rule not quite level, stepping down a pixel
+    paint(200, 276, 390, 279, 0);
+    paint(170, 24, 173, 27, 150);  // a pale one: grain, unless the paper is flat
+    ocr::gray_image flat = img;
+    ocr::erase_rules(flat, ocr::find_rules(flat, 300), 300, true);
+    EXPECT_EQ(flat.at(171, 25), 150);
+    ocr::erase_rules(img, ocr::find_rules(img, 300), 300, false);
+    EXPECT_EQ(img.at(171, 25), 255);
+    for (int x : {40, 150, 199, 201, 300, 380})
+        for (int y = 272; y < 282; ++y) EXPECT_EQ(img.at(x, y), 255) << x << "," << y;
     EXPECT_EQ(img.at(200, 21), 255);
     EXPECT_EQ(img.at(200, 23), 255);
+    EXPECT_EQ(img.at(151, 25), 60);
+    EXPECT_EQ(img.at(251, 25), 255);  // no stub of it left in the first rule's edge
     EXPECT_EQ(img.at(21, 150), 255);
     EXPECT_EQ(img.at(200, 71), 255);
     EXPECT_EQ(img.at(200, 130), 0);
@@ -469,6 +482,26 @@ TEST(OcrGrid, RulesCloseCellsAndASpanningRowTakesItsFirstColumn) {
     EXPECT_TRUE(ocr::rules_to_tables(one_column, 300).empty());
 }
 
+// An e-invoice's totals box hangs from its item table's last rule: its frame, a row as tall as
+// the box under the table's full-width rules, holds the box's own finer rows. The box is read
+// once, as its own grid, not a second time as a tall last row of the table.
+TEST(OcrGrid, AFrameRoundAFinerGridIsNoRowOfTheTableAbove) {
+    ocr::rule_lines rules;
+    for (int y : {100, 200, 300, 700}) rules.horizontal.push_back({y, 100, 1500, 3});
+    for (int y : {310, 410, 510, 610, 690}) rules.horizontal.push_back({y, 900, 1500, 3});
+    for (int x : {100, 500}) rules.vertical.push_back({x, 100, 300, 3});
+    for (int x : {900, 1200}) rules.vertical.push_back({x, 100, 700, 3});
+    rules.vertical.push_back({1500, 100, 700, 3});
+    std::sort(rules.horizontal.begin(), rules.horizontal.end(),
+              [](const auto& a, const auto& b) { return a.at < b.at; });
+    const auto tables = ocr::rules_to_tables(rules, 300);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].rows, 2);
+    EXPECT_EQ(tables[0].cols, 4);
+    EXPECT_EQ(tables[1].rows, 4);
+    EXPECT_EQ(tables[1].cols, 2);
+}
+
 TEST(OcrRows, LinesGoByTheirCentresAndRuleFragmentsDrop) {
     // Line 2 lies lower than line 1, but a bar read on its rule reaches above line 1's top.
     const grid g = ocr::rows_from_words({
@@ -572,6 +605,20 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     ring(digits, 28, 10, 14, 30);
     bar(digits, 46, 50, 10, 40);
     EXPECT_EQ(ocr::fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
+
+    // A whole amount and its unit read as one word: grey print breaks the "0"s apart, yet the
+    // word space before the "TL" is the widest white in the word. Set close, it stays one.
+    ocr::ink_map unit{300, 60, std::vector<bool>(300 * 60, false)};
+    for (auto [x0, x1] :
+         {std::pair{10, 20}, std::pair{24, 28}, std::pair{31, 35}, std::pair{39, 43},
+          std::pair{46, 50}, std::pair{62, 75}, std::pair{78, 88}})
+        bar(unit, x0, x1, 10, 40);
+    EXPECT_EQ(ocr::fix_signs({box("200TL", 10, 10, 78, 30)}, &unit), "200 TL");
+    ocr::ink_map glued{300, 60, std::vector<bool>(300 * 60, false)};
+    for (auto [x0, x1] : {std::pair{10, 20}, std::pair{24, 34}, std::pair{37, 47},
+                          std::pair{50, 62}, std::pair{65, 75}})
+        bar(glued, x0, x1, 10, 40);
+    EXPECT_EQ(ocr::fix_signs({box("200TL", 10, 10, 65, 30)}, &glued), "200TL");
 }
 
 TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {

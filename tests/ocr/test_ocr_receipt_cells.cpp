@@ -244,4 +244,29 @@ TEST(OcrRateColumns, AVatRateWhoseSignWasMisreadIsPutRight) {
     ocr::put_back_vat_rates(list);
     EXPECT_EQ(list.cells[1][1].value_or(""), "10");
     EXPECT_EQ(list.cells[2][1].value_or(""), "20");
+    // No sign read right in the whole column, but signs misread are signs printed.
+    reader::table misread = unspanned({{"Mal Hizmet", "KDV Oranı"},
+                                       {"ÇİZME", "610,00"},
+                                       {"YELEK", "“010,00"},
+                                       {"ÇİZME", "10,00"}});
+    ocr::put_back_vat_rates(misread);
+    for (size_t r = 1; r < misread.cells.size(); ++r)
+        EXPECT_EQ(misread.cells[r][1].value_or(""), "%10,00") << r;
+}
+
+// A totals label's bracketed rate with its sign read as digits is put back; a bracket that holds
+// a rate as read, and text that names no VAT, stay as they are.
+TEST(OcrRateColumns, AVatLabelsBracketedRateGetsItsSignBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"KDV (9610)", "KDV (%10)"},
+        {"Hesaplanan KDV(9020)", "Hesaplanan KDV(%20)"},
+        {"Hesaplanan KDV (910,00)", "Hesaplanan KDV (%10,00)"},
+        {"KDV (“08)", "KDV (%8)"},
+        {"KDV (%20)", "KDV (%20)"},
+        {"KDV (18)", "KDV (18)"},
+        {"KDV (20)", "KDV (20)"},
+        {"Toplam (9610)", "Toplam (9610)"},
+    };
+    for (const auto& [read, right] : cases)
+        EXPECT_EQ(ocr::label_rate_put_back(read), right) << read;
 }
