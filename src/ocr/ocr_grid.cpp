@@ -136,6 +136,25 @@ struct band {
     std::vector<int> edges;      // x of the vertical rules that close it, ascending
 };
 
+// The bands reordered so that each table's follow one another, each band then the one whose
+// top rule is its bottom: a table beside it (an invoice's sender box left of its data box)
+// puts bands of its own between them in the order of their top rules.
+std::vector<band> chained(std::vector<band> bands) {
+    std::vector<band> out;
+    std::vector<bool> used(bands.size(), false);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        for (size_t at = i; at < bands.size() && !used[at];) {
+            used[at] = true;
+            out.push_back(std::move(bands[at]));
+            const size_t bottom = out.back().bottom;
+            at = static_cast<size_t>(std::find_if(bands.begin(), bands.end(),
+                                                  [&](const band& b) { return b.top == bottom; }) -
+                                     bands.begin());
+        }
+    }
+    return out;
+}
+
 // Whether rules shorter than the band's own cross all of it between its outer edges: the band
 // is then a frame round a grid of finer rows (an e-invoice's totals box hung under its item
 // table's last rule), read as that grid, not as one tall row of the table above.
@@ -174,6 +193,28 @@ constexpr int HAIRLINE_DPI_PER_PIXEL = 60;
 // columns has three rules down), or closes a box with both its ends on one.
 constexpr int MIN_HAIRLINE_CROSSINGS = 3;
 
+// Hairlines lighter than that, a pixel at 200 dpi of 240 on white, are looked for this much
+// under the paper's shade where the paper beside them is clear along most of their length: the
+// blurred edge of a logo's or a QR code's dark shapes is as light, but has ink on one side.
+constexpr int FAINT_HAIRLINE_DEPTH = 8;
+constexpr double CLEAR_SHARE = 0.5;
+constexpr int CLEAR_REACH = 1;  // pixels beyond the line's edge where the paper must be clear
+
+bool clear_beside(const gray_image& img, const rule_line& l, bool along_rows, int paper) {
+    const int off = (l.thick + 1) / 2 + CLEAR_REACH;
+    int clear = 0;
+    for (int k = l.from; k < l.to; ++k) {
+        bool both = true;
+        for (int a : {l.at - off, l.at + off}) {
+            const int x = along_rows ? k : a, y = along_rows ? a : k;
+            both = both && x >= 0 && y >= 0 && x < img.width && y < img.height &&
+                   img.at(x, y) + FAINT_HAIRLINE_DEPTH / 2 >= paper;
+        }
+        clear += both;
+    }
+    return clear >= CLEAR_SHARE * (l.to - l.from);
+}
+
 bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol) {
     int crossed = 0;
     bool starts = false, ends = false;
@@ -194,8 +235,18 @@ rule_lines find_hairlines(const gray_image& img, int dpi) {
     if (shade.flat < FLAT_PAPER) return {};
     const int level = shade.paper - HAIRLINE_DEPTH;
     const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL), gap = rule_gap(dpi);
-    return {find_lines(img, true, rule_run(dpi, true), thin, gap, level),
-            find_lines(img, false, rule_run(dpi, false), thin, gap, level)};
+    rule_lines out{find_lines(img, true, rule_run(dpi, true), thin, gap, level),
+                   find_lines(img, false, rule_run(dpi, false), thin, gap, level)};
+    // Fainter still, on paper clear on both sides: a logo's or a code's edges blur as light.
+    const int faint = shade.paper - FAINT_HAIRLINE_DEPTH;
+    for (bool along_rows : {true, false}) {
+        auto& to = along_rows ? out.horizontal : out.vertical;
+        for (const auto& l :
+             find_lines(img, along_rows, rule_run(dpi, along_rows), thin, gap, faint))
+            if (clear_beside(img, l, along_rows, shade.paper)) to.push_back(l);
+        to = all_merged(std::move(to), gap);
+    }
+    return out;
 }
 
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
@@ -309,6 +360,7 @@ std::vector<ruled_table> rules_to_tables(const rule_lines& rules, int dpi) {
             break;
         }
     }
+    bands = chained(std::move(bands));
     std::vector<ruled_table> tables;
     for (size_t i = 0; i < bands.size();) {
         size_t j = i + 1;

@@ -344,6 +344,31 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     EXPECT_TRUE(ocr::find_hairlines(img, 300).horizontal.empty());
 }
 
+// Fainter still, a pixel of 240 on white at 200 dpi comes out a few levels under the paper once
+// the page is drawn at 300: a table so ruled is found, text set close beside a rule on some rows
+// notwithstanding, while a light grey logo's striped texture, as faint, makes no table.
+TEST(OcrImage, FaintHairlinesAreFoundWherePaperIsClearBesideThem) {
+    ocr::gray_image img{700, 1400, std::vector<unsigned char>(700 * 1400, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 700 + x] = v;
+    };
+    for (int y : {40, 90, 140}) paint(40, y, 600, y + 1, 245);
+    for (int x : {40, 300, 599}) paint(x, 40, x + 1, 141, 245);
+    paint(303, 50, 330, 80, 40);    // a cell's text two pixels from its rule
+    paint(50, 250, 650, 450, 249);  // a logo printed in light grey, its texture in stripes
+    for (int k = 0; k < 7; ++k) paint(50, 250 + 30 * k, 650, 251 + 30 * k, 244);
+    for (int k = 0; k < 20; ++k) paint(50 + 30 * k, 250, 51 + 30 * k, 450, 244);
+    ASSERT_GE(ocr::measure_paper(img).flat, ocr::FLAT_PAPER);
+    ocr::rule_lines rules;
+    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300), 300);
+    const auto tables = ocr::rules_to_tables(rules, 300);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows, 2);
+    EXPECT_EQ(tables[0].cols, 2);
+    EXPECT_LT(tables[0].box.y1, 200);
+}
+
 TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
     ocr::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
