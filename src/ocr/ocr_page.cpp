@@ -373,7 +373,12 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
             .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
     reread_suspects(on, prep.ink, out.tables, cells_from);
-    for (auto& t : out.tables) put_back_vat_rates(t);
+    for (auto& t : out.tables) {
+        put_back_vat_rates(t);
+        for (auto& row : t.cells)
+            for (auto& cell : row)
+                if (cell) cell = letter_digits_put_back(*cell);
+    }
     return out;
 }
 

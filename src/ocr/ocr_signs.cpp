@@ -89,7 +89,6 @@ const std::regex AMOUNT_AT_END(R"(.*-?(\d{1,3}(\.\d{3})+|\d+),\d{2})");
 // An amount with a symbol glued on where "₺" stood; digits glued on are left alone, since an
 // amount may have more than two decimals.
 const std::regex AMOUNT_GLUED(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})(&|#|\$|£|€|»|%|¢|@|\*|§))");
-const std::regex AMOUNT_GLUED_TL(R"((-?(\d{1,3}(\.\d{3})+|\d+),\d{2})TL)");
 const std::regex RATE(R"(\d{1,2}(,\d{1,2})?)");
 const std::regex PERCENT_MISREAD(R"((0|9|4|Y|y|“|"|°|“0|"0)(\d{1,2}))");
 const std::regex PERCENT_MISREAD_LONG(R"([^\s%]{1,2}[0-9lIoO]{1,2}(,[0-9]{1,2})?)");
@@ -112,10 +111,11 @@ size_t code_points(const std::string& s) {
     return n;
 }
 
-// A whole amount and its "TL" read as one word ("200TL"): the widest white in the word, a third
-// of its height or more, stands before its last two glyphs. Grey print falls apart into more
-// pieces than it has characters, so only the unit's two are counted.
-const std::regex WHOLE_AMOUNT_GLUED_TL(R"(\d{1,3}(\.\d{3})*TL)");
+// An amount and its "TL" read as one word ("200TL") are two where the widest white in the word,
+// a third of its height or more, stands before its last two glyphs; some layouts print them
+// glued ("17.000,00TL"). Grey print falls apart into more pieces than it has characters, so
+// only the unit's two are counted.
+const std::regex AMOUNT_GLUED_TL(R"(-?(\d{1,3}(\.\d{3})+|\d+)(,\d{2})?TL)");
 bool unit_apart(const std::vector<std::pair<int, int>>& runs, int height) {
     if (runs.size() < 3) return false;
     const size_t before = runs.size() - 2;
@@ -130,7 +130,7 @@ bool unit_apart(const std::vector<std::pair<int, int>>& runs, int height) {
 // stands as a glyph of its own and two of them lie a word space apart.
 std::string respace(const ink_map& ink, const ocr_word& w, const std::string& text) {
     const auto runs = column_runs(ink, w);
-    if (std::regex_match(text, WHOLE_AMOUNT_GLUED_TL) && unit_apart(runs, w.height))
+    if (std::regex_match(text, AMOUNT_GLUED_TL) && unit_apart(runs, w.height))
         return text.substr(0, text.size() - 2) + " TL";
     if (runs.size() < 2 || runs.size() != code_points(text)) return text;
     std::vector<std::string> chars;
@@ -309,8 +309,6 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
                                        "6", "8", "b", "t", "ł", "z", "Z", "%", "4%", "&%", "$%"}) &&
                  last.width <= last.height * 5 / 4)
             texts[n - 1] = "₺";
-    } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED_TL)) {
-        texts[n - 1] = m[1].str() + " TL";
     } else if (std::regex_match(texts[n - 1], m, AMOUNT_GLUED)) {
         texts[n - 1] = m[1].str() + " ₺";
     } else if (ink && std::regex_match(texts[n - 1], m, AMOUNT_AND_ONE) &&

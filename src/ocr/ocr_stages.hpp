@@ -216,6 +216,10 @@ inline const std::string VAT_RATES = "(0|1|8|10|18|20)";
 void put_back_vat_rates(table& t);
 std::string label_rate_put_back(const std::string& text);
 
+// A whole cell read with letters for digits where its shape says digits (a Turkish IBAN's
+// "TRO2 0013 ...") or with a unit's "l" read as "I" ("17.500 It"), put right; others as read.
+std::string letter_digits_put_back(const std::string& text);
+
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
 value_shape shape_of(const std::string& text);

@@ -581,8 +581,8 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
         {{box("1.426,20", 50, 10, 100, 30), box("4", 160, 10, 18, 30)}, "1.426,20 ₺"},
         {{box("426,20", 50, 10, 100, 30), box("TE", 160, 10, 40, 30)}, "426,20 TL"},
         {{box("10.182,89#", 50, 10, 150, 30)}, "10.182,89 ₺"},
-        {{box("5.172,24TL", 50, 10, 150, 30)}, "5.172,24 TL"},
-        {{box("426,204", 50, 10, 120, 30)}, "426,204"},  // a digit glued on stays
+        {{box("5.172,24TL", 50, 10, 150, 30)}, "5.172,24TL"},  // printed so, for all it shows
+        {{box("426,204", 50, 10, 120, 30)}, "426,204"},        // a digit glued on stays
         {{box("426,20", 50, 10, 100, 30), box("4", 160, 10, 60, 30)},
          "426,20 4"},  // too wide for one glyph
         {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)},
@@ -631,14 +631,15 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
     bar(digits, 46, 50, 10, 40);
     EXPECT_EQ(ocr::fix_signs({box("2001", 10, 10, 40, 30)}, &digits), "2001");
 
-    // A whole amount and its unit read as one word: grey print breaks the "0"s apart, yet the
-    // word space before the "TL" is the widest white in the word. Set close, it stays one.
+    // An amount and its unit read as one word: grey print breaks the "0"s apart, yet the word
+    // space before the "TL" is the widest white in the word. Printed close, it stays one.
     ocr::ink_map unit{300, 60, std::vector<bool>(300 * 60, false)};
     for (auto [x0, x1] :
          {std::pair{10, 20}, std::pair{24, 28}, std::pair{31, 35}, std::pair{39, 43},
           std::pair{46, 50}, std::pair{62, 75}, std::pair{78, 88}})
         bar(unit, x0, x1, 10, 40);
     EXPECT_EQ(ocr::fix_signs({box("200TL", 10, 10, 78, 30)}, &unit), "200 TL");
+    EXPECT_EQ(ocr::fix_signs({box("5.172,24TL", 10, 10, 78, 30)}, &unit), "5.172,24 TL");
     ocr::ink_map glued{300, 60, std::vector<bool>(300 * 60, false)};
     for (auto [x0, x1] : {std::pair{10, 20}, std::pair{24, 34}, std::pair{37, 47},
                           std::pair{50, 62}, std::pair{65, 75}})

@@ -270,3 +270,18 @@ TEST(OcrRateColumns, AVatLabelsBracketedRateGetsItsSignBack) {
     for (const auto& [read, right] : cases)
         EXPECT_EQ(ocr::label_rate_put_back(read), right) << read;
 }
+
+// Letters read for digits where the text's shape says digits: an IBAN's "O"s and "I"s, a
+// quantity's "It" for litres. Text of other shapes, and IBANs of the wrong length, stay.
+TEST(OcrLetterDigits, AnIbansLettersAndALitresUnitArePutRight) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TRO2 0013 4000 0038 5906 4000 01", "TR02 0013 4000 0038 5906 4000 01"},
+        {"TR07 000I 2009 7270 0O10 2604 01", "TR07 0001 2009 7270 0010 2604 01"},
+        {"TR070001200972700010260401", "TR070001200972700010260401"},
+        {"TRO2 0013 4000", "TRO2 0013 4000"},
+        {"17.500 It", "17.500 lt"},
+        {"It 17", "It 17"},
+        {"TROLLEY IOO", "TROLLEY IOO"},
+    };
+    for (const auto& [read, right] : cases) EXPECT_EQ(ocr::letter_digits_put_back(read), right);
+}
