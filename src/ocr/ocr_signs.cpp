@@ -112,9 +112,9 @@ size_t code_points(const std::string& s) {
 }
 
 // An amount and its "TL" read as one word ("200TL") are two where the widest white in the word,
-// a third of its height or more, stands before its last two glyphs; some layouts print them
-// glued ("17.000,00TL"). Grey print falls apart into more pieces than it has characters, so
-// only the unit's two are counted.
+// a quarter of its height or more (a narrow face's space), stands before its last two glyphs;
+// some layouts print them glued ("17.000,00TL"). Grey print falls apart into more pieces than
+// it has characters, so only the unit's two are counted.
 const std::regex AMOUNT_GLUED_TL(R"(-?(\d{1,3}(\.\d{3})+|\d+)(,\d{2})?TL)");
 bool unit_apart(const std::vector<std::pair<int, int>>& runs, int height) {
     if (runs.size() < 3) return false;
@@ -123,7 +123,7 @@ bool unit_apart(const std::vector<std::pair<int, int>>& runs, int height) {
     for (size_t g = 0; g + 1 < runs.size(); ++g)
         if (g + 1 != before) widest = std::max(widest, runs[g + 1].first - runs[g].second);
     const int gap = runs[before].first - runs[before - 1].second;
-    return gap > widest && gap * 3 >= height;
+    return gap > widest && gap * 4 >= height;
 }
 
 // A word space that Tesseract read through ("5m" for "5 m"), put back where every character
