@@ -3,8 +3,6 @@
 // marks of "Ö", "Ç" and "İ" on small print, so each is taken for what it reads better.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,13 +113,6 @@ std::vector<ocr_word> preferred_reading(std::vector<ocr_word> fresh, std::vector
                                         bool marks_only) {
     const auto [ff, fm] = folded(fresh);
     const auto [kf, km] = folded(kept);
-    if (std::getenv("DBGREAD") && ff != kf) {
-        fprintf(stderr, "READ fresh[%s] kept[%s] mo=%d\n", ff.c_str(), kf.c_str(), marks_only);
-        for (auto& w : fresh)
-            fprintf(stderr, "   F %s %d+%d h%d\n", w.text.c_str(), w.left, w.width, w.height);
-        for (auto& w : kept)
-            fprintf(stderr, "   K %s %d+%d h%d\n", w.text.c_str(), w.left, w.width, w.height);
-    }
     if (unspaced(ff) == unspaced(kf)) {
         // The same letters. Tesseract drops a cedilla or a dot far more often than it invents
         // one (the page read as a whole gives "Celik", the cell alone "Çelik"), so the marks of
