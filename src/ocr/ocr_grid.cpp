@@ -121,9 +121,10 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
 }
 
 int tolerance(int dpi) { return std::max(4, dpi / 40); }
-// Pieces of one rule parted by at most this much are one: farther apart, they are the rules of
-// two tables one over the other (an invoice's items and its totals box, 3 pt under them).
-int rule_gap(int dpi) { return std::max(3, dpi / 30); }
+// Pieces of one rule parted by at most this much (1.8 pt) are one: farther apart, they are the
+// rules of two tables one over the other (an invoice's items and its totals box 3 pt under them,
+// which the blur of a scan at 300 dpi brings within 2.4 pt).
+int rule_gap(int dpi) { return std::max(3, dpi / 40); }
 // A rule runs half an inch across the page or a quarter of one down it (a row's height or two).
 int rule_run(int dpi, bool along_rows) { return std::max(20, dpi / (along_rows ? 2 : 4)); }
 // A rule is at most a pixel for each this many dpi thick (3 pt): an e-invoice draws the border
