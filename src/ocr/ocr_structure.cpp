@@ -165,6 +165,14 @@ double space_per_size(const std::vector<std::vector<const ocr_word*>>& rows,
     return std::max(SPACE_PER_SIZE, gaps[gaps.size() / 2]);
 }
 
+// Whether a word of one row stands over a word of the other.
+bool share_columns(const std::vector<const ocr_word*>& a, const std::vector<const ocr_word*>& b) {
+    for (const ocr_word* u : a)
+        for (const ocr_word* v : b)
+            if (u->left < v->left + v->width && v->left < u->left + u->width) return true;
+    return false;
+}
+
 // The row's words as glyphs in the band [y0, y1): each word's letters share its box evenly,
 // and a space stands before every word but the first, so the reader cuts words where
 // Tesseract did.
@@ -204,10 +212,20 @@ page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines&
     const double space = space_per_size(rows, m, pt);
     for (size_t i = 0; i < rows.size(); ++i) {
         // One size and one band for the whole row, as a line of one font has on a digital page;
-        // rows set tight get bands that meet halfway and never overlap.
+        // rows set tight get bands that meet halfway and never overlap. Only rows over or under
+        // its words count: blocks side by side set their lines at their own heights, as a
+        // digital page's lines of one font overlap there.
         double half = m[i].size * BOX_PER_SIZE / 2;
-        if (i > 0) half = std::min(half, (m[i].middle - m[i - 1].middle) / 2);
-        if (i + 1 < rows.size()) half = std::min(half, (m[i + 1].middle - m[i].middle) / 2);
+        for (size_t j = i; j-- > 0 && m[i].middle - m[j].middle < 2 * half;)
+            if (share_columns(rows[i], rows[j])) {
+                half = std::min(half, (m[i].middle - m[j].middle) / 2);
+                break;
+            }
+        for (size_t j = i + 1; j < rows.size() && m[j].middle - m[i].middle < 2 * half; ++j)
+            if (share_columns(rows[i], rows[j])) {
+                half = std::min(half, (m[j].middle - m[i].middle) / 2);
+                break;
+            }
         // Words widened by their letters' side bearings, so that the page's usual white between
         // words is a font's space, as pen positions give it on a digital page.
         const double bearing = (space - SPACE_PER_SIZE) / 2 * m[i].size;

@@ -225,12 +225,26 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
     // Tesseract drew a letter's size) or flat on a found rule's line (what is left of it) goes;
     // a dash between words stands within their height.
     std::vector<std::pair<int, int>> lines;  // the heights of words with letters
+    std::vector<pixel_box> lettered;
     for (const auto& w : words)
-        if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
+        if (has_letters(w.text) && w.height >= flat) {
+            lines.push_back({w.top, w.top + w.height});
+            lettered.push_back({w.left, w.top, w.left + w.width, w.top + w.height});
+        }
+    // A mark of no letter that stands right over a word's letters, within their columns, is an
+    // accent read apart from its letter ("Ö" read as "." over "O"): no word of its own.
+    const double accent_gap = FOREIGN_GAP * usual;
+    const auto over_a_word = [&](const ocr_word& w) {
+        const int bottom = w.top + w.height;
+        return std::any_of(lettered.begin(), lettered.end(), [&](const pixel_box& b) {
+            return w.left >= b.x0 && w.left + w.width <= b.x1 && bottom <= b.y0 + 1 &&
+                   bottom >= b.y0 - accent_gap;
+        });
+    };
     const auto stray = [&](const ocr_word& w, int pale) {
         if (has_letters(w.text)) return w.height < flat && pale < flat;
         const int middle = w.top + w.height / 2;
-        return on_a_rule(w, rules, flat) ||
+        return on_a_rule(w, rules, flat) || over_a_word(w) ||
                std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
                    return middle >= l.first && middle < l.second;
                });
