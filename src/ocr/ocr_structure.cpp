@@ -46,6 +46,11 @@ constexpr double SPACE_PER_SIZE = 0.3;
 constexpr size_t MIN_SPACES = 10;
 // White wider than this between two words of a row, in sizes, is a gutter, not a space.
 constexpr double WIDEST_SPACE = 0.8;
+// Word edges measured on a scan within this many points of each other are one pen position:
+// a column's text set flush left or its amounts flush right, which the reader takes as exact to
+// far less (a digital page's pen positions are), come out of a scan's blurred pixels this
+// scattered.
+constexpr double EDGE_JITTER = 0.75;
 
 double median_height(const std::vector<ocr_word>& words) {
     std::vector<int> h;
@@ -165,6 +170,35 @@ double space_per_size(const std::vector<std::vector<const ocr_word*>>& rows,
     return std::max(SPACE_PER_SIZE, gaps[gaps.size() / 2]);
 }
 
+// Edges within `jitter` pixels of the first of their run, sorted, set to the run's median.
+void snap(std::vector<std::pair<int, int*>>& edges, double jitter) {
+    std::sort(edges.begin(), edges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t a = 0; a < edges.size();) {
+        size_t b = a + 1;
+        while (b < edges.size() && edges[b].first - edges[a].first <= jitter) ++b;
+        const int median = edges[a + (b - a) / 2].first;
+        for (size_t k = a; k < b; ++k) *edges[k].second = median;
+        a = b;
+    }
+}
+
+// Words' left edges and right edges that lie within `jitter` pixels set at one x each, the
+// width keeping the right edge where it was snapped to.
+void align_edges(std::vector<ocr_word>& words, double jitter) {
+    std::vector<int> right(words.size());
+    std::vector<std::pair<int, int*>> lefts, rights;
+    for (size_t i = 0; i < words.size(); ++i) {
+        right[i] = words[i].left + words[i].width;
+        lefts.push_back({words[i].left, &words[i].left});
+        rights.push_back({right[i], &right[i]});
+    }
+    snap(lefts, jitter);
+    snap(rights, jitter);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i].width = std::max(1, right[i] - words[i].left);
+}
+
 // Whether a word of one row stands over a word of the other.
 bool share_columns(const std::vector<const ocr_word*>& a, const std::vector<const ocr_word*>& b) {
     for (const ocr_word* u : a)
@@ -201,12 +235,14 @@ void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, doub
 
 }  // namespace
 
-page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
-                           int width_px, int height_px, int dpi) {
+page_content words_to_page(const std::vector<ocr_word>& read, const rule_lines& rules, int width_px,
+                           int height_px, int dpi) {
     const double pt = 72.0 / dpi;
     page_content page;
     page.width = width_px * pt;
     page.height = height_px * pt;
+    std::vector<ocr_word> words = read;
+    align_edges(words, EDGE_JITTER / pt);
     const auto rows = rows_of(words);
     const std::vector<row_measure> m = measure(rows, pt);
     const double space = space_per_size(rows, m, pt);
