@@ -130,6 +130,10 @@ rule_lines find_hairlines(const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
 // them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
+// Rules down between two of the rules across, too short for find_rules: the strokes that part
+// the cells of a row boxed on its own, dark (under `below`) from one rule to the other with
+// paper beside them.
+void add_row_rules(const gray_image& img, rule_lines& rules, int dpi, int below);
 // Paints the lines white, with their grey anti-aliased edges; marks touching them stay. On
 // `flat_paper` (see FLAT_PAPER) a mark may be paler than ink.
 void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper);
