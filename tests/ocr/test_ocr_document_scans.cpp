@@ -1,0 +1,70 @@
+// Our own business documents scanned as an office scanner does (200 dpi, grey, JPEG), read
+// back with the real Tesseract: each must give the sheets its digital page gives, named and
+// shaped alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "extraction/extract.hpp"
+#include "fixture_pdf.hpp"
+#include "ocr/ocr.hpp"
+#include "platform/platform.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+// The first page of `source` rendered at `dpi` and stored as a grey JPEG of quality 85.
+fixture::page grey_scan(const std::string& source, int dpi) {
+    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
+    const auto r = platform::run_capture(
+        {"convert", "png:-", "-colorspace", "Gray", "-quality", "85", "jpeg:-"},
+        clean.images.at(0).bytes);
+    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
+    fixture::page p;
+    p.width = clean.width;
+    p.height = clean.height;
+    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
+    return p;
+}
+
+// Each sheet as its name and shape, "S1-T1 9x2".
+std::vector<std::string> shapes(const std::vector<cells::sheet>& sheets) {
+    std::vector<std::string> out;
+    for (const auto& s : sheets) {
+        size_t cols = 0;
+        for (const auto& r : s.rows) cols = std::max(cols, r.size());
+        out.push_back(s.name + " " + std::to_string(s.rows.size()) + "x" + std::to_string(cols));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OcrDocumentScan, ScannedDocumentsGiveTheSheetsOfTheirDigitalPages) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    struct scan_case {
+        std::string name, shows;
+    };
+    const scan_case cases[] = {
+        // Blocks of labels and values side by side, their lines at heights of their own, one
+        // label's "Ö" read as a dot over an "O".
+        {"bill_elektrik", "label and value blocks side by side"},
+        // Boxes of labels with amounts set flush right, one word's box cut inside its last
+        // letter.
+        {"card_summary", "summary boxes with amounts flush right"},
+        // Three copies of a receipt side by side, each item table's header row boxed in rules
+        // no taller than the row.
+        {"earsiv_plain_copies", "a header row boxed with short rules down"},
+    };
+    testsupport::temp_dir dir;
+    for (const auto& c : cases) {
+        const std::string digital =
+            VARNEKO_SOURCE_DIR "/tests/documents/" + c.name + "_chromium.pdf";
+        fixture::write_pdf(dir / "scan.pdf", {grey_scan(digital, 200)});
+        const auto twin = extraction::extract_pdf(digital);
+        const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+        EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets)) << c.name << ": " << c.shows;
+    }
+}
