@@ -102,7 +102,11 @@ gray_image rotate_image(const gray_image& img, double degrees);
 // Light grey shading behind text (a header band, banded rows) made white, the ink on it
 // darkened as much: each pixel divided by the paper found around it (the lightest shade within a
 // few points, wider than a letter's strokes). Shading too dark to be paper is left as it is.
-void lift_shading(gray_image& img, int dpi);
+// Gives the boxes of the shaded rectangles it lifted.
+std::vector<pixel_box> lift_shading(gray_image& img, int dpi);
+// The outlines of shaded rectangles as rules: the reader takes a digital page's filled
+// rectangle as a frame round its text, and must see a scanned one the same way.
+void add_box_outlines(rule_lines& rules, const std::vector<pixel_box>& boxes);
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.

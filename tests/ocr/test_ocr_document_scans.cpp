@@ -68,3 +68,33 @@ TEST(OcrDocumentScan, ScannedDocumentsGiveTheSheetsOfTheirDigitalPages) {
         EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets)) << c.name << ": " << c.shows;
     }
 }
+
+TEST(OcrDocumentScan, ShadedBoxOfLabelsWithAmountsIsATableAsOnItsDigitalPage) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    // Side by side under a title: a box ruled round its labels with amounts, and one shaded
+    // light grey with no rule at all; each holds three labels with amounts set flush right.
+    fixture::page src;
+    src.texts.push_back({60, 60, "Ödeme Özeti", 10});
+    const std::vector<std::pair<std::string, std::string>> left = {{"Ödenecek Vergi", "256.891,02"},
+                                                                   {"Damga Vergisi", "443,90"},
+                                                                   {"Gecikme Faizi", "0,00"}},
+                                                           right = {{"Devreden KDV", "1.204,00"},
+                                                                    {"Önceki Dönemden", "310,45"},
+                                                                    {"İade Edilecek", "0,00"}};
+    src.boxes.push_back({56, 80, 220, 62});
+    src.boxes.push_back({316, 80, 220, 62, true, 0.8, 0.9});
+    for (size_t i = 0; i < left.size(); ++i) {
+        const double y = 100 + 16.0 * static_cast<double>(i);
+        src.texts.push_back({62, y, left[i].first, 9});
+        src.texts.push_back({270 - fixture::text_width(left[i].second, 9), y, left[i].second, 9});
+        src.texts.push_back({322, y, right[i].first, 9});
+        src.texts.push_back({530 - fixture::text_width(right[i].second, 9), y, right[i].second, 9});
+    }
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {grey_scan(dir / "src.pdf", 200)});
+    const auto twin = extraction::extract_pdf(dir / "src.pdf");
+    const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(shapes(twin.sheets), (std::vector<std::string>{"S1-T1 3x2", "S1-T2 3x2"}));
+    EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets));
+}
