@@ -2,7 +2,9 @@
 // same rules as a digital page's: its ruled grids from the rules seen on the image, its tables
 // without rules from how its words line up.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "cells/cells.hpp"
 #include "cells/utf8.hpp"
@@ -112,21 +114,55 @@ double median_of(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
 }
+// Whether a word holds a letter that reaches cap height: a capital, a digit or an ascender.
+// A word of small letters alone ("gün", "ve") stands only as high as their middle.
+bool reaches_cap(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const utf8::decoded d = utf8::decode(text, i);
+        i += d.len;
+        const bool tall = d.cp < 0x80
+                              ? std::isupper(static_cast<int>(d.cp)) ||
+                                    std::isdigit(static_cast<int>(d.cp)) ||
+                                    std::string_view("bdfhklt%").find(static_cast<char>(d.cp)) !=
+                                        std::string_view::npos
+                              : (d.cp >= 0xC0 && d.cp <= 0xDE) || d.cp == U'Ğ' || d.cp == U'İ' ||
+                                    d.cp == U'Ş' || d.cp == U'₺';
+        if (tall) return true;
+    }
+    return false;
+}
+
+// The heights of a row's letters over its baseline (`base`, pixels), word by word: measured
+// from the row's baseline, which one word's may miss (a "4"'s bar falls as steeply as the
+// baseline), and from words that reach cap height where any does.
+std::vector<double> cap_heights(const std::vector<const ocr_word*>& row, double base, double pt) {
+    std::vector<double> all, tall;
+    for (const ocr_word* w : row) {
+        if (w->cap <= 0) continue;
+        const double cap = (base - (w->base - w->cap)) * pt;
+        if (cap <= 0) continue;
+        all.push_back(cap);
+        if (reaches_cap(w->text)) tall.push_back(cap);
+    }
+    return tall.empty() ? all : tall;
+}
+
 std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>& rows, double pt) {
     std::vector<row_measure> out;
     std::vector<double> bases;  // per row, its words' usual baseline in points (0: not measured)
     for (const auto& row : rows) {
         int top = row.front()->top, bottom = top;
-        std::vector<double> heights, base, caps;
+        std::vector<double> heights, base;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
             if (w->base > 0) base.push_back(w->base * pt);
-            if (w->cap > 0) caps.push_back(w->cap * pt);
         }
         // Words too faint to measure leave it to the others of their row.
-        const bool measured = !base.empty() && !caps.empty();
+        const std::vector<double> caps =
+            base.empty() ? std::vector<double>{} : cap_heights(row, median_of(base) / pt, pt);
+        const bool measured = !caps.empty();
         out.push_back({(top + bottom) / 2.0 * pt, measured
                                                       ? median_of(caps) / CAP_PER_SIZE
                                                       : median_of(heights) * pt / INK_PER_SIZE});
