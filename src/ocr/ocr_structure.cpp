@@ -132,17 +132,14 @@ bool reaches_cap(const std::string& text) {
     return false;
 }
 
-// The heights of a row's letters over its baseline (`base`, pixels), word by word: measured
-// from the row's baseline, which one word's may miss (a "4"'s bar falls as steeply as the
-// baseline), and from words that reach cap height where any does.
-std::vector<double> cap_heights(const std::vector<const ocr_word*>& row, double base, double pt) {
+// The heights of a row's letters over their baselines, from the words that reach cap height
+// where any does.
+std::vector<double> cap_heights(const std::vector<const ocr_word*>& row, double pt) {
     std::vector<double> all, tall;
     for (const ocr_word* w : row) {
         if (w->cap <= 0) continue;
-        const double cap = (base - (w->base - w->cap)) * pt;
-        if (cap <= 0) continue;
-        all.push_back(cap);
-        if (reaches_cap(w->text)) tall.push_back(cap);
+        all.push_back(w->cap * pt);
+        if (reaches_cap(w->text)) tall.push_back(w->cap * pt);
     }
     return tall.empty() ? all : tall;
 }
@@ -161,7 +158,7 @@ std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>
         }
         // Words too faint to measure leave it to the others of their row.
         const std::vector<double> caps =
-            base.empty() ? std::vector<double>{} : cap_heights(row, median_of(base) / pt, pt);
+            base.empty() ? std::vector<double>{} : cap_heights(row, pt);
         const bool measured = !caps.empty();
         out.push_back({(top + bottom) / 2.0 * pt, measured
                                                       ? median_of(caps) / CAP_PER_SIZE
