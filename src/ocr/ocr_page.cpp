@@ -205,13 +205,15 @@ pixel_box words_box(const std::vector<ocr_word>& words) {
 // Straightens the page, makes its paper white, finds its rules and erases them.
 struct prepared_page {
     rule_lines rules;
+    rule_lines framed;  // the rules and the outlines of shaded boxes
     std::vector<ruled_table> grids;
     ink_map ink;
 };
 prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     const double skew = estimate_skew(img);
     if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
-    if (!photographed) lift_shading(img, dpi);
+    std::vector<pixel_box> shaded;
+    if (!photographed) shaded = lift_shading(img, dpi);
     rule_lines hairlines;
     if (!photographed) hairlines = find_hairlines(img, dpi);
     const bool flat_paper = !photographed && measure_paper(img).flat >= FLAT_PAPER;
@@ -219,8 +221,13 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);
     add_missing_rules(out.rules, hairlines, dpi);
+    add_row_rules(img, out.rules, dpi, photographed ? INK_LEVEL : LIGHT_INK);
     out.grids = rules_to_tables(out.rules, dpi);
     erase_rules(img, out.rules, dpi, flat_paper);
+    // Shaded boxes are frames for the table finders only: no ink of theirs is left to erase,
+    // and no word stands on their edges.
+    out.framed = out.rules;
+    add_box_outlines(out.framed, shaded);
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
     return out;
@@ -330,7 +337,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;
     for (auto& d : dashed_rules(prep.ink, light, words)) shown.push_back(std::move(d));
-    const page_content page = words_to_page(shown, prep.rules, img.width, img.height, dpi);
+    const page_content page = words_to_page(shown, prep.framed, img.width, img.height, dpi);
     ocr_reading out;
     out.lines = glyphs_to_lines(page.glyphs);
     out.tables = page_tables(page, out.lines);

@@ -4,6 +4,7 @@
 // (a statement's "Tarih Açıklama Tutar" header); on white they read as the rows under them do.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "ocr_stages.hpp"
@@ -25,6 +26,12 @@ constexpr int INK = INK_LEVEL;
 // or scanned, which clean_background whitens: stretched, it would fade the faint print and
 // typed dashes that the pass looks for between the ink threshold and the paper.
 constexpr int SHADE_DEPTH = 20;
+// A shaded box that the reader takes as a frame round its text, as it takes a digital page's
+// filled rectangle: a line of text tall at least, half an inch wide, and filling this share of
+// its bounding box (a logo's or a photo's grey seldom does).
+constexpr double BOX_LEAST_HEIGHT_PT = 8;
+constexpr double BOX_LEAST_WIDTH_PT = 36;
+constexpr double BOX_FILLED = 0.9;
 
 // The sheet's own shade: the commonest one lighter than the ink threshold.
 int sheet_shade(const gray_image& img) {
@@ -84,14 +91,58 @@ gray_image paper_under(const gray_image& img, int r) {
     return paper;
 }
 
+// The boxes of the pieces of shaded paper (`is_shaded` of the paper's shade) that fill their
+// bounding box as a printed rectangle does, and are a line of text tall and half an inch wide
+// or more.
+std::vector<pixel_box> shaded_boxes(const gray_image& paper, int dpi,
+                                    const std::function<bool(int)>& is_shaded) {
+    const int w = paper.width, h = paper.height;
+    const int least_h = static_cast<int>(BOX_LEAST_HEIGHT_PT * dpi / 72.0),
+              least_w = static_cast<int>(BOX_LEAST_WIDTH_PT * dpi / 72.0);
+    std::vector<char> seen(paper.px.size(), 0);
+    std::vector<pixel_box> out;
+    std::vector<std::pair<int, int>> stack;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            const size_t i0 = static_cast<size_t>(y0) * static_cast<size_t>(w) + x0;
+            if (seen[i0] || !is_shaded(paper.px[i0])) continue;
+            seen[i0] = 1;
+            stack.assign(1, {x0, y0});
+            pixel_box b{x0, y0, x0 + 1, y0 + 1};
+            long n = 0;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                ++n;
+                b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1),
+                     std::max(b.y1, y + 1)};
+                const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                for (const auto& [nx, ny] : next) {
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const size_t k = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
+                    if (seen[k] || !is_shaded(paper.px[k])) continue;
+                    seen[k] = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            const double area = static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
+            if (b.y1 - b.y0 >= least_h && b.x1 - b.x0 >= least_w &&
+                static_cast<double>(n) >= BOX_FILLED * area)
+                out.push_back(b);
+        }
+    return out;
+}
+
 }  // namespace
 
-void lift_shading(gray_image& img, int dpi) {
-    if (img.width <= 0 || img.height <= 0) return;
+std::vector<pixel_box> lift_shading(gray_image& img, int dpi) {
+    if (img.width <= 0 || img.height <= 0) return {};
     const int r = std::max(1, static_cast<int>(std::lround(SHADE_REACH_PT * dpi / 72.0)));
     const int shaded = sheet_shade(img) - SHADE_DEPTH;
-    if (shaded < SHADE_FLOOR) return;
+    if (shaded < SHADE_FLOOR) return {};
     const gray_image paper = paper_under(img, r);
+    std::vector<pixel_box> boxes =
+        shaded_boxes(paper, dpi, [shaded](int bg) { return bg >= SHADE_FLOOR && bg <= shaded; });
     for (size_t i = 0; i < img.px.size(); ++i) {
         const int bg = paper.px[i], v = img.px[i];
         if (bg < SHADE_FLOOR || bg > shaded || v < INK) continue;
@@ -99,6 +150,16 @@ void lift_shading(gray_image& img, int dpi) {
         // shade, so a rule or a letter found dark on the band is found as before.
         img.px[i] =
             static_cast<unsigned char>(v >= bg ? 255 : INK + (v - INK) * (255 - INK) / (bg - INK));
+    }
+    return boxes;
+}
+
+void add_box_outlines(rule_lines& rules, const std::vector<pixel_box>& boxes) {
+    for (const auto& b : boxes) {
+        rules.horizontal.push_back({b.y0, b.x0, b.x1, 1});
+        rules.horizontal.push_back({b.y1 - 1, b.x0, b.x1, 1});
+        rules.vertical.push_back({b.x0, b.y0, b.y1, 1});
+        rules.vertical.push_back({b.x1 - 1, b.y0, b.y1, 1});
     }
 }
 

@@ -102,7 +102,11 @@ gray_image rotate_image(const gray_image& img, double degrees);
 // Light grey shading behind text (a header band, banded rows) made white, the ink on it
 // darkened as much: each pixel divided by the paper found around it (the lightest shade within a
 // few points, wider than a letter's strokes). Shading too dark to be paper is left as it is.
-void lift_shading(gray_image& img, int dpi);
+// Gives the boxes of the shaded rectangles it lifted.
+std::vector<pixel_box> lift_shading(gray_image& img, int dpi);
+// The outlines of shaded rectangles as rules: the reader takes a digital page's filled
+// rectangle as a frame round its text, and must see a scanned one the same way.
+void add_box_outlines(rule_lines& rules, const std::vector<pixel_box>& boxes);
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade become white; ink keeps its grey edges.
@@ -130,6 +134,10 @@ rule_lines find_hairlines(const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
 // them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
+// Rules down between two of the rules across, too short for find_rules: the strokes that part
+// the cells of a row boxed on its own, dark (under `below`) from one rule to the other with
+// paper beside them.
+void add_row_rules(const gray_image& img, rule_lines& rules, int dpi, int below);
 // Paints the lines white, with their grey anti-aliased edges; marks touching them stay. On
 // `flat_paper` (see FLAT_PAPER) a mark may be paler than ink.
 void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper);

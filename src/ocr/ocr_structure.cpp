@@ -2,7 +2,9 @@
 // same rules as a digital page's: its ruled grids from the rules seen on the image, its tables
 // without rules from how its words line up.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "cells/cells.hpp"
 #include "cells/utf8.hpp"
@@ -46,6 +48,11 @@ constexpr double SPACE_PER_SIZE = 0.3;
 constexpr size_t MIN_SPACES = 10;
 // White wider than this between two words of a row, in sizes, is a gutter, not a space.
 constexpr double WIDEST_SPACE = 0.8;
+// Word edges measured on a scan within this many points of each other are one pen position:
+// a column's text set flush left or its amounts flush right, which the reader takes as exact to
+// far less (a digital page's pen positions are), come out of a scan's blurred pixels this
+// scattered.
+constexpr double EDGE_JITTER = 0.75;
 
 double median_height(const std::vector<ocr_word>& words) {
     std::vector<int> h;
@@ -107,21 +114,52 @@ double median_of(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
 }
+// Whether a word holds a letter that reaches cap height: a capital, a digit or an ascender.
+// A word of small letters alone ("gün", "ve") stands only as high as their middle.
+bool reaches_cap(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const utf8::decoded d = utf8::decode(text, i);
+        i += d.len;
+        const bool tall = d.cp < 0x80
+                              ? std::isupper(static_cast<int>(d.cp)) ||
+                                    std::isdigit(static_cast<int>(d.cp)) ||
+                                    std::string_view("bdfhklt%").find(static_cast<char>(d.cp)) !=
+                                        std::string_view::npos
+                              : (d.cp >= 0xC0 && d.cp <= 0xDE) || d.cp == U'Ğ' || d.cp == U'İ' ||
+                                    d.cp == U'Ş' || d.cp == U'₺';
+        if (tall) return true;
+    }
+    return false;
+}
+
+// The heights of a row's letters over their baselines, from the words that reach cap height
+// where any does.
+std::vector<double> cap_heights(const std::vector<const ocr_word*>& row, double pt) {
+    std::vector<double> all, tall;
+    for (const ocr_word* w : row) {
+        if (w->cap <= 0) continue;
+        all.push_back(w->cap * pt);
+        if (reaches_cap(w->text)) tall.push_back(w->cap * pt);
+    }
+    return tall.empty() ? all : tall;
+}
+
 std::vector<row_measure> measure(const std::vector<std::vector<const ocr_word*>>& rows, double pt) {
     std::vector<row_measure> out;
     std::vector<double> bases;  // per row, its words' usual baseline in points (0: not measured)
     for (const auto& row : rows) {
         int top = row.front()->top, bottom = top;
-        std::vector<double> heights, base, caps;
+        std::vector<double> heights, base;
         for (const ocr_word* w : row) {
             top = std::min(top, w->top);
             bottom = std::max(bottom, w->top + w->height);
             heights.push_back(w->height);
             if (w->base > 0) base.push_back(w->base * pt);
-            if (w->cap > 0) caps.push_back(w->cap * pt);
         }
         // Words too faint to measure leave it to the others of their row.
-        const bool measured = !base.empty() && !caps.empty();
+        const std::vector<double> caps =
+            base.empty() ? std::vector<double>{} : cap_heights(row, pt);
+        const bool measured = !caps.empty();
         out.push_back({(top + bottom) / 2.0 * pt, measured
                                                       ? median_of(caps) / CAP_PER_SIZE
                                                       : median_of(heights) * pt / INK_PER_SIZE});
@@ -165,6 +203,43 @@ double space_per_size(const std::vector<std::vector<const ocr_word*>>& rows,
     return std::max(SPACE_PER_SIZE, gaps[gaps.size() / 2]);
 }
 
+// Edges within `jitter` pixels of the first of their run, sorted, set to the run's median.
+void snap(std::vector<std::pair<int, int*>>& edges, double jitter) {
+    std::sort(edges.begin(), edges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t a = 0; a < edges.size();) {
+        size_t b = a + 1;
+        while (b < edges.size() && edges[b].first - edges[a].first <= jitter) ++b;
+        const int median = edges[a + (b - a) / 2].first;
+        for (size_t k = a; k < b; ++k) *edges[k].second = median;
+        a = b;
+    }
+}
+
+// Words' left edges and right edges that lie within `jitter` pixels set at one x each, the
+// width keeping the right edge where it was snapped to.
+void align_edges(std::vector<ocr_word>& words, double jitter) {
+    std::vector<int> right(words.size());
+    std::vector<std::pair<int, int*>> lefts, rights;
+    for (size_t i = 0; i < words.size(); ++i) {
+        right[i] = words[i].left + words[i].width;
+        lefts.push_back({words[i].left, &words[i].left});
+        rights.push_back({right[i], &right[i]});
+    }
+    snap(lefts, jitter);
+    snap(rights, jitter);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i].width = std::max(1, right[i] - words[i].left);
+}
+
+// Whether a word of one row stands over a word of the other.
+bool share_columns(const std::vector<const ocr_word*>& a, const std::vector<const ocr_word*>& b) {
+    for (const ocr_word* u : a)
+        for (const ocr_word* v : b)
+            if (u->left < v->left + v->width && v->left < u->left + u->width) return true;
+    return false;
+}
+
 // The row's words as glyphs in the band [y0, y1): each word's letters share its box evenly,
 // and a space stands before every word but the first, so the reader cuts words where
 // Tesseract did.
@@ -193,21 +268,33 @@ void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, doub
 
 }  // namespace
 
-page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
-                           int width_px, int height_px, int dpi) {
+page_content words_to_page(const std::vector<ocr_word>& read, const rule_lines& rules, int width_px,
+                           int height_px, int dpi) {
     const double pt = 72.0 / dpi;
     page_content page;
     page.width = width_px * pt;
     page.height = height_px * pt;
+    std::vector<ocr_word> words = read;
+    align_edges(words, EDGE_JITTER / pt);
     const auto rows = rows_of(words);
     const std::vector<row_measure> m = measure(rows, pt);
     const double space = space_per_size(rows, m, pt);
     for (size_t i = 0; i < rows.size(); ++i) {
         // One size and one band for the whole row, as a line of one font has on a digital page;
-        // rows set tight get bands that meet halfway and never overlap.
+        // rows set tight get bands that meet halfway and never overlap. Only rows over or under
+        // its words count: blocks side by side set their lines at their own heights, as a
+        // digital page's lines of one font overlap there.
         double half = m[i].size * BOX_PER_SIZE / 2;
-        if (i > 0) half = std::min(half, (m[i].middle - m[i - 1].middle) / 2);
-        if (i + 1 < rows.size()) half = std::min(half, (m[i + 1].middle - m[i].middle) / 2);
+        for (size_t j = i; j-- > 0 && m[i].middle - m[j].middle < 2 * half;)
+            if (share_columns(rows[i], rows[j])) {
+                half = std::min(half, (m[i].middle - m[j].middle) / 2);
+                break;
+            }
+        for (size_t j = i + 1; j < rows.size() && m[j].middle - m[i].middle < 2 * half; ++j)
+            if (share_columns(rows[i], rows[j])) {
+                half = std::min(half, (m[j].middle - m[i].middle) / 2);
+                break;
+            }
         // Words widened by their letters' side bearings, so that the page's usual white between
         // words is a font's space, as pen positions give it on a digital page.
         const double bearing = (space - SPACE_PER_SIZE) / 2 * m[i].size;

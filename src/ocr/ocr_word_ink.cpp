@@ -37,6 +37,9 @@ constexpr int RULE_REACH = 2;
 constexpr double FAINT_SHARE = 0.5;
 // White this much of a usual word's height tall parts a word's own ink from another line's.
 constexpr double FOREIGN_GAP = 0.25;
+// The widest letter ("m", "W") in heights of its word's ink: as far as a box cut short may be
+// carried on over the ink it cuts through.
+constexpr double CUT_LETTER = 1.5;
 
 bool has_letters(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
@@ -149,6 +152,31 @@ void cut_to_ink(ocr_word& w, const ink_map& ink, double usual) {
     w.left = left, w.width = right - left;
 }
 
+// Tesseract may end a word's box inside its last letter (the arches of an "m" left out) or
+// begin it inside its first: the box is carried on sideways over the columns of ink it cuts
+// through, up to the next white column, never over another word of its line nor further than
+// CUT_LETTER of its height (the widest letter).
+void over_cut_letters(std::vector<ocr_word>& words, size_t i, const ink_map& ink) {
+    ocr_word& w = words[i];
+    if (w.width <= 0 || w.height <= 0) return;
+    const int reach = static_cast<int>(CUT_LETTER * w.height);
+    int lo = std::max(0, w.left - reach), hi = std::min(ink.width, w.left + w.width + reach);
+    for (size_t k = 0; k < words.size(); ++k) {
+        const ocr_word& o = words[k];
+        if (k == i || o.width <= 0 || o.top >= w.top + w.height || w.top >= o.top + o.height)
+            continue;
+        if (o.left >= w.left + w.width) hi = std::min(hi, o.left);
+        if (o.left + o.width <= w.left) lo = std::max(lo, o.left + o.width);
+    }
+    const auto inked = [&](int x) { return ink.count({x, w.top, x + 1, w.top + w.height}) > 0; };
+    int x0 = w.left, x1 = w.left + w.width;
+    if (x1 > x0 && inked(x1 - 1))
+        while (x1 < hi && inked(x1)) ++x1;
+    if (inked(x0))
+        while (x0 > lo && inked(x0 - 1)) --x0;
+    w.left = x0, w.width = x1 - x0;
+}
+
 // The rows from the first to the last that hold ink of `map` in the word's box.
 int inked_height(const ocr_word& w, const ink_map& map) {
     int first = -1, last = -1;
@@ -220,17 +248,32 @@ void fit_words_to_ink(std::vector<ocr_word>& words, const ink_map& ink, const in
                         FAINT_SHARE * static_cast<double>(light.count(box)));
         cut_to_ink(w, faint.back() ? light : ink, usual);
     }
+    for (size_t i = 0; i < words.size(); ++i) over_cut_letters(words, i, faint[i] ? light : ink);
     // No letter or digit is that flat: such a "(o" or "7" is a stroke of a rule too faint to be
     // found. A mark of no letter that stands between the lines (a grain of noise whose box
     // Tesseract drew a letter's size) or flat on a found rule's line (what is left of it) goes;
     // a dash between words stands within their height.
     std::vector<std::pair<int, int>> lines;  // the heights of words with letters
+    std::vector<pixel_box> lettered;
     for (const auto& w : words)
-        if (has_letters(w.text) && w.height >= flat) lines.push_back({w.top, w.top + w.height});
+        if (has_letters(w.text) && w.height >= flat) {
+            lines.push_back({w.top, w.top + w.height});
+            lettered.push_back({w.left, w.top, w.left + w.width, w.top + w.height});
+        }
+    // A mark of no letter that stands right over a word's letters, within their columns, is an
+    // accent read apart from its letter ("Ö" read as "." over "O"): no word of its own.
+    const double accent_gap = FOREIGN_GAP * usual;
+    const auto over_a_word = [&](const ocr_word& w) {
+        const int bottom = w.top + w.height;
+        return std::any_of(lettered.begin(), lettered.end(), [&](const pixel_box& b) {
+            return w.left >= b.x0 && w.left + w.width <= b.x1 && bottom <= b.y0 + 1 &&
+                   bottom >= b.y0 - accent_gap;
+        });
+    };
     const auto stray = [&](const ocr_word& w, int pale) {
         if (has_letters(w.text)) return w.height < flat && pale < flat;
         const int middle = w.top + w.height / 2;
-        return on_a_rule(w, rules, flat) ||
+        return on_a_rule(w, rules, flat) || over_a_word(w) ||
                std::none_of(lines.begin(), lines.end(), [&](const std::pair<int, int>& l) {
                    return middle >= l.first && middle < l.second;
                });

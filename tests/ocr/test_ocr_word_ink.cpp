@@ -186,3 +186,63 @@ TEST(OcrWordInk, TwoRuledTablesOneOverTheOtherStayTwo) {
     const auto page = ocr::words_to_page(words, rules, 1240, 600, 300);
     EXPECT_EQ(reader::page_tables(page).size(), 2u);
 }
+
+TEST(OcrWordInk, AnAccentReadApartGoesAndABoxCutInsideItsLastLetterTakesItWhole) {
+    ocr::ink_map ink = blank_page(900, 200);
+    paint(ink, 20, 50, 200, 80);   // "Odeme", its box read 20 px short of its last letter
+    paint(ink, 26, 42, 34, 46);    // the two dots of its "Ö", read as a word "." of their own
+    paint(ink, 400, 50, 560, 80);  // "Borç", a space away from "Ödeme" in a column of its own
+    paint(ink, 300, 62, 312, 66);  // a dash between them, within the line's height
+    paint(ink, 600, 30, 760, 60);  // a block beside, its line higher: the dots lie within it
+    std::vector<ocr_word> words = {word("Odeme", 20, 50, 160, 30), word(".", 26, 42, 8, 4),
+                                   word("-", 300, 62, 12, 4), word("Borç", 400, 50, 160, 30),
+                                   word("Enerji", 600, 30, 160, 30)};
+    ocr::fit_words_to_ink(words, ink, ink, {});
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0].left + words[0].width, 200);
+    EXPECT_EQ(words[1].text, "-");
+    EXPECT_EQ(words[2].left, 400);
+}
+
+namespace {
+
+// The word `text` as the reader's lines give it from the page's glyphs.
+reader::word word_on(const reader::page_content& page, const std::string& text) {
+    for (const auto& l : reader::glyphs_to_lines(page.glyphs))
+        for (const auto& w : l.words)
+            if (w.text == text) return w;
+    ADD_FAILURE() << "no word " << text;
+    return {};
+}
+
+ocr_word measured(std::string text, int left, int top, int width, int base, int cap) {
+    ocr_word w = word(std::move(text), left, top, width, base - top);
+    w.base = base, w.cap = cap;
+    return w;
+}
+
+}  // namespace
+
+TEST(OcrWordInk, RowsGetTheirSizeAndBandFromWhatTheirLettersShow) {
+    // Left, lines 50 px apart; right, a block whose line stands between two of them; under
+    // them a line whose small letters and a "4"'s bar (a baseline found too high) would measure
+    // it small; amounts set flush right that the scan leaves a pixel or two apart.
+    const std::vector<ocr_word> words = {
+        measured("Enerji", 20, 100, 100, 130, 30),    measured("612,40", 300, 100, 100, 130, 30),
+        measured("Dönem", 500, 125, 100, 155, 30),    measured("Fatura", 20, 150, 100, 180, 30),
+        measured("298,15", 299, 150, 102, 180, 30),   measured("Toplam", 20, 200, 100, 230, 30),
+        measured("1.220,82", 270, 200, 132, 230, 30), measured("Vade:", 20, 250, 90, 280, 30),
+        measured("45", 120, 250, 40, 274, 24),        measured("gün", 170, 258, 60, 280, 22)};
+    const auto page = ocr::words_to_page(words, {}, 700, 320, 300);
+    const auto band = [&](const std::string& text) {
+        const reader::word w = word_on(page, text);
+        return w.box.y1 - w.box.y0;
+    };
+    const double full = band("Enerji");
+    EXPECT_NEAR(full, 30 * 72.0 / 300 / 0.73 * 1.15, 0.1);  // a font's box for its letters
+    for (const char* text : {"Dönem", "Fatura", "Vade:", "gün"})
+        EXPECT_NEAR(band(text), full, 0.01) << text;
+    const double right = word_on(page, "612,40").box.x1;
+    EXPECT_NEAR(word_on(page, "298,15").box.x1, right, 1e-9);
+    EXPECT_NEAR(word_on(page, "1.220,82").box.x1, right, 1e-9);
+}

@@ -1,0 +1,100 @@
+// Our own business documents scanned as an office scanner does (200 dpi, grey, JPEG), read
+// back with the real Tesseract: each must give the sheets its digital page gives, named and
+// shaped alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "extraction/extract.hpp"
+#include "fixture_pdf.hpp"
+#include "ocr/ocr.hpp"
+#include "platform/platform.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+// The first page of `source` rendered at `dpi` and stored as a grey JPEG of quality 85.
+fixture::page grey_scan(const std::string& source, int dpi) {
+    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
+    const auto r = platform::run_capture(
+        {"convert", "png:-", "-colorspace", "Gray", "-quality", "85", "jpeg:-"},
+        clean.images.at(0).bytes);
+    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
+    fixture::page p;
+    p.width = clean.width;
+    p.height = clean.height;
+    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
+    return p;
+}
+
+// Each sheet as its name and shape, "S1-T1 9x2".
+std::vector<std::string> shapes(const std::vector<cells::sheet>& sheets) {
+    std::vector<std::string> out;
+    for (const auto& s : sheets) {
+        size_t cols = 0;
+        for (const auto& r : s.rows) cols = std::max(cols, r.size());
+        out.push_back(s.name + " " + std::to_string(s.rows.size()) + "x" + std::to_string(cols));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OcrDocumentScan, ScannedDocumentsGiveTheSheetsOfTheirDigitalPages) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    struct scan_case {
+        std::string name, shows;
+    };
+    const scan_case cases[] = {
+        // Blocks of labels and values side by side, their lines at heights of their own, one
+        // label's "Ö" read as a dot over an "O".
+        {"bill_elektrik", "label and value blocks side by side"},
+        // Boxes of labels with amounts set flush right, one word's box cut inside its last
+        // letter.
+        {"card_summary", "summary boxes with amounts flush right"},
+        // Three copies of a receipt side by side, each item table's header row boxed in rules
+        // no taller than the row.
+        {"earsiv_plain_copies", "a header row boxed with short rules down"},
+    };
+    testsupport::temp_dir dir;
+    for (const auto& c : cases) {
+        const std::string digital =
+            VARNEKO_SOURCE_DIR "/tests/documents/" + c.name + "_chromium.pdf";
+        fixture::write_pdf(dir / "scan.pdf", {grey_scan(digital, 200)});
+        const auto twin = extraction::extract_pdf(digital);
+        const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+        EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets)) << c.name << ": " << c.shows;
+    }
+}
+
+TEST(OcrDocumentScan, ShadedBoxOfLabelsWithAmountsIsATableAsOnItsDigitalPage) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    // Side by side under a title: a box ruled round its labels with amounts, and one shaded
+    // light grey with no rule at all; each holds three labels with amounts set flush right.
+    fixture::page src;
+    src.texts.push_back({60, 60, "Ödeme Özeti", 10});
+    const std::vector<std::pair<std::string, std::string>> left = {{"Ödenecek Vergi", "256.891,02"},
+                                                                   {"Damga Vergisi", "443,90"},
+                                                                   {"Gecikme Faizi", "0,00"}},
+                                                           right = {{"Devreden KDV", "1.204,00"},
+                                                                    {"Önceki Dönemden", "310,45"},
+                                                                    {"İade Edilecek", "0,00"}};
+    src.boxes.push_back({56, 80, 220, 62});
+    src.boxes.push_back({316, 80, 220, 62, true, 0.8, 0.9});
+    for (size_t i = 0; i < left.size(); ++i) {
+        const double y = 100 + 16.0 * static_cast<double>(i);
+        src.texts.push_back({62, y, left[i].first, 9});
+        src.texts.push_back({270 - fixture::text_width(left[i].second, 9), y, left[i].second, 9});
+        src.texts.push_back({322, y, right[i].first, 9});
+        src.texts.push_back({530 - fixture::text_width(right[i].second, 9), y, right[i].second, 9});
+    }
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {grey_scan(dir / "src.pdf", 200)});
+    const auto twin = extraction::extract_pdf(dir / "src.pdf");
+    const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(shapes(twin.sheets), (std::vector<std::string>{"S1-T1 3x2", "S1-T2 3x2"}));
+    EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets));
+}
