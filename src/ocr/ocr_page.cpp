@@ -208,6 +208,9 @@ struct prepared_page {
     rule_lines framed;  // the rules and the outlines of shaded boxes
     std::vector<ruled_table> grids;
     ink_map ink;
+    // The ink a cell's signs and spaces are told on: on flat paper (a page printed straight to
+    // an image) grey print is ink too, and its glyphs come apart at the usual level.
+    ink_map glyphs;
 };
 prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     const double skew = estimate_skew(img);
@@ -230,6 +233,9 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     add_box_outlines(out.framed, shaded);
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
+    out.glyphs = out.ink;
+    if (flat_paper)
+        for (size_t i = 0; i < img.px.size(); ++i) out.glyphs.dark[i] = img.px[i] < LIGHT_INK;
     return out;
 }
 
@@ -286,6 +292,18 @@ bool one_line(const std::vector<ocr_word>& words) {
         tallest = std::max(tallest, w.height);
     }
     return hi - lo < tallest / 2;
+}
+
+// A cell's text with its signs and spaces told on the page's glyphs where they are whole (see
+// prepared_page::glyphs), where both hold as many characters: glyphs run together there too, a
+// "%" whose lower ring runs into the "2" after it taking the "2" with it, or a serif "%" read
+// as "90" keeping the "9".
+std::string told_on_glyphs(const std::vector<ocr_word>& words, const prepared_page& prep) {
+    std::string usual = cell_text(words, &prep.ink), whole = cell_text(words, &prep.glyphs);
+    auto letters = [](const std::string& t) {
+        return utf8::length(t) - static_cast<size_t>(std::count(t.begin(), t.end(), ' '));
+    };
+    return letters(whole) == letters(usual) ? whole : usual;
 }
 
 // Every cell of the tables found that holds words becomes a piece of its own (group: the
@@ -372,14 +390,14 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
 
     std::vector<std::string> texts(on.pieces.size());
     for (size_t i = cells_from; i < on.pieces.size(); ++i)
-        texts[i] = cell_text(on.pieces[i].words, &prep.ink);
-    reread_odd_cells(on, prep.ink, texts);
+        texts[i] = told_on_glyphs(on.pieces[i].words, prep);
+    reread_odd_cells(on, prep.glyphs, texts);
     for (size_t i = cells_from; i < on.pieces.size(); ++i) {
         const piece& p = on.pieces[i];
         out.tables[static_cast<size_t>(p.group)]
             .cells[static_cast<size_t>(p.row)][static_cast<size_t>(p.col)] = texts[i];
     }
-    reread_suspects(on, prep.ink, out.tables, cells_from);
+    reread_suspects(on, prep.glyphs, out.tables, cells_from);
     for (auto& t : out.tables) {
         put_back_vat_rates(t);
         for (auto& row : t.cells)

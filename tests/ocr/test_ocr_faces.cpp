@@ -37,13 +37,16 @@ bool face_draws(const std::string& face, const std::string& text) {
     return r.exit_code == 0 && r.out == "1";
 }
 
-// A small ruled table of the rows in `face` at `dpi`, blurred a little as a scanner does.
+// A small ruled table of the rows in `face` at `dpi`, blurred a little as a scanner does; its
+// text in `ink` (ImageMagick's colour names) at `size` points.
 ocr::gray_image scan(const std::string& face, int dpi,
-                     const std::vector<std::vector<std::string>>& rows) {
+                     const std::vector<std::vector<std::string>>& rows,
+                     const std::string& ink = "black", double size = 10) {
     const double k = dpi / 72.0, row_h = 24, x0 = 20, y0 = 20;
     const double widths[] = {80, 110};
     std::ostringstream mvg;
-    mvg << "font '" << face << "'\nfont-size " << 10 * k << "\nfill black\ntext-anchor end\n";
+    mvg << "font '" << face << "'\nfont-size " << size * k << "\nfill " << ink
+        << "\ntext-anchor end\n";
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < 2; ++c) {
             const double right = x0 + widths[0] + (c ? widths[1] : 0) - 6;
@@ -104,4 +107,20 @@ TEST(OcrFaces, RatesAndAmountsKeepTheirSignsInOfficeFaces) {
                         << face << " at " << dpi << " dpi" << (lira ? "" : " (no ₺ glyph)");
         }
     }
+}
+
+// An e-invoice printed straight to an image sets its cells in grey, small: at the usual ink
+// level its glyphs come apart, and a "%" seems a word apart from its rate ("% 0,17").
+TEST(OcrFaces, GreyPrintKeepsItsSignsAndWords) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    const std::vector<std::vector<std::string>> rows = {
+        {"Tip", "Oran"}, {"SATIS", "%20,00"}, {"TICARIFATURA", "%0,17"}, {"YAPILMASI", "%10,00"}};
+    // A scanned page is drawn at 300 dpi whatever the scanner's resolution.
+    const ocr::ocr_reading read =
+        ocr::ocr_image_page(scan("Liberation-Sans", 300, rows, "gray45", 8), 300);
+    ASSERT_EQ(read.tables.size(), 1u);
+    const auto& cells = read.tables[0].cells;
+    ASSERT_EQ(cells.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 2; ++c) EXPECT_EQ(cells[r].at(c).value_or(""), rows[r][c]);
 }
