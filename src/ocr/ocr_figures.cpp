@@ -15,6 +15,8 @@ namespace {
 // run together, a bar code's bars, a signature's strokes and a logo stand that tall, while a
 // title is set at most about twice the size of the text under it.
 constexpr double FIGURE_HEIGHTS = 2.5;
+// A tall piece at most this many word heights wide is a line: a rule's remnant, or a bar.
+constexpr double LINE_WIDTH = 0.5;
 // Figures closer than this many word heights are one (a bar code's bars, a logo's parts).
 constexpr double FIGURE_JOIN = 1.0;
 // Pieces closer to a figure than this many word heights are part of it (white between a code's
@@ -102,6 +104,19 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height) {
     const int tall = static_cast<int>(FIGURE_HEIGHTS * word_height);
     std::vector<pixel_box> figures, rest;
     for (const pixel_box& b : ink_pieces(ink)) (b.y1 - b.y0 >= tall ? figures : rest).push_back(b);
+    // A lone tall piece no wider than a stroke is what erasing left of a rule (a box's heavy
+    // frame, a little wider than found): taken as a figure it would take in every word set
+    // against it. Beside others like it, it is a bar code's bar.
+    const double reach = FIGURE_JOIN * word_height, stroke = LINE_WIDTH * word_height;
+    std::vector<pixel_box> seeds;
+    for (const pixel_box& b : figures) {
+        const bool line = b.x1 - b.x0 <= stroke;
+        const bool beside = std::any_of(figures.begin(), figures.end(), [&](const pixel_box& o) {
+            return &o != &b && near(b, o, static_cast<int>(reach));
+        });
+        if (!line || beside) seeds.push_back(b);
+    }
+    figures = std::move(seeds);
     if (figures.empty()) return figures;
     auto unite = [](pixel_box& a, const pixel_box& b) {
         a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
@@ -121,12 +136,11 @@ std::vector<pixel_box> find_figures(const ink_map& ink, double word_height) {
         if (!grown) break;
     }
     // Joined while any two lie close, so a figure is one box however its parts are ordered.
-    const int reach = static_cast<int>(FIGURE_JOIN * word_height);
     for (bool joined = true; joined;) {
         joined = false;
         for (size_t i = 0; i < figures.size() && !joined; ++i)
             for (size_t k = i + 1; k < figures.size() && !joined; ++k)
-                if (near(figures[i], figures[k], reach)) {
+                if (near(figures[i], figures[k], static_cast<int>(reach))) {
                     unite(figures[i], figures[k]);
                     figures.erase(figures.begin() + static_cast<std::ptrdiff_t>(k));
                     joined = true;

@@ -9,6 +9,7 @@
 #include "extraction/extract.hpp"
 #include "fixture_pdf.hpp"
 #include "ocr/ocr.hpp"
+#include "ocr_stages.hpp"
 #include "platform/platform.hpp"
 #include "temp_dir.hpp"
 
@@ -129,4 +130,22 @@ TEST(OcrFigures, LogosCodesAndSignaturesGiveNoCells) {
     for (size_t r = 0; r < twin.sheets[1].rows.size(); ++r)
         EXPECT_EQ(got.sheets[1].rows[r].size(), twin.sheets[1].rows[r].size()) << r;
     EXPECT_EQ(got.sheets[1].rows[2], twin.sheets[1].rows[2]);  // "Vergi No: 1234567890"
+}
+
+// What erasing leaves of a box's heavy frame, a line as tall as the box and a stroke wide, is no
+// figure: the bank names set against it would go with it. Bars side by side are a bar code.
+TEST(OcrFigures, ALoneLineIsNoFigureButBarsSideBySideAre) {
+    const int w = 600, h = 800, word = 20;  // pixels
+    ocr::ink_map ink{w, h, std::vector<bool>(static_cast<size_t>(w) * h, false)};
+    auto paint = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) ink.dark[static_cast<size_t>(y * w + x)] = true;
+    };
+    paint(40, 50, 46, 650);                                          // the frame's remnant
+    for (int y = 60; y < 640; y += 40) paint(48, y, 120, y + word);  // names against it
+    EXPECT_TRUE(ocr::find_figures(ink, word).empty());
+    for (int x = 300; x < 420; x += 8) paint(x, 100, x + 3, 180);  // a bar code's bars
+    const auto figures = ocr::find_figures(ink, word);
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_GE(figures[0].x0, 300);
 }

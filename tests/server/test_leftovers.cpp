@@ -57,6 +57,17 @@ std::size_t entries_starting(const std::string& dir, const std::string& prefix) 
     return n;
 }
 
+std::size_t images_outside_ocr_folders(const std::string& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+        const std::string ext = e.path().extension().string();
+        const bool image = ext == ".pgm" || ext == ".png" || ext == ".ppm" || ext == ".tif";
+        if (image && e.path().parent_path().filename().string().rfind("_tmp_ocr_", 0) != 0) ++n;
+    }
+    return n;
+}
+
 TEST(Leftovers, APidTakenOverByAnotherProcessIsNoOwner) {
     testsupport::temp_dir dir;
     const std::string d = dir / "uploads";
@@ -153,7 +164,9 @@ void end_during_ocr(const std::string& way) {
         std::this_thread::sleep_for(25ms);
     }
     ASSERT_FALSE(children.empty()) << "recognition never started";
-    ASSERT_EQ(entries_starting(app->uploads, "_tmp_ocr_"), 1u)
+    // Pages are read side by side, one private folder each; no page image lies outside one.
+    ASSERT_GE(entries_starting(app->uploads, "_tmp_ocr_"), 1u);
+    EXPECT_EQ(images_outside_ocr_folders(app->uploads), 0u)
         << "page images outside the private folder";
 
     if (way == "quit") {
