@@ -67,6 +67,7 @@ struct pieces_on_disk {
     const scratch_dir& dir;
     std::vector<std::string> files;
     std::vector<piece> pieces;
+    bool photographed = false;  // a photo's page (see preferred_reading)
 
     void add(const gray_image& img, const pixel_box& box, int pad, piece p) {
         files.push_back(
@@ -102,9 +103,9 @@ void read(pieces_on_disk& on, size_t from, const char* psm, const std::string& t
         piece& p = on.pieces[which[k]];
         for (auto& w : (*words)[k]) w.left += p.x, w.top += p.y;
         const bool first = !only;
-        p.words = first
-                      ? std::move((*words)[k])
-                      : preferred_reading(std::move((*words)[k]), std::move(p.words), p.marks_only);
+        p.words = first ? std::move((*words)[k])
+                        : preferred_reading(std::move((*words)[k]), std::move(p.words),
+                                            p.marks_only, !on.photographed);
     }
 }
 
@@ -345,7 +346,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     if (ink_in(img, {0, 0, img.width, img.height}) < 20) return {};
     const prepared_page prep = prepare(img, dpi, photographed);
     scratch_dir dir;
-    pieces_on_disk on{dir, {}, {}};
+    pieces_on_disk on{dir, {}, {}, photographed};
     const int pad = std::max(8, dpi / 25);
     std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
     const ink_map light = light_ink(img);

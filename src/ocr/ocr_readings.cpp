@@ -110,9 +110,13 @@ double mean_conf(const std::vector<ocr_word>& words) {
 }  // namespace
 
 std::vector<ocr_word> preferred_reading(std::vector<ocr_word> fresh, std::vector<ocr_word> kept,
-                                        bool marks_only) {
+                                        bool marks_only, bool spaces_shown) {
     const auto [ff, fm] = folded(fresh);
     const auto [kf, km] = folded(kept);
+    if (!spaces_shown) {
+        if (ff == kf && fm != km) return fm > km ? fresh : kept;
+        return mean_conf(fresh) > mean_conf(kept) ? fresh : kept;
+    }
     if (unspaced(ff) == unspaced(kf)) {
         // The same letters. Tesseract drops a cedilla or a dot far more often than it invents
         // one (the page read as a whole gives "Celik", the cell alone "Çelik"), so the marks of

@@ -259,9 +259,10 @@ std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
 // Of a region's new reading and the one before: where both read the same letters, the marks
 // of the one with more of them ("Çelik" over "Celik") and the word spaces of the one before
 // ("200 TL" over "200TL"); otherwise, unless only marks were to be taken (`marks_only`), the
-// surer one.
+// surer one. Without `spaces_shown` (a photo: a receipt's mono letters stand a space's width
+// apart, so its gaps tell no spaces) only marks are taken over, else the surer reading wins.
 std::vector<ocr_word> preferred_reading(std::vector<ocr_word> fresh, std::vector<ocr_word> kept,
-                                        bool marks_only);
+                                        bool marks_only, bool spaces_shown = true);
 
 // ---- Reading again where the arithmetic fails ----
 

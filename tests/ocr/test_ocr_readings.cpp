@@ -60,4 +60,8 @@ TEST(OcrReadings, MarksOfOneReadingAndSpacesThePageShowsAreKept) {
     for (const auto& c : cases)
         EXPECT_EQ(text_of(ocr::preferred_reading(c.fresh, c.kept, c.marks_only)), c.want)
             << text_of(c.fresh) << " / " << text_of(c.kept);
+    // A photo's mono letters stand a space's width apart: there the surer reading's spaces stay.
+    EXPECT_EQ(text_of(ocr::preferred_reading(line({{"SU", 0, 40}, {"LT", 52, 40}}, 60),
+                                             line({{"SULT", 0, 92}}, 90), false, false)),
+              "SULT");
 }
