@@ -21,40 +21,30 @@ namespace {
 fixture::page scan(const std::string& source, int index, int dpi, int seed) {
     const fixture::page clean = fixture::scanned_page(source, index, dpi);
     const double angle = ((seed % 5) - 2) * 0.35;
-    const auto r =
-        platform::run_capture({"convert",
-                               "png:-",
-                               "-background",
-                               "white",
-                               "-rotate",
-                               std::to_string(angle),
-                               "-gravity",
-                               "center",
-                               "-extent",
-                               std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-                                   std::to_string(static_cast<int>(clean.height * dpi / 72)),
-                               "-blur",
-                               "0x0.5",
-                               "-seed",
-                               std::to_string(seed),
-                               "-attenuate",
-                               "0.3",
-                               "+noise",
-                               "Gaussian",
-                               "-colorspace",
-                               "Gray",
-                               "+level",
-                               "0%,88%",
-                               "-quality",
-                               "75",
-                               "jpeg:-"},
-                              clean.images.at(0).bytes);
-    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
-    fixture::page p;
-    p.width = clean.width;
-    p.height = clean.height;
-    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
-    return p;
+    return fixture::through_convert(
+        clean, {"-background",
+                "white",
+                "-rotate",
+                std::to_string(angle),
+                "-gravity",
+                "center",
+                "-extent",
+                std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                    std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                "-blur",
+                "0x0.5",
+                "-seed",
+                std::to_string(seed),
+                "-attenuate",
+                "0.3",
+                "+noise",
+                "Gaussian",
+                "-colorspace",
+                "Gray",
+                "+level",
+                "0%,88%",
+                "-quality",
+                "75"});
 }
 
 std::string shape(const cells::sheet& s) {

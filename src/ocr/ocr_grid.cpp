@@ -127,10 +127,6 @@ int tolerance(int dpi) { return std::max(4, dpi / 40); }
 int rule_gap(int dpi) { return std::max(3, dpi / 40); }
 // A rule runs half an inch across the page or a quarter of one down it (a row's height or two).
 int rule_run(int dpi, bool along_rows) { return std::max(20, dpi / (along_rows ? 2 : 4)); }
-// A rule is at most a pixel for each this many dpi thick (3 pt): an e-invoice draws the border
-// between a totals box's labels and amounts that heavy; a filled band or a heading in white on
-// black is thicker.
-constexpr int RULE_DPI_PER_PIXEL = 24;
 
 struct band {
     size_t top = 0, bottom = 0;  // indexes into the horizontal lines
@@ -231,8 +227,7 @@ bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int t
 
 }  // namespace
 
-rule_lines find_hairlines(const gray_image& img, int dpi) {
-    const paper_shade shade = measure_paper(img);
+rule_lines find_hairlines(const gray_image& img, int dpi, const paper_shade& shade) {
     if (shade.flat < FLAT_PAPER) return {};
     const int level = shade.paper - HAIRLINE_DEPTH;
     const int thin = std::max(2, dpi / HAIRLINE_DPI_PER_PIXEL), gap = rule_gap(dpi);

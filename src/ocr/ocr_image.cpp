@@ -145,9 +145,8 @@ paper_shade measure_paper(const gray_image& img) {
     return {otsu, paper, light ? static_cast<double>(flat) / static_cast<double>(light) : 0};
 }
 
-void clean_background(gray_image& img) {
+void clean_background(gray_image& img, const paper_shade& shade) {
     if (img.px.empty()) return;
-    const paper_shade shade = measure_paper(img);
     const int clip = (shade.threshold + shade.paper) / 2;
     for (auto& v : img.px)
         if (v > clip) v = 255;

@@ -37,14 +37,6 @@ constexpr double SURE_CONF = 90;
 // Below this the whole page outside the tables is read a second time.
 constexpr double GARBLED_CONF = 60;
 
-double mean_conf(const std::vector<ocr_word>& words) {
-    double sum = 0;
-    int n = 0;
-    for (const auto& w : words)
-        if (w.conf >= 0) sum += w.conf, ++n;
-    return n ? sum / n : -1;
-}
-
 // What one image stands for: a cell of group `group` (a ruled table, or a stretch of text
 // between tables), or the whole page outside the tables (group -1).
 struct piece {
@@ -218,10 +210,11 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     if (std::abs(skew) >= 0.05) img = rotate_image(img, skew);
     std::vector<pixel_box> shaded;
     if (!photographed) shaded = lift_shading(img, dpi);
+    const paper_shade shade = measure_paper(img);
     rule_lines hairlines;
-    if (!photographed) hairlines = find_hairlines(img, dpi);
-    const bool flat_paper = !photographed && measure_paper(img).flat >= FLAT_PAPER;
-    clean_background(img);
+    if (!photographed) hairlines = find_hairlines(img, dpi, shade);
+    const bool flat_paper = !photographed && shade.flat >= FLAT_PAPER;
+    clean_background(img, shade);
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);
     add_missing_rules(out.rules, hairlines, dpi);

@@ -99,6 +99,8 @@ size_t misplaced(const std::vector<std::pair<size_t, bool>>& own,
     return wrong;
 }
 
+}  // namespace
+
 double mean_conf(const std::vector<ocr_word>& words) {
     double sum = 0;
     int n = 0;
@@ -106,8 +108,6 @@ double mean_conf(const std::vector<ocr_word>& words) {
         if (w.conf >= 0) sum += w.conf, ++n;
     return n ? sum / n : -1;
 }
-
-}  // namespace
 
 std::vector<ocr_word> preferred_reading(std::vector<ocr_word> fresh, std::vector<ocr_word> kept,
                                         bool marks_only, bool spaces_shown) {

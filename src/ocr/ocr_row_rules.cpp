@@ -17,8 +17,6 @@ constexpr double LEAST_ROW_PT = 6;
 constexpr double TALLEST_ROW_PT = 24;
 // Rows within this many pixels of a rule's centre are taken up by its thickness and blur.
 constexpr int RULE_EDGE = 2;
-// A rule down is at most a pixel for each this many dpi thick, as the page's rules are.
-constexpr int DPI_PER_PIXEL = 24;
 // Beside a stroke of a rule lies paper: less than this share of it dark.
 constexpr double MOSTLY = 0.5;
 
@@ -58,7 +56,7 @@ void strokes_between(const gray_image& img, const rule_line& upper, const rule_l
                      int x1, int dpi, int below, std::vector<rule_line>& vertical) {
     const int y0 = upper.at + upper.thick / 2 + RULE_EDGE,
               y1 = lower.at - lower.thick / 2 - RULE_EDGE;
-    const int max_thick = std::max(3, dpi / DPI_PER_PIXEL), tol = std::max(2, dpi / 100);
+    const int max_thick = std::max(3, dpi / RULE_DPI_PER_PIXEL), tol = std::max(2, dpi / 100);
     int start = -1;
     for (int x = x0; x <= x1; ++x) {
         const bool d = x < x1 && dark_down(img, x, y0, y1, below);

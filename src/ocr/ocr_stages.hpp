@@ -107,10 +107,6 @@ std::vector<pixel_box> lift_shading(gray_image& img, int dpi);
 // The outlines of shaded rectangles as rules: the reader takes a digital page's filled
 // rectangle as a frame round its text, and must see a scanned one the same way.
 void add_box_outlines(rule_lines& rules, const std::vector<pixel_box>& boxes);
-// Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
-// marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
-// threshold to the paper's own shade become white; ink keeps its grey edges.
-void clean_background(gray_image& img);
 // The page's shades: Otsu's threshold between ink and paper, the paper's own shade (the
 // commonest one lighter than it), and the share of the pixels lighter than the threshold that
 // are that shade (near all of them on a page printed straight to an image, far fewer on a
@@ -123,14 +119,24 @@ paper_shade measure_paper(const gray_image& img);
 // Paper this flat (paper_shade::flat) shows no grain: a page printed straight to an image. On a
 // scan's grain, shading and noise run close to the paper's shade.
 inline constexpr double FLAT_PAPER = 0.8;
+// Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
+// marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
+// threshold to the paper's own shade (`shade`, measured on the page) become white; ink keeps
+// its grey edges.
+void clean_background(gray_image& img, const paper_shade& shade);
+// A rule is at most a pixel for each this many dpi thick (3 pt): an e-invoice draws the border
+// between a totals box's labels and amounts that heavy; a filled band or a heading in white on
+// black is thicker.
+inline constexpr int RULE_DPI_PER_PIXEL = 24;
 // Thin straight dark runs of half an inch or more: the page's ruling lines, found at INK_LEVEL
 // and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
 // than INK_LEVEL along most of its length); letters never make runs that long and that thin.
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
 // Rules printed as light grey hairlines, looked for before the paper is made white (which takes
 // them with it): thin runs a little darker than the paper's own shade, on paper flat enough for
-// them to show (a page printed straight to an image; none on a scan's grain).
-rule_lines find_hairlines(const gray_image& img, int dpi);
+// them to show (a page printed straight to an image; none on a scan's grain). `shade` is the
+// page's, measured on it.
+rule_lines find_hairlines(const gray_image& img, int dpi, const paper_shade& shade);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
 // them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
@@ -255,6 +261,9 @@ std::optional<std::vector<std::vector<ocr_word>>> recognise_images(
     const std::string& tag, const std::string& allowed = {});
 
 // ---- Which reading is kept ----
+
+// The words' mean confidence (0–100), -1 when none of them is a word.
+double mean_conf(const std::vector<ocr_word>& words);
 
 // Of a region's new reading and the one before: where both read the same letters, the marks
 // of the one with more of them ("Çelik" over "Celik") and the word spaces of the one before

@@ -332,7 +332,7 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     paint(100, 250, 400, 252, 215);                              // a logo's lone stroke
     ASSERT_GE(ocr::measure_paper(img).flat, 0.9);
     ocr::rule_lines rules;
-    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300), 300);
+    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300, ocr::measure_paper(img)), 300);
     EXPECT_EQ(rules.horizontal.size(), 3u);
     EXPECT_EQ(rules.vertical.size(), 3u);
     EXPECT_EQ(ocr::rules_to_tables(rules, 300).size(), 1u);
@@ -341,7 +341,7 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     for (auto& v : img.px)
         if (v == 255) v = static_cast<unsigned char>(235 + rng() % 21);
     EXPECT_LT(ocr::measure_paper(img).flat, 0.8);
-    EXPECT_TRUE(ocr::find_hairlines(img, 300).horizontal.empty());
+    EXPECT_TRUE(ocr::find_hairlines(img, 300, ocr::measure_paper(img)).horizontal.empty());
 }
 
 // Fainter still, a pixel of 240 on white at 200 dpi comes out a few levels under the paper once
@@ -361,7 +361,7 @@ TEST(OcrImage, FaintHairlinesAreFoundWherePaperIsClearBesideThem) {
     for (int k = 0; k < 20; ++k) paint(50 + 30 * k, 250, 51 + 30 * k, 450, 244);
     ASSERT_GE(ocr::measure_paper(img).flat, ocr::FLAT_PAPER);
     ocr::rule_lines rules;
-    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300), 300);
+    ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300, ocr::measure_paper(img)), 300);
     const auto tables = ocr::rules_to_tables(rules, 300);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rows, 2);
@@ -663,40 +663,30 @@ namespace {
 // JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
 fixture::page skewed_scan(const std::string& source, int dpi, double degrees, bool grey = false) {
     const fixture::page clean = fixture::scanned_page(source, 0, dpi);
-    const auto r =
-        platform::run_capture({"convert",
-                               "png:-",
-                               "-background",
-                               "white",
-                               "-rotate",
-                               std::to_string(degrees),
-                               "-gravity",
-                               "center",
-                               "-extent",
-                               std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-                                   std::to_string(static_cast<int>(clean.height * dpi / 72)),
-                               "-blur",
-                               "0x0.5",
-                               "-seed",
-                               "17",
-                               "-attenuate",
-                               "0.3",
-                               "+noise",
-                               "Gaussian",
-                               "-colorspace",
-                               "Gray",
-                               "+level",
-                               grey ? "0%,88%" : "0%,100%",
-                               "-quality",
-                               "75",
-                               "jpeg:-"},
-                              clean.images.at(0).bytes);
-    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
-    fixture::page p;
-    p.width = clean.width;
-    p.height = clean.height;
-    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
-    return p;
+    return fixture::through_convert(
+        clean, {"-background",
+                "white",
+                "-rotate",
+                std::to_string(degrees),
+                "-gravity",
+                "center",
+                "-extent",
+                std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
+                    std::to_string(static_cast<int>(clean.height * dpi / 72)),
+                "-blur",
+                "0x0.5",
+                "-seed",
+                "17",
+                "-attenuate",
+                "0.3",
+                "+noise",
+                "Gaussian",
+                "-colorspace",
+                "Gray",
+                "+level",
+                grey ? "0%,88%" : "0%,100%",
+                "-quality",
+                "75"});
 }
 
 }  // namespace

@@ -17,16 +17,8 @@ namespace {
 
 // The first page of `source` rendered at `dpi` and stored as a grey JPEG of quality 85.
 fixture::page grey_scan(const std::string& source, int dpi) {
-    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
-    const auto r = platform::run_capture(
-        {"convert", "png:-", "-colorspace", "Gray", "-quality", "85", "jpeg:-"},
-        clean.images.at(0).bytes);
-    if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error("convert failed");
-    fixture::page p;
-    p.width = clean.width;
-    p.height = clean.height;
-    p.images.push_back({0, 0, p.width, p.height, r.out, ""});
-    return p;
+    return fixture::through_convert(fixture::scanned_page(source, 0, dpi),
+                                    {"-colorspace", "Gray", "-quality", "85"});
 }
 
 // Each sheet as its name and shape, "S1-T1 9x2".

@@ -69,6 +69,10 @@ std::string jpeg_bytes(int w, int h, unsigned char r = 40, unsigned char g = 40,
 
 // A page that holds only a picture of `source`'s page `index` rendered at `dpi`: a scan.
 page scanned_page(const std::string& source_pdf, int index, int dpi = 200);
+// A scanned page (as scanned_page gives) whose picture ImageMagick's convert has put through
+// `steps` (its options between reading the PNG and writing a JPEG: a turn, blur, noise, grey
+// paper, the JPEG's quality), on a page of its own. Throws when convert fails.
+page through_convert(const page& clean, const std::vector<std::string>& steps);
 
 // A PDF written by hand from its objects' bodies (object n is objects[n - 1]; object 1 is the
 // catalog): for files the document writer would never make, such as odd fonts or huge images.
