@@ -34,6 +34,26 @@ namespace {
 
 using tables::lines_within;
 
+// Tables whose tops lie closer than this, in points, stand side by side: boxes set in one row
+// of a page put their first lines a padding or a border apart, far less than half a line.
+constexpr double SAME_TOP = 4;
+
+// Top to bottom, and tables side by side left to right, as one reads them: a box whose text
+// sits a point higher than its left neighbour's comes after it.
+void in_reading_order(std::vector<table>& out) {
+    std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {
+        return std::tie(a.box.y0, a.box.x0) < std::tie(b.box.y0, b.box.x0);
+    });
+    for (size_t a = 0; a < out.size();) {
+        size_t b = a + 1;
+        while (b < out.size() && out[b].box.y0 - out[a].box.y0 < SAME_TOP) ++b;
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(a),
+                         out.begin() + static_cast<std::ptrdiff_t>(b),
+                         [](const table& x, const table& y) { return x.box.x0 < y.box.x0; });
+        a = b;
+    }
+}
+
 // The upright words of `lines` whose centres lie in `box`.
 std::vector<text_line> upright_within(const std::vector<text_line>& lines, const rect& box) {
     std::vector<text_line> inside = lines_within(lines, box);
@@ -246,9 +266,7 @@ std::vector<table> page_tables(const page_content& page, const std::vector<text_
         if (!turned.empty()) tables::place_turned(t, turned);
         out.push_back(std::move(t));
     }
-    std::stable_sort(out.begin(), out.end(), [](const table& a, const table& b) {
-        return std::tie(a.box.y0, a.box.x0) < std::tie(b.box.y0, b.box.x0);
-    });
+    in_reading_order(out);
     return out;
 }
 

@@ -221,9 +221,15 @@ TEST(PdfDocuments, SmallBoxesOfLabelsAndAmountsAreTablesOfTwoColumns) {
         for (const std::string& renderer : renderers) {
             SCOPED_TRACE(name + renderer);
             const auto tables = tables_of(name, renderer);
+            // The boxes stand side by side, listed left to right, and are read in that order
+            // though the right one's text sits a point higher.
+            std::ptrdiff_t before = -1;
             for (const rows& box : boxes) {
                 const reader::table* t = table_with(tables, box.back()[0], box.back()[1]);
                 ASSERT_NE(t, nullptr) << box.back()[0];
+                EXPECT_LT(before, t - tables.data())
+                    << box.back()[0] << " read before its left box";
+                before = t - tables.data();
                 // The box's rows, under a title row where the box has one.
                 rows got = readertest::flat(*t);
                 ASSERT_GE(got.size(), box.size());
