@@ -306,6 +306,13 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed = false);
 // gets the row's size and band, and a space stands before each word but a row's first.
 page_content words_to_page(const std::vector<ocr_word>& words, const rule_lines& rules,
                            int width_px, int height_px, int dpi);
+// A row printed in a typewriter face: its letters' pitch and the white each side of a word's ink
+// within its first and last letter's cell, in pixels; all 0 for a row in a text face or one of
+// too few words to tell. `size_px` is its letters' size.
+struct typewriter_row {
+    double pitch = 0, side_bearing = 0;
+};
+typewriter_row monospace_pitch(const std::vector<const ocr_word*>& row, double size_px);
 // Stable sort by the page number in names beginning "S<digits>" (others count as page 0).
 void sort_by_page(std::vector<sheet>& sheets);
 

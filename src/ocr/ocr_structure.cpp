@@ -255,7 +255,14 @@ void add_row(const std::vector<const ocr_word*>& row, double y0, double y1, doub
         }
         const double x0 = w->left * pt - bearing,
                      step = (w->width * pt + 2 * bearing) / static_cast<double>(cps.size());
-        if (w != row.front()) out.push_back({U' ', {x0 - space, y0, x0, y1}, size, space, true});
+        // The space starts no further left than the word before it ends: before its last
+        // letter, it would part that word where the letters are put in order.
+        if (w != row.front())
+            out.push_back({U' ',
+                           {std::max(x0 - space, std::min(x0, out.back().box.x1)), y0, x0, y1},
+                           size,
+                           space,
+                           true});
         for (size_t k = 0; k < cps.size(); ++k)
             out.push_back({cps[k],
                            {x0 + step * static_cast<double>(k), y0,
@@ -296,10 +303,16 @@ page_content words_to_page(const std::vector<ocr_word>& read, const rule_lines& 
                 break;
             }
         // Words widened by their letters' side bearings, so that the page's usual white between
-        // words is a font's space, as pen positions give it on a digital page.
-        const double bearing = (space - SPACE_PER_SIZE) / 2 * m[i].size;
-        add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size,
-                SPACE_PER_SIZE * m[i].size, bearing, pt, page.glyphs);
+        // words is a font's space, as pen positions give it on a digital page; a typewriter
+        // row's words to their letters' cells, its space a letter's pitch.
+        const typewriter_row mono = monospace_pitch(rows[i], m[i].size / pt);
+        if (mono.pitch > 0)
+            add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size, mono.pitch * pt,
+                    mono.side_bearing * pt, pt, page.glyphs);
+        else
+            add_row(rows[i], m[i].middle - half, m[i].middle + half, m[i].size,
+                    SPACE_PER_SIZE * m[i].size, (space - SPACE_PER_SIZE) / 2 * m[i].size, pt,
+                    page.glyphs);
     }
     // A rule's run reaches through the blurred thickness of the rules it ends on, past where it
     // was drawn: cut back by its own half thickness and a pixel, two tables one over the other

@@ -49,6 +49,11 @@ TEST(OcrDocumentScan, ScannedDocumentsGiveTheSheetsOfTheirDigitalPages) {
         // Three copies of a receipt side by side, each item table's header row boxed in rules
         // no taller than the row.
         {"earsiv_plain_copies", "a header row boxed with short rules down"},
+        // A bank table without rules in a typewriter face: its IBANs' groups stand a letter's
+        // width apart, as its bank names' words do.
+        {"einvoice_karadeniz", "a typewriter face's spaces within cells"},
+        // Two boxes side by side, the right one's text a point higher on the digital page.
+        {"slip_muhtasar", "boxes side by side read left to right"},
     };
     testsupport::temp_dir dir;
     for (const auto& c : cases) {
