@@ -25,6 +25,9 @@ constexpr double LEAST_PITCH = 0.54, MOST_PITCH = 0.72;
 // pitch: a typewriter row's words miss by a tenth, a text face's row of words as long by a
 // fifth or more (its letters' widths differ by half a size).
 constexpr double WIDTH_MISS = 0.16;
+// One word may miss by this much: a word begun and ended by letters that fill their cells
+// ("Yatırım") has next to no side bearings.
+constexpr double ONE_WORD_MISS = 0.25;
 // Words measured: at least this many letters each, and at least this many different ones, two of
 // them holding letters (a row of one date and time repeated, or of digits alone, which text
 // faces set at a fixed width too, tells nothing).
@@ -69,9 +72,11 @@ typewriter_row monospace_pitch(const std::vector<const ocr_word*>& row, double s
                      pitches.end());
     const double pitch = pitches[pitches.size() / 2];
     if (pitch < LEAST_PITCH * size_px || pitch > MOST_PITCH * size_px) return {};
-    for (const auto& [width, n] : measured)
-        if (std::abs(width + bearings - pitch * static_cast<double>(n)) > WIDTH_MISS * pitch)
-            return {};
+    size_t missed = 0;
+    for (const auto& [width, n] : measured) {
+        const double miss = std::abs(width + bearings - pitch * static_cast<double>(n)) / pitch;
+        if (miss > ONE_WORD_MISS || (miss > WIDTH_MISS && ++missed > 1)) return {};
+    }
     return {pitch, bearings / 2};
 }
 

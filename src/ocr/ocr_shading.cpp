@@ -26,6 +26,11 @@ constexpr int INK = INK_LEVEL;
 // or scanned, which clean_background whitens: stretched, it would fade the faint print and
 // typed dashes that the pass looks for between the ink threshold and the paper.
 constexpr int SHADE_DEPTH = 20;
+// A shaded box grows from its paper found that much darker through paper found at least half as
+// much darker: JPEG rings round letters on a light band, and the lightest shade near them comes
+// out a few levels over the band's (a band of 227 printed at 300 dpi rises to 236 beside its
+// text, and its box came apart into a piece too ragged to be one).
+constexpr int SHADE_GROW_DEPTH = SHADE_DEPTH / 2;
 // A shaded box that the reader takes as a frame round its text, as it takes a digital page's
 // filled rectangle: a line of text tall at least, half an inch wide, and filling this share of
 // its bounding box (a logo's or a photo's grey seldom does).
@@ -91,11 +96,12 @@ gray_image paper_under(const gray_image& img, int r) {
     return paper;
 }
 
-// The boxes of the pieces of shaded paper (`is_shaded` of the paper's shade) that fill their
-// bounding box as a printed rectangle does, and are a line of text tall and half an inch wide
-// or more.
+// The boxes of the pieces of shaded paper (seeded where `is_shaded` of the paper's shade, grown
+// where `grows`) that fill their bounding box as a printed rectangle does, and are a line of
+// text tall and half an inch wide or more.
 std::vector<pixel_box> shaded_boxes(const gray_image& paper, int dpi,
-                                    const std::function<bool(int)>& is_shaded) {
+                                    const std::function<bool(int)>& is_shaded,
+                                    const std::function<bool(int)>& grows) {
     const int w = paper.width, h = paper.height;
     const int least_h = static_cast<int>(BOX_LEAST_HEIGHT_PT * dpi / 72.0),
               least_w = static_cast<int>(BOX_LEAST_WIDTH_PT * dpi / 72.0);
@@ -120,7 +126,7 @@ std::vector<pixel_box> shaded_boxes(const gray_image& paper, int dpi,
                 for (const auto& [nx, ny] : next) {
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     const size_t k = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-                    if (seen[k] || !is_shaded(paper.px[k])) continue;
+                    if (seen[k] || !grows(paper.px[k])) continue;
                     seen[k] = 1;
                     stack.push_back({nx, ny});
                 }
@@ -141,8 +147,10 @@ std::vector<pixel_box> lift_shading(gray_image& img, int dpi) {
     const int shaded = sheet_shade(img) - SHADE_DEPTH;
     if (shaded < SHADE_FLOOR) return {};
     const gray_image paper = paper_under(img, r);
-    std::vector<pixel_box> boxes =
-        shaded_boxes(paper, dpi, [shaded](int bg) { return bg >= SHADE_FLOOR && bg <= shaded; });
+    const int grown = shaded + SHADE_DEPTH - SHADE_GROW_DEPTH;
+    std::vector<pixel_box> boxes = shaded_boxes(
+        paper, dpi, [shaded](int bg) { return bg >= SHADE_FLOOR && bg <= shaded; },
+        [grown](int bg) { return bg >= SHADE_FLOOR && bg <= grown; });
     for (size_t i = 0; i < img.px.size(); ++i) {
         const int bg = paper.px[i], v = img.px[i];
         if (bg < SHADE_FLOOR || bg > shaded || v < INK) continue;

@@ -89,9 +89,13 @@ TEST(OcrDocumentScan, ShadedBoxOfLabelsWithAmountsIsATableAsOnItsDigitalPage) {
     }
     testsupport::temp_dir dir;
     fixture::write_pdf(dir / "src.pdf", {src});
-    fixture::write_pdf(dir / "scan.pdf", {grey_scan(dir / "src.pdf", 200)});
     const auto twin = extraction::extract_pdf(dir / "src.pdf");
-    const auto scan = extraction::extract_pdf(dir / "scan.pdf");
     ASSERT_EQ(shapes(twin.sheets), (std::vector<std::string>{"S1-T1 3x2", "S1-T2 3x2"}));
-    EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets));
+    // At 300 dpi the JPEG's ringing round the letters lifts the shade beside them over the
+    // band's own.
+    for (const int dpi : {200, 300}) {
+        fixture::write_pdf(dir / "scan.pdf", {grey_scan(dir / "src.pdf", dpi)});
+        const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+        EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets)) << dpi << " dpi";
+    }
 }
