@@ -59,11 +59,11 @@ gray_image to_gray(pixmap&& pix) {
     return img;
 }
 
-long ink_in(const gray_image& img, const pixel_box& box) {
+long ink_in(const gray_image& img, const pixel_box& box, int level) {
     long n = 0;
     for (int y = std::max(0, box.y0); y < std::min(img.height, box.y1); ++y)
         for (int x = std::max(0, box.x0); x < std::min(img.width, box.x1); ++x)
-            n += img.at(x, y) < 128;
+            n += img.at(x, y) < level;
     return n;
 }
 

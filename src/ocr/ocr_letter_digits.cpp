@@ -1,7 +1,7 @@
 // Letters read for digits and digits for letters where the shape of the text says which it is.
-// In a sans face "0" and "O", "1", "I" and "l" differ by a pixel or two, and Tesseract's word
-// models lean to letters after letters: a Turkish IBAN's "TR02" comes back "TRO2", a fuel
-// invoice's "17.500 lt" as "17.500 It".
+// In a sans face "0" and "O", "1", "I" and "l" differ by a pixel or two (at 150 dpi "5" and "S",
+// "8" and "B" too), and Tesseract's word models lean to letters after letters: a Turkish IBAN's
+// "TR02" comes back "TRO2" and its "TR50" "TRSO", a fuel invoice's "17.500 lt" "17.500 It".
 #include <regex>
 #include <string>
 
@@ -13,7 +13,7 @@ namespace {
 
 // "TR", then the check digits and the account's 22 digits, grouped by fours or not; letters
 // that look like digits allowed where the digits stand.
-const std::regex IBAN_LOOKALIKE(R"(TR[0-9OoIl]{2}( ?[0-9OoIl]{1,4}){5,22})");
+const std::regex IBAN_LOOKALIKE(R"(TR[0-9OoIlSB]{2}( ?[0-9OoIlSB]{1,4}){5,22})");
 // A quantity in litres, its "l" read as a capital "I".
 const std::regex LITRES_MISREAD(R"((\d[\d.,]*) It)");
 constexpr size_t IBAN_DIGITS = 24;
@@ -25,6 +25,8 @@ std::string iban_digits(const std::string& text) {
         char c = text[i];
         if (c == 'O' || c == 'o') c = '0';
         if (c == 'I' || c == 'l') c = '1';
+        if (c == 'S') c = '5';
+        if (c == 'B') c = '8';
         digits += c != ' ';
         out += c;
     }

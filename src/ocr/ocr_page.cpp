@@ -204,6 +204,10 @@ struct prepared_page {
     // The ink a cell's signs and spaces are told on: on flat paper (a page printed straight to
     // an image) grey print is ink too, and its glyphs come apart at the usual level.
     ink_map glyphs;
+    // The level under which a cell's pixels are ink enough to read it: the light-ink level on
+    // flat paper, where a cell printed in grey at 150 dpi ("%20,00" in #666) keeps a handful of
+    // pixels under the usual one and was taken for empty.
+    int cell_ink = INK_LEVEL;
 };
 prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     const double skew = estimate_skew(img);
@@ -228,8 +232,10 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
     out.glyphs = out.ink;
-    if (flat_paper)
+    if (flat_paper) {
         for (size_t i = 0; i < img.px.size(); ++i) out.glyphs.dark[i] = img.px[i] < LIGHT_INK;
+        out.cell_ink = LIGHT_INK;
+    }
     return out;
 }
 
@@ -237,11 +243,11 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
 // the ruled grids as one more, each read again in another mode where it reads badly. Gives the
 // words of the page in page pixels.
 std::vector<ocr_word> read_page(gray_image& img, const std::vector<ruled_table>& grids,
-                                pieces_on_disk& on, int pad) {
+                                int cell_ink, pieces_on_disk& on, int pad) {
     const pixel_box whole{0, 0, img.width, img.height};
     for (size_t t = 0; t < grids.size(); ++t)
         for (const auto& c : grids[t].cells)
-            if (ink_in(img, c.box) >= 8)
+            if (ink_in(img, c.box, cell_ink) >= 8)
                 on.add(img, c.box, pad, {static_cast<int>(t), c.row, c.col, false, 0, 0, {}});
     // A copy: the cells of the tables found later are cut from the page with its ruled grids.
     gray_image outside = img;
@@ -341,7 +347,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     scratch_dir dir;
     pieces_on_disk on{dir, {}, {}, photographed};
     const int pad = std::max(8, dpi / 25);
-    std::vector<ocr_word> words = read_page(img, prep.grids, on, pad);
+    std::vector<ocr_word> words = read_page(img, prep.grids, prep.cell_ink, on, pad);
     const ink_map light = light_ink(img);
     fit_words_to_ink(words, prep.ink, light, prep.rules);
     drop_figure_words(words, prep.ink, light);

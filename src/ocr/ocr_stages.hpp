@@ -92,8 +92,8 @@ inline constexpr unsigned char LIGHT_INK = 192;
 
 // Grey from RGB; the pixmap's memory is released first thing it is no longer needed.
 gray_image to_gray(pixmap&& pix);
-// Dark pixels (below 128) in a box, clipped to the image.
-long ink_in(const gray_image& img, const pixel_box& box);
+// Dark pixels (below `level`) in a box, clipped to the image.
+long ink_in(const gray_image& img, const pixel_box& box, int level = INK_LEVEL);
 // The angle in degrees by which text lines and rules rise to the right (y grows downwards, so
 // a positive angle means the right end is lower); 0 for a blank page. Looks within ±3°.
 double estimate_skew(const gray_image& img);

@@ -99,3 +99,32 @@ TEST(OcrDocumentScan, ShadedBoxOfLabelsWithAmountsIsATableAsOnItsDigitalPage) {
         EXPECT_EQ(shapes(scan.sheets), shapes(twin.sheets)) << dpi << " dpi";
     }
 }
+
+TEST(OcrDocumentScan, SmallGreyCellsOfARuledTableAreReadAt150Dpi) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    // A ruled item table printed in grey (#666) at 6.5 pt, scanned at 150 dpi: its row numbers
+    // and rates keep only a few pixels under the usual ink level.
+    fixture::page src;
+    const std::vector<std::vector<std::string>> cells = {
+        {"Sıra", "Mal Hizmet", "Miktar", "KDV Oranı", "Tutar"},
+        {"1", "SOĞUK HADDE FAZ-2", "1,0 Adet", "%20,00", "0,00 TL"},
+        {"2", "BORU KESİM İŞÇİLİĞİ", "3,0 Adet", "%10,00", "425,00 TL"},
+        {"3", "SAC BÜKÜM", "12,5 Kg", "%20,00", "1.210,40 TL"},
+    };
+    fixture::add_ruled_table(src, 40, 80, {40, 170, 80, 80, 90}, 16, cells, 6.5);
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf",
+                       {fixture::through_convert(
+                           fixture::scanned_page(dir / "src.pdf", 0, 150),
+                           {"-colorspace", "Gray", "+level", "40%,100%", "-quality", "85"})});
+    const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+    ASSERT_EQ(scan.sheets.size(), 1u);
+    const auto& rows = scan.sheets[0].rows;
+    ASSERT_EQ(rows.size(), cells.size());
+    for (size_t r = 1; r < cells.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), cells[r].size());
+        EXPECT_EQ(rows[r][0], cells[r][0]) << "row " << r;
+        EXPECT_EQ(rows[r][3], cells[r][3]) << "row " << r;
+    }
+}
