@@ -1,6 +1,7 @@
 // The page loop: tables, else text rows, else the page waits for OCR; then the two passes.
 #include "extraction/extract.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "cells/cells.hpp"
@@ -50,12 +51,12 @@ std::string join_lines(const std::vector<std::string>& pieces) {
 }
 
 // Amounts in no table of a page with tables are told of beside the sheets, never left out
-// silently.
+// silently: a digital page's, and a scanned page's as recognised.
 void tell_outside(int page, const std::vector<text_line>& lines, const std::vector<sheet>& made,
                   extraction_result& result) {
     std::vector<rect> taken;
     for (const sheet& s : made) {
-        if (s.kind == "table" && s.box)
+        if (s.page == page && s.box)
             taken.push_back({(*s.box)[0], (*s.box)[1], (*s.box)[2], (*s.box)[3]});
     }
     if (taken.empty()) return;
@@ -121,8 +122,12 @@ extraction_result extract_pdf(const std::string& path, const profile_pass_fn& pr
             follow.before_page = [&](int p) { return watch.on_page(p, pages, true); };
         follow.stop = watch.stop;
         try {
+            std::vector<ocr::page_lines> read;
             result.ocr_failed =
-                ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow);
+                ocr_pass(path, awaiting_ocr, result.sheets, result.ocr_used, follow, &read);
+            for (const auto& p : read) tell_outside(p.page, p.lines, result.sheets, result);
+            std::stable_sort(result.outside.begin(), result.outside.end(),
+                             [](const auto& a, const auto& b) { return a.page < b.page; });
         } catch (const work_stopped&) {
             throw;
         } catch (...) {

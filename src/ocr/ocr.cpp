@@ -299,7 +299,7 @@ ocr_reading ocr_one_page(const pdf_document& doc, int idx, int dpi) {
 
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
                                    std::vector<sheet>& sheets, bool& ocr_used,
-                                   const ocr_watch& watch) {
+                                   const ocr_watch& watch, std::vector<page_lines>* read_lines) {
     std::vector<page_failure> failures;
     {
         const pdf_document doc = pdf_open(path);
@@ -307,6 +307,7 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
         struct outcome {
             bool done = false;
             std::vector<sheet> sheets;
+            std::vector<reader::text_line> lines;
             std::exception_ptr failure;
         };
         std::vector<outcome> results(pages.size());
@@ -340,6 +341,7 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                     // Kind "ocr" for tables and text alike: the user sees which sheets to check.
                     results[i].sheets =
                         page_sheets(pages[i], read.tables, read.lines, "ocr", "ocr");
+                    if (read_lines) results[i].lines = read.lines;
                     results[i].done = true;
                 } catch (const work_stopped&) {
                     std::lock_guard lock(next_lock);
@@ -368,6 +370,7 @@ std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<in
                 continue;
             }
             if (!results[i].done) break;  // stopped before this page
+            if (read_lines) read_lines->push_back({pages[i], std::move(results[i].lines)});
             for (sheet& s : results[i].sheets) {
                 sheets.push_back(std::move(s));
                 ocr_used = true;

@@ -128,3 +128,33 @@ TEST(OcrDocumentScan, SmallGreyCellsOfARuledTableAreReadAt150Dpi) {
         EXPECT_EQ(rows[r][3], cells[r][3]) << "row " << r;
     }
 }
+
+TEST(OcrDocumentScan, AmountsInNoTableOfAScannedPageAreToldAsOnItsDigitalPage) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    // A sender's lines, a ruled table, and under it a line with an amount that no table holds.
+    fixture::page src;
+    const char* const sender[] = {"Mavi Liman Gıda Ticaret Limited Şirketi",
+                                  "Kordon Boyu Caddesi No:5 Alsancak Konak",
+                                  "Vergi Dairesi Kordon ve Vergi Numarası 6120047781"};
+    for (size_t i = 0; i < 3; ++i) src.texts.push_back({60, 60 + 14.0 * i, sender[i], 10});
+    fixture::add_ruled_table(src, 60, 120, {200, 120}, 20,
+                             {{"Açıklama", "Tutar"}, {"Kira", "12.000,00"}, {"Aidat", "850,00"}});
+    src.texts.push_back({60, 300, "Önceki dönemden devreden 18.402,55", 10});
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "src.pdf", {src});
+    fixture::write_pdf(dir / "scan.pdf", {grey_scan(dir / "src.pdf", 200)});
+    const auto twin = extraction::extract_pdf(dir / "src.pdf");
+    const auto scan = extraction::extract_pdf(dir / "scan.pdf");
+    const auto amount_row = [](const cells::extraction_result& r) {
+        for (const auto& o : r.outside)
+            for (const auto& row : o.rows)
+                for (const auto& c : row)
+                    if (c.find("18.402,55") != std::string::npos) return row;
+        return std::vector<std::string>{};
+    };
+    ASSERT_EQ(twin.outside.size(), 1u);
+    ASSERT_EQ(scan.outside.size(), 1u);
+    EXPECT_EQ(scan.outside[0].page, 1);
+    EXPECT_EQ(scan.outside[0].amounts, twin.outside[0].amounts);
+    EXPECT_EQ(amount_row(scan), amount_row(twin));
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cells/sheet.hpp"
+#include "reader/pdf.hpp"
 
 namespace ocr {
 
@@ -39,8 +40,15 @@ struct ocr_watch {
 // Pages are read side by side, one per core, and appended in page order. A page that fails
 // (rendering, or Tesseract on its image) is logged on stderr and given back, in page order;
 // the other pages are read all the same. Failing to open the document propagates.
+// Where `read_lines` is given, each page read gets its recognised lines there, in the frame of
+// its records' boxes: what no table holds is the caller's to tell.
+struct page_lines {
+    int page = 0;
+    std::vector<reader::text_line> lines;
+};
 std::vector<page_failure> ocr_pass(const std::string& path, const std::vector<int>& pages,
                                    std::vector<sheet>& sheets, bool& ocr_used,
-                                   const ocr_watch& watch = {});
+                                   const ocr_watch& watch = {},
+                                   std::vector<page_lines>* read_lines = nullptr);
 
 }  // namespace ocr
