@@ -381,11 +381,13 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
                 if (std::isalpha(c) || c >= 0x80) return true;
         return false;
     });
-    // A dot Tesseract put on a capital "I" where the page prints none comes off, told on the
-    // grey page: the page image is kept through the cells' reading for it (the peak is the
-    // same, the image having been held through the page's reading before).
+    // A dot Tesseract put on a capital "I" where the page prints none comes off, and one it
+    // lost where the page prints it goes back, told on the grey page: the page image is kept
+    // through the cells' reading for it (the peak is the same, the image having been held
+    // through the page's reading before).
     for (size_t i = cells_from; i < on.pieces.size(); ++i)
-        for (auto& w : on.pieces[i].words) w.text = dotless_capital_i(img, w, w.text);
+        for (auto& w : on.pieces[i].words)
+            w.text = lost_mark_put_back(img, w, dotless_capital_i(img, w, w.text));
     img = {};  // from here on only the pieces on disk and the ink map remain
 
     std::vector<std::string> texts(on.pieces.size());

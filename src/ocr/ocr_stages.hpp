@@ -218,6 +218,9 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
 // A word in capitals read with an "İ" where the grey page shows no dot over any of its glyphs,
 // put back with the "I" it prints.
 std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
+// The other way: a word read "Iskonto", "lade" or "Odeme" whose first letter has a mark over it
+// on the grey page begins with "İ" or "Ö" ("Ü" for a "U").
+std::string lost_mark_put_back(const gray_image& page, const ocr_word& w, const std::string& text);
 
 // The rates Turkish VAT has had, as a regular expression's alternatives: a misread sign is put
 // back only before one of these.

@@ -222,6 +222,50 @@ TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
             << c.read << " dot " << c.dot << " slope " << c.slope;
 }
 
+namespace {
+
+// A grey page with a word of a capital 20 pixels tall and four small letters 14 tall after it;
+// over the capital a dot (`dot`), nothing, or a stroke coming down from a line above it
+// (`from_above`).
+ocr::gray_image capital_and_small(bool dot, bool from_above) {
+    ocr::gray_image g{120, 70, std::vector<unsigned char>(120 * 70, 245)};
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 120 + x] = 40;
+    };
+    fill(10, 30, 18, 50);
+    for (int i = 0; i < 4; ++i) fill(24 + 12 * i, 36, 32 + 12 * i, 50);
+    if (dot) fill(12, 23, 16, 27);
+    if (from_above) fill(12, 5, 16, 27);
+    return g;
+}
+
+}  // namespace
+
+// A mark a small scan blurs away is put back where the grey page shows one over the word's first
+// letter, the word's box cut two rows into the capital; a word without one, a stroke of the line
+// above reaching down to it, and a word in capitals stay as read.
+TEST(ReceiptCells, AMarkLostOverAWordsCapitalIsPutBackWhereThePageShowsIt) {
+    ocr::ocr_word w;
+    w.left = 8, w.top = 32, w.width = 66, w.height = 20;
+    struct case_ {
+        bool dot, from_above;
+        const char* read;
+        const char* right;
+    };
+    const case_ cases[] = {
+        {true, false, "Iskonto", "İskonto"},  {true, false, "lade", "İade"},
+        {true, false, "Odeme", "Ödeme"},      {true, false, "Urun", "Ürun"},
+        {false, false, "Iskonto", "Iskonto"}, {false, false, "liman", "liman"},
+        {false, true, "Oranı", "Oranı"},      {true, false, "ISKONTO", "ISKONTO"},
+        {true, false, "Kalan", "Kalan"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ocr::lost_mark_put_back(capital_and_small(c.dot, c.from_above), w, c.read),
+                  c.right)
+            << c.read << (c.dot ? " dot" : "") << (c.from_above ? " from above" : "");
+}
+
 // A scanned e-invoice's VAT rates with their "%" read as a digit or dropped are put right under
 // a header naming the rate, where the column prints its rates with the sign; a column without
 // the sign (a price list's "KDV %" over "10" and "20") and other columns stay as read.

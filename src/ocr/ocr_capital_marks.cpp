@@ -1,7 +1,9 @@
-// A capital "I" read as "İ": Tesseract's Turkish model puts the dot on where the page prints
-// none ("MERCIMEK" read "MERCİMEK", as registers and forms printed without Turkish letters
-// write it). The dot, where printed, stands over the letters' tops; being small it blurs paler
-// than the strokes, so it is looked for in the grey page, not in the ink maps.
+// The marks over a word's capitals, told on the grey page. A capital "I" read as "İ": Tesseract's
+// Turkish model puts the dot on where the page prints none ("MERCIMEK" read "MERCİMEK", as
+// registers and forms printed without Turkish letters write it). The dot, where printed, stands
+// over the letters' tops; being small it blurs paler than the strokes, so it is looked for in the
+// grey page, not in the ink maps. And the other way: a mark a small scan blurs away ("Iskonto",
+// "lade" for "İade") put back where the page shows it.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -135,6 +137,79 @@ std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const s
         else
             out.push_back(text[i++]);
     return out;
+}
+
+namespace {
+
+// A word begun by a capital "I", "O" or "U" (or a small "l", which a dotted capital is read as)
+// and going on in small letters: where the page prints a mark over its first letter, the word is
+// "İade", "İskonto", "Ödeme", "Ürün" (the mark lost at 150 dpi); where none, it is "Irmak",
+// "Orta", "Ulus" or "liman". The letter it becomes, or none.
+const char* marked_capital(const std::string& text) {
+    if (text.size() < 2) return nullptr;
+    const unsigned char next = static_cast<unsigned char>(text[1]);
+    const bool small = std::islower(next) || text.compare(1, 2, "ı") == 0 ||
+                       text.compare(1, 2, "ş") == 0 || text.compare(1, 2, "ç") == 0 ||
+                       text.compare(1, 2, "ğ") == 0 || text.compare(1, 2, "ü") == 0 ||
+                       text.compare(1, 2, "ö") == 0;
+    if (!small) return nullptr;
+    switch (text[0]) {
+        case 'I':
+        case 'l':
+            return "İ";
+        case 'O':
+            return "Ö";
+        case 'U':
+            return "Ü";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string lost_mark_put_back(const gray_image& page, const ocr_word& w, const std::string& text) {
+    const char* marked = marked_capital(text);
+    if (!marked) return text;
+    const pixel_box b{std::max(0, w.left), std::max(0, w.top),
+                      std::min(page.width, w.left + w.width),
+                      std::min(page.height, w.top + w.height)};
+    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < MIN_LETTER_HEIGHT) return text;
+    std::vector<unsigned char> greys;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) greys.push_back(page.at(x, y));
+    std::sort(greys.begin(), greys.end());
+    const int paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
+    const int ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
+    if (paper - ink < MIN_CONTRAST) return text;
+    const int mid = (paper + ink) / 2;
+    auto runs = glyph_runs(page, b, mid);
+    if (runs.size() < MIN_GLYPHS) return text;
+    // The capital's own height measures the band, and the band starts over its top: where its
+    // box ends, or higher where its ink (its blur, a box cut a row short) goes on. Nothing but
+    // the mark may darken the band: the band over the next letter, a small one, and as wide a
+    // band left of the capital are clear of it, where a line above is not.
+    glyph_run& capital = runs[0];
+    capital.body = body_top(page, capital, mid, capital.bottom - capital.top);
+    const int letters = capital.bottom - capital.body;
+    if (letters < MIN_LETTER_HEIGHT) return text;
+    const int faint = paper - static_cast<int>(DOT_DARKNESS * (paper - ink));
+    int top = capital.body;
+    while (top > 0 && band_darkness(page, capital, top - 1, top, paper) > paper - faint) --top;
+    const int band_top = top - static_cast<int>(DOT_TO * letters);
+    const auto darkness = [&](const glyph_run& r) {
+        return band_darkness(page, r, band_top, top, paper);
+    };
+    // A mark ends within the band; ink that goes on up through its top is the line above's (the
+    // cedilla of an "Ş" over the "O" under it).
+    if (band_darkness(page, capital, band_top - 1, band_top + 1, paper) > paper - faint)
+        return text;
+    glyph_run left = capital;
+    left.x1 = capital.x0 - 1;
+    left.x0 = std::max(0, left.x1 - (capital.x1 - capital.x0));
+    const int beside = std::max(darkness(runs[1]), left.x1 > left.x0 ? darkness(left) : 0);
+    if (darkness(capital) - beside < DOT_DARKNESS * (paper - ink)) return text;
+    return std::string(marked).append(text, 1);
 }
 
 }  // namespace ocr
