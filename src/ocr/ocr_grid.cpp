@@ -165,6 +165,39 @@ bool frames_finer_rows(const std::vector<rule_line>& h, const band& b, int min_h
 
 }  // namespace
 
+namespace {
+
+// A grey rule lightened by a 150 dpi JPEG for a cell's width (204 at its core where the rest of it
+// is 139) is still darker than this; the blur of a line of text never runs half an inch at it.
+constexpr int LIGHTENED_RULE_LEVEL = 216;
+
+}  // namespace
+
+void bridge_lightened_stretches(rule_lines& rules, const gray_image& img, int dpi) {
+    const int max_thick = std::max(3, dpi / RULE_DPI_PER_PIXEL), gap = rule_gap(dpi);
+    for (const bool along_rows : {true, false}) {
+        auto& pieces = along_rows ? rules.horizontal : rules.vertical;
+        const std::vector<rule_line> light = find_lines(img, along_rows, rule_run(dpi, along_rows),
+                                                        max_thick, gap, LIGHTENED_RULE_LEVEL);
+        std::sort(pieces.begin(), pieces.end(), [](const rule_line& a, const rule_line& b) {
+            return a.at != b.at ? a.at < b.at : a.from < b.from;
+        });
+        std::vector<rule_line> bridges;
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            const rule_line &a = pieces[i], &b = pieces[i + 1];
+            const int near = std::max(2, (a.thick + b.thick) / 2 + 1);
+            if (std::abs(a.at - b.at) > near || b.from - a.to <= gap) continue;
+            // Only what lies between the two pieces: the lighter line may run on past them.
+            const bool covered = std::any_of(light.begin(), light.end(), [&](const rule_line& l) {
+                return std::abs(l.at - a.at) <= near && l.from <= a.to && l.to >= b.from;
+            });
+            if (covered) bridges.push_back({a.at, a.to, b.from, std::min(a.thick, b.thick)});
+        }
+        pieces.insert(pieces.end(), bridges.begin(), bridges.end());
+        pieces = all_merged(std::move(pieces), gap);
+    }
+}
+
 rule_lines find_rules(const gray_image& img, int dpi, bool hairlines) {
     const int max_thick = std::max(3, dpi / RULE_DPI_PER_PIXEL), gap = rule_gap(dpi);
     // Dark rules as found at the ink threshold, with their shadows and edges measured as thin as

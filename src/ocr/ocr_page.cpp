@@ -222,6 +222,7 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);
     add_missing_rules(out.rules, hairlines, dpi);
+    if (flat_paper) bridge_lightened_stretches(out.rules, img, dpi);
     add_row_rules(img, out.rules, dpi, photographed ? INK_LEVEL : LIGHT_INK);
     out.grids = rules_to_tables(out.rules, dpi);
     erase_rules(img, out.rules, dpi, flat_paper);

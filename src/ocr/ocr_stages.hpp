@@ -137,6 +137,11 @@ rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
 // them to show (a page printed straight to an image; none on a scan's grain). `shade` is the
 // page's, measured on it.
 rule_lines find_hairlines(const gray_image& img, int dpi, const paper_shade& shade);
+// Two pieces of one rule joined where a line between them is found at a level between the
+// light-ink one and the paper: on flat paper a grey rule comes out lighter than LIGHT_INK for a
+// stretch (a cell's width of it through a 150 dpi JPEG), and the cells over and under it would
+// run together.
+void bridge_lightened_stretches(rule_lines& rules, const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
 // them.
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);

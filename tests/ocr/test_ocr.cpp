@@ -344,6 +344,34 @@ TEST(OcrImage, LightGreyHairlinesOfATableAreFoundBeforeThePaperIsCleaned) {
     EXPECT_TRUE(ocr::find_hairlines(img, 300, ocr::measure_paper(img)).horizontal.empty());
 }
 
+// A grey rule lightened for a cell's width (a 150 dpi JPEG: 204 at its core, 139 beside it) is
+// one rule again, so the cells over and under it stay apart; a lighter line beside the table,
+// past the rule's end, adds nothing.
+TEST(OcrImage, ARuleLighterForAStretchIsOneRule) {
+    ocr::gray_image img{600, 400, std::vector<unsigned char>(600 * 400, 255)};
+    auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 600 + x] = v;
+    };
+    for (int y : {50, 150}) paint(40, y, 560, y + 3, 139);
+    paint(40, 100, 200, 103, 139);  // the rule between the rows, lighter under the middle cell
+    paint(200, 100, 400, 103, 204);
+    paint(400, 100, 560, 103, 139);
+    paint(560, 100, 590, 103, 204);  // and on past the table's edge, as light
+    for (int x : {40, 200, 400, 558}) paint(x, 50, x + 3, 153, 139);
+    ocr::rule_lines rules = ocr::find_rules(img, 300);
+    ASSERT_EQ(rules.horizontal.size(), 4u);  // the middle rule in two pieces
+    ocr::bridge_lightened_stretches(rules, img, 300);
+    ASSERT_EQ(rules.horizontal.size(), 3u);
+    for (const auto& r : rules.horizontal) {
+        EXPECT_LE(r.from, 42);
+        EXPECT_GE(r.to, 556);
+        EXPECT_LE(r.to, 563);
+    }
+    ASSERT_EQ(ocr::rules_to_tables(rules, 300).size(), 1u);
+    EXPECT_EQ(ocr::rules_to_tables(rules, 300)[0].cells.size(), 6u);
+}
+
 // Fainter still, a pixel of 240 on white at 200 dpi comes out a few levels under the paper once
 // the page is drawn at 300: a table so ruled is found, text set close beside a rule on some rows
 // notwithstanding, while a light grey logo's striped texture, as faint, makes no table.
@@ -545,7 +573,8 @@ TEST(OcrRows, BorderlessColumnsSplitAtWhiteChannelsAndTitlesStayWhole) {
                                    box("Ekstresi", 260, 0, 110, 30, 1)};
     for (int r = 1; r <= 10; ++r) {
         const int y = 60 * r;
-        words.push_back(box("0" + std::to_string(r) + ".02.2024", 100, y, 130, 30, r + 1));
+        const std::string date = "0" + std::to_string(r).append(".02.2024");
+        words.push_back(box(date, 100, y, 130, 30, r + 1));
         words.push_back(box("Ödeme", 260, y, 90, 30, r + 1));
         words.push_back(box(std::to_string(4000 + r), 360, y, 70, 30, r + 1));
         words.push_back(box(std::to_string(r) + ".250,00", 600, y, 120, 30, r + 1));
