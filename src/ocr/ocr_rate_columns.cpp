@@ -2,6 +2,8 @@
 // "920,00" or "620,00", a rate of 920 that still looks like an amount. Under a header that names
 // the VAT rate ("KDV Oranı", "KDV %"), in a column that prints its rates with the sign, a cell
 // that is no rate as read but is one with its first character read as the sign is put right.
+// Under a header naming another rate ("İskonto Oranı") only a sign read as a mark ("“0,17") is:
+// such a rate may be any number, and one read with a digit for its sign looks like one.
 #include <regex>
 #include <string>
 
@@ -48,39 +50,75 @@ std::string label_rate_put_back(const std::string& text) {
            m.suffix().str();
 }
 
+namespace {
+
+// How a column prints its rates: the rate as a sign would go before it, bare, and with its sign
+// misread; whether a bare one is a rate whose sign was dropped (a VAT rate: of any other, "900,17"
+// may be "%0,17" with its sign read as a "9").
+struct rate_shapes {
+    const std::regex &with_sign, &bare, &misread;
+    bool bare_lost_its_sign = false;
+};
+
+// Any other rate a header names ("İskonto Oranı", "İndirim %"): a number of up to three digits
+// with up to four decimals, its sign misread only as marks ("“0,17"): a digit before it may be
+// the rate's own ("90,17" is a rate of 90,17 as read).
+const std::string ANY_RATE = R"((\d{1,3}(?:,\d{1,4})?))";
+const std::regex SIGNED_ANY("% ?" + ANY_RATE);
+const std::regex BARE_ANY(ANY_RATE);
+const std::regex MARK_MISREAD(R"([^\d\s%]{1,4}?\s?)" + ANY_RATE);
+
+bool names_a_rate(const std::string& header) {
+    const std::string h = cells::utf8::fold_case(header);
+    return h.find("oran") != std::string::npos || h.find('%') != std::string::npos;
+}
+
+// The rows under the header are put right where the column prints its rates with the sign: at
+// least as many cells read so, or with the sign misread, as read bare (one "%" read by chance
+// among a price list's "10" and "20" is none).
+void put_back_column(table_cells& rows, size_t c, size_t first, const rate_shapes& shape) {
+    int signed_rates = 0, bare_rates = 0;
+    for (size_t r = first; r < rows.size(); ++r) {
+        if (!rows[r][c]) continue;
+        const std::string text = trim(*rows[r][c]);
+        const bool bare = std::regex_match(text, shape.bare);
+        signed_rates += std::regex_match(text, shape.with_sign) ||
+                        (!bare && std::regex_match(text, shape.misread));
+        bare_rates += bare;
+    }
+    if (signed_rates == 0 || signed_rates < bare_rates) return;
+    for (size_t r = first; r < rows.size(); ++r) {
+        if (!rows[r][c]) continue;
+        const std::string text = trim(*rows[r][c]);
+        std::smatch m;
+        if (std::regex_match(text, shape.with_sign)) continue;
+        if (std::regex_match(text, shape.bare)) {
+            if (shape.bare_lost_its_sign) rows[r][c] = std::string(1, '%').append(text);
+        } else if (std::regex_match(text, m, shape.misread)) {
+            rows[r][c] = std::string(1, '%').append(m[1].str());
+        }
+    }
+}
+
+}  // namespace
+
 void put_back_vat_rates(table& t) {
     table_cells& rows = t.cells;
     if (rows.empty()) return;
     for (auto& row : rows)
         for (auto& cell : row)
             if (cell) cell = label_rate_put_back(*cell);
+    const rate_shapes vat{SIGNED_RATE, BARE_RATE, SIGN_MISREAD, true},
+        other{SIGNED_ANY, BARE_ANY, MARK_MISREAD, false};
     for (size_t c = 0; c < rows.front().size(); ++c) {
         size_t first = rows.size();  // the first row under the header
+        bool is_vat = false;
         for (size_t r = 0; r < std::min(HEADER_ROWS, rows.size()) && first == rows.size(); ++r)
-            if (rows[r][c] && names_vat_rate(*rows[r][c])) first = r + 1;
-        // The column prints its rates with the sign when at least as many cells read so, or with
-        // the sign misread, as read as a bare rate: one "%" read by chance among a price list's
-        // "10" and "20" is none.
-        int signed_rates = 0, bare_rates = 0;
-        for (size_t r = first; r < rows.size(); ++r) {
-            if (!rows[r][c]) continue;
-            const std::string text = trim(*rows[r][c]);
-            const bool bare = std::regex_match(text, BARE_RATE);
-            signed_rates += std::regex_match(text, SIGNED_RATE) ||
-                            (!bare && std::regex_match(text, SIGN_MISREAD));
-            bare_rates += bare;
-        }
-        if (signed_rates == 0 || signed_rates < bare_rates) continue;
-        for (size_t r = first; r < rows.size(); ++r) {
-            if (!rows[r][c]) continue;
-            const std::string text = trim(*rows[r][c]);
-            std::smatch m;
-            if (std::regex_match(text, SIGNED_RATE)) continue;
-            if (std::regex_match(text, BARE_RATE))
-                rows[r][c] = std::string(1, '%').append(text);  // the sign dropped
-            else if (std::regex_match(text, m, SIGN_MISREAD))
-                rows[r][c] = std::string(1, '%').append(m[1].str());
-        }
+            if (rows[r][c] && names_a_rate(*rows[r][c])) {
+                first = r + 1;
+                is_vat = names_vat_rate(*rows[r][c]);
+            }
+        if (first < rows.size()) put_back_column(rows, c, first, is_vat ? vat : other);
     }
 }
 
