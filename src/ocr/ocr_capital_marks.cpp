@@ -6,9 +6,11 @@
 // "lade" for "İade") put back where the page shows it.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cells/utf8.hpp"
 #include "ocr_stages.hpp"
 
 namespace ocr {
@@ -26,6 +28,10 @@ constexpr double DOT_FROM = 0.08, DOT_TO = 0.45;
 // A dot darkens its band by this share of the word's contrast beyond what its neighbours'
 // bands hold; a faint dot (a photo's thermal print) still does by half of it.
 constexpr double DOT_DARKNESS = 0.25;
+// A dot put where Tesseract read none must darken its band by this share, over a glyph this many
+// times narrower than the word's usual one or more (an "I" is a stroke; other capitals are wide).
+constexpr double PLAIN_DOT = 0.5;
+constexpr int NARROW_GLYPH = 2;
 // Words of less contrast than this (grey levels) or letters smaller than this many pixels show
 // no dot to measure; a word of fewer glyphs has no neighbours to hold a dot against.
 constexpr int MIN_CONTRAST = 40;
@@ -92,33 +98,42 @@ int band_darkness(const gray_image& page, const glyph_run& r, int y0, int y1, in
 
 }  // namespace
 
-std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text) {
-    if (text.find(DOTTED_I) == std::string::npos || !in_capitals(text)) return text;
+namespace {
+
+// Per glyph of the word, how much darker the band over the letters' tops is over it than over the
+// glyphs beside it, in shares of the word's contrast (a dot: DOT_DARKNESS or more), and the
+// glyph's width. None where the word shows too little to tell.
+struct over_glyph {
+    double dot = 0;
+    int width = 0;
+};
+std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const ocr_word& w) {
     const pixel_box b{std::max(0, w.left), std::max(0, w.top),
                       std::min(page.width, w.left + w.width),
                       std::min(page.height, w.top + w.height)};
-    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < MIN_LETTER_HEIGHT) return text;
+    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < MIN_LETTER_HEIGHT) return std::nullopt;
     std::vector<unsigned char> greys;
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) greys.push_back(page.at(x, y));
     std::sort(greys.begin(), greys.end());
     const int paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
     const int ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
-    if (paper - ink < MIN_CONTRAST) return text;
+    if (paper - ink < MIN_CONTRAST) return std::nullopt;
     const int mid = (paper + ink) / 2;
     auto runs = glyph_runs(page, b, mid);
-    if (runs.size() < MIN_GLYPHS) return text;
+    if (runs.size() < MIN_GLYPHS) return std::nullopt;
     std::vector<int> heights;
     for (const auto& r : runs) heights.push_back(r.bottom - r.top);
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     const int letters = heights[heights.size() / 2];
-    if (letters < MIN_LETTER_HEIGHT) return text;
+    if (letters < MIN_LETTER_HEIGHT) return std::nullopt;
     for (auto& r : runs) r.body = body_top(page, r, mid, letters);
     const auto darkness = [&](const glyph_run& r, int cap) {
         return band_darkness(page, r, cap - static_cast<int>(DOT_TO * letters),
                              cap - static_cast<int>(DOT_FROM * letters), paper);
     };
     const size_t n = runs.size();
+    std::vector<over_glyph> dotted(n);
     for (size_t i = 0; i < n; ++i) {
         // Held against the two glyphs beside it (at an end, the next two), whose letters' tops
         // give the line there, drawn through them where it rises along a crumpled line.
@@ -128,14 +143,53 @@ std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const s
                                       : (runs[a].body + runs[c].body) / 2;
         const int cap = std::min({line, runs[a].body, runs[c].body});
         const int beside = std::min(darkness(runs[a], cap), darkness(runs[c], cap));
-        if (darkness(runs[i], cap) - beside >= DOT_DARKNESS * (paper - ink)) return text;
+        dotted[i] = {static_cast<double>(darkness(runs[i], cap) - beside) / (paper - ink),
+                     runs[i].x1 - runs[i].x0};
     }
+    return dotted;
+}
+
+}  // namespace
+
+std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text) {
+    if (text.find(DOTTED_I) == std::string::npos || !in_capitals(text)) return text;
+    const auto dotted = dots_over(page, w);
+    if (!dotted || std::any_of(dotted->begin(), dotted->end(),
+                               [](const over_glyph& g) { return g.dot >= DOT_DARKNESS; }))
+        return text;
     std::string out;
     for (size_t i = 0; i < text.size();)
         if (text.compare(i, DOTTED_I.size(), DOTTED_I) == 0)
             out.push_back('I'), i += DOTTED_I.size();
         else
             out.push_back(text[i++]);
+    return out;
+}
+
+std::string capital_dots_put_back(const gray_image& page, const ocr_word& w,
+                                  const std::string& text) {
+    if (text.find('I') == std::string::npos || !in_capitals(text)) return text;
+    std::vector<std::string> letters;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = cells::utf8::decode(text, i).len;
+        letters.push_back(text.substr(i, len));
+        i += len;
+    }
+    // Only where each letter stands apart as a glyph of its own is the dot's letter known; the
+    // dot added must be plain, over a glyph as narrow as an "I" (a speck of a 150 dpi scan over
+    // a wide one tells nothing).
+    const auto dotted = dots_over(page, w);
+    if (!dotted || dotted->size() != letters.size()) return text;
+    std::vector<int> widths;
+    for (const auto& g : *dotted) widths.push_back(g.width);
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int usual = widths[widths.size() / 2];
+    std::string out;
+    for (size_t k = 0; k < letters.size(); ++k) {
+        const over_glyph& g = (*dotted)[k];
+        const bool dot = g.dot >= PLAIN_DOT && g.width * NARROW_GLYPH <= usual;
+        out += letters[k] == "I" && dot ? DOTTED_I : letters[k];
+    }
     return out;
 }
 

@@ -223,6 +223,10 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
 // A word in capitals read with an "İ" where the grey page shows no dot over any of its glyphs,
 // put back with the "I" it prints.
 std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
+// A word in capitals read with a dotless "I" where the grey page shows a dot over that glyph
+// ("TIC" for "TİC"), each letter a glyph of its own, gets the dot.
+std::string capital_dots_put_back(const gray_image& page, const ocr_word& w,
+                                  const std::string& text);
 // The other way: a word read "Iskonto", "lade" or "Odeme" whose first letter has a mark over it
 // on the grey page begins with "İ" or "Ö" ("Ü" for a "U").
 std::string lost_mark_put_back(const gray_image& page, const ocr_word& w, const std::string& text);

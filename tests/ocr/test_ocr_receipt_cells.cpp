@@ -224,6 +224,38 @@ TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
 
 namespace {
 
+// A grey page with a word of five capitals 20 pixels tall, 8 wide but the second, a stroke of 3
+// (an "I"), with a dot of grey `dot` over it (255: none).
+ocr::gray_image capitals_with_a_stroke(int dot) {
+    ocr::gray_image g{100, 60, std::vector<unsigned char>(100 * 60, 245)};
+    const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 100 + x] = v;
+    };
+    for (int i = 0; i < 5; ++i) fill(10 + 14 * i, 30, (i == 1 ? 13 : 18) + 14 * i, 50, 40);
+    if (dot < 255) fill(24, 22, 28, 26, static_cast<unsigned char>(dot));
+    return g;
+}
+
+}  // namespace
+
+// The dot Tesseract left off a capital "İ" in a word in capitals goes back where the grey page
+// plainly shows one over that glyph, each letter a glyph of its own; a faint one, none, or a
+// word whose letters the glyphs do not match one for one leave the word as read.
+TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
+    ocr::ocr_word w;
+    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {40, "TICAR", "TİCAR"},   {255, "TICAR", "TICAR"}, {170, "TICAR", "TICAR"},
+        {40, "TICARI", "TICARI"}, {40, "TİCAR", "TİCAR"},
+    };
+    for (const auto& [dot, read, right] : cases)
+        EXPECT_EQ(ocr::capital_dots_put_back(capitals_with_a_stroke(dot), w, read), right)
+            << read << " dot " << dot;
+}
+
+namespace {
+
 // A grey page with a word of a capital 20 pixels tall and four small letters 14 tall after it;
 // over the capital a dot (`dot`), nothing, or a stroke coming down from a line above it
 // (`from_above`).
