@@ -100,14 +100,13 @@ int band_darkness(const gray_image& page, const glyph_run& r, int y0, int y1, in
 
 namespace {
 
-// Per glyph of the word, how much darker the band over the letters' tops is over it than over the
-// glyphs beside it, in shares of the word's contrast (a dot: DOT_DARKNESS or more), and the
-// glyph's width. None where the word shows too little to tell.
-struct over_glyph {
-    double dot = 0;
-    int width = 0;
+// A word's glyphs on the grey page, with the paper's and the ink's grey in its box and the level
+// between them; none where the word is too small or too faint to tell its glyphs apart.
+struct word_glyphs {
+    int paper = 0, ink = 0, mid = 0;
+    std::vector<glyph_run> runs;
 };
-std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const ocr_word& w) {
+std::optional<word_glyphs> glyphs_of(const gray_image& page, const ocr_word& w) {
     const pixel_box b{std::max(0, w.left), std::max(0, w.top),
                       std::min(page.width, w.left + w.width),
                       std::min(page.height, w.top + w.height)};
@@ -116,12 +115,28 @@ std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const o
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) greys.push_back(page.at(x, y));
     std::sort(greys.begin(), greys.end());
-    const int paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
-    const int ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
-    if (paper - ink < MIN_CONTRAST) return std::nullopt;
-    const int mid = (paper + ink) / 2;
-    auto runs = glyph_runs(page, b, mid);
-    if (runs.size() < MIN_GLYPHS) return std::nullopt;
+    word_glyphs g;
+    g.paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
+    g.ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
+    if (g.paper - g.ink < MIN_CONTRAST) return std::nullopt;
+    g.mid = (g.paper + g.ink) / 2;
+    g.runs = glyph_runs(page, b, g.mid);
+    if (g.runs.size() < MIN_GLYPHS) return std::nullopt;
+    return g;
+}
+
+// Per glyph of the word, how much darker the band over the letters' tops is over it than over the
+// glyphs beside it, in shares of the word's contrast (a dot: DOT_DARKNESS or more), and the
+// glyph's width. None where the word shows too little to tell.
+struct over_glyph {
+    double dot = 0;
+    int width = 0;
+};
+std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const ocr_word& w) {
+    std::optional<word_glyphs> word = glyphs_of(page, w);
+    if (!word) return std::nullopt;
+    const int paper = word->paper, ink = word->ink, mid = word->mid;
+    std::vector<glyph_run>& runs = word->runs;
     std::vector<int> heights;
     for (const auto& r : runs) heights.push_back(r.bottom - r.top);
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -225,20 +240,10 @@ const char* marked_capital(const std::string& text) {
 std::string lost_mark_put_back(const gray_image& page, const ocr_word& w, const std::string& text) {
     const char* marked = marked_capital(text);
     if (!marked) return text;
-    const pixel_box b{std::max(0, w.left), std::max(0, w.top),
-                      std::min(page.width, w.left + w.width),
-                      std::min(page.height, w.top + w.height)};
-    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < MIN_LETTER_HEIGHT) return text;
-    std::vector<unsigned char> greys;
-    for (int y = b.y0; y < b.y1; ++y)
-        for (int x = b.x0; x < b.x1; ++x) greys.push_back(page.at(x, y));
-    std::sort(greys.begin(), greys.end());
-    const int paper = greys[static_cast<size_t>(PAPER_RANK * (greys.size() - 1))];
-    const int ink = greys[static_cast<size_t>(INK_RANK * (greys.size() - 1))];
-    if (paper - ink < MIN_CONTRAST) return text;
-    const int mid = (paper + ink) / 2;
-    auto runs = glyph_runs(page, b, mid);
-    if (runs.size() < MIN_GLYPHS) return text;
+    std::optional<word_glyphs> word = glyphs_of(page, w);
+    if (!word) return text;
+    const int paper = word->paper, ink = word->ink, mid = word->mid;
+    std::vector<glyph_run>& runs = word->runs;
     // The capital's own height measures the band, and the band starts over its top: where its
     // box ends, or higher where its ink (its blur, a box cut a row short) goes on. Nothing but
     // the mark may darken the band: the band over the next letter, a small one, and as wide a
