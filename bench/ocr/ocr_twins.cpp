@@ -17,34 +17,9 @@
 
 namespace {
 
-// `source`'s page `index` as an office scanner gives it back.
+// `source`'s page `index` as an office scanner gives it back, turned a little by its seed.
 fixture::page scan(const std::string& source, int index, int dpi, int seed) {
-    const fixture::page clean = fixture::scanned_page(source, index, dpi);
-    const double angle = ((seed % 5) - 2) * 0.35;
-    return fixture::through_convert(
-        clean, {"-background",
-                "white",
-                "-rotate",
-                std::to_string(angle),
-                "-gravity",
-                "center",
-                "-extent",
-                std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-                    std::to_string(static_cast<int>(clean.height * dpi / 72)),
-                "-blur",
-                "0x0.5",
-                "-seed",
-                std::to_string(seed),
-                "-attenuate",
-                "0.3",
-                "+noise",
-                "Gaussian",
-                "-colorspace",
-                "Gray",
-                "+level",
-                "0%,88%",
-                "-quality",
-                "75"});
+    return fixture::office_scan(source, index, dpi, ((seed % 5) - 2) * 0.35, seed, true);
 }
 
 std::string shape(const cells::sheet& s) {

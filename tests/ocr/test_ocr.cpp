@@ -688,34 +688,9 @@ TEST(OcrBudget, LargePagesRenderWithinThePixelCap) {
 
 namespace {
 
-// `source`'s first page rendered at `dpi`, turned by `degrees`, lightly blurred, noised and
-// JPEG-compressed by ImageMagick, on a page of its own: an office scanner's output.
+// `source`'s first page as an office scanner gives it back, turned by `degrees`.
 fixture::page skewed_scan(const std::string& source, int dpi, double degrees, bool grey = false) {
-    const fixture::page clean = fixture::scanned_page(source, 0, dpi);
-    return fixture::through_convert(
-        clean, {"-background",
-                "white",
-                "-rotate",
-                std::to_string(degrees),
-                "-gravity",
-                "center",
-                "-extent",
-                std::to_string(static_cast<int>(clean.width * dpi / 72)) + "x" +
-                    std::to_string(static_cast<int>(clean.height * dpi / 72)),
-                "-blur",
-                "0x0.5",
-                "-seed",
-                "17",
-                "-attenuate",
-                "0.3",
-                "+noise",
-                "Gaussian",
-                "-colorspace",
-                "Gray",
-                "+level",
-                grey ? "0%,88%" : "0%,100%",
-                "-quality",
-                "75"});
+    return fixture::office_scan(source, 0, dpi, degrees, 17, grey);
 }
 
 }  // namespace

@@ -185,17 +185,21 @@ TEST(ReceiptCells, AZeroReadAsANineIsToldByItsHole) {
 namespace {
 
 // A grey page with a word of five glyphs, 20 pixels tall and 8 wide, set 14 apart from x 10,
-// their tops rising `slope` pixels a glyph; the third (an "I") with a dot `dot` grey over it
-// (255: none).
-ocr::gray_image capitals(int dot, int slope) {
+// their tops rising `slope` pixels a glyph; glyph `over` (an "I") with a dot `dot` grey
+// over it (255: none), and that glyph a stroke 3 wide where `stroke`.
+ocr::gray_image capitals(int dot, int slope, int over = 2, bool stroke = false) {
     ocr::gray_image g{100, 60, std::vector<unsigned char>(100 * 60, 245)};
     const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 100 + x] = v;
     };
-    for (int i = 0; i < 5; ++i) fill(10 + 14 * i, 30 - slope * i, 18 + 14 * i, 50 - slope * i, 40);
+    for (int i = 0; i < 5; ++i)
+        fill(10 + 14 * i, 30 - slope * i, (i == over && stroke ? 13 : 18) + 14 * i, 50 - slope * i,
+             40);
+    const int dot_x = 10 + 14 * over + (stroke ? 0 : 2);
     if (dot < 255)
-        fill(12 + 28, 22 - 2 * slope, 16 + 28, 26 - 2 * slope, static_cast<unsigned char>(dot));
+        fill(dot_x, 22 - over * slope, dot_x + 4, 26 - over * slope,
+             static_cast<unsigned char>(dot));
     return g;
 }
 
@@ -222,23 +226,6 @@ TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
             << c.read << " dot " << c.dot << " slope " << c.slope;
 }
 
-namespace {
-
-// A grey page with a word of five capitals 20 pixels tall, 8 wide but the second, a stroke of 3
-// (an "I"), with a dot of grey `dot` over it (255: none).
-ocr::gray_image capitals_with_a_stroke(int dot) {
-    ocr::gray_image g{100, 60, std::vector<unsigned char>(100 * 60, 245)};
-    const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 100 + x] = v;
-    };
-    for (int i = 0; i < 5; ++i) fill(10 + 14 * i, 30, (i == 1 ? 13 : 18) + 14 * i, 50, 40);
-    if (dot < 255) fill(24, 22, 28, 26, static_cast<unsigned char>(dot));
-    return g;
-}
-
-}  // namespace
-
 // The dot Tesseract left off a capital "İ" in a word in capitals goes back where the grey page
 // plainly shows one over that glyph, each letter a glyph of its own; a faint one, none, or a
 // word whose letters the glyphs do not match one for one leave the word as read.
@@ -250,7 +237,7 @@ TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
         {40, "TICARI", "TICARI"}, {40, "TİCAR", "TİCAR"},
     };
     for (const auto& [dot, read, right] : cases)
-        EXPECT_EQ(ocr::capital_dots_put_back(capitals_with_a_stroke(dot), w, read), right)
+        EXPECT_EQ(ocr::capital_dots_put_back(capitals(dot, 0, 1, true), w, read), right)
             << read << " dot " << dot;
 }
 

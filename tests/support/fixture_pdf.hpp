@@ -73,6 +73,11 @@ page scanned_page(const std::string& source_pdf, int index, int dpi = 200);
 // `steps` (its options between reading the PNG and writing a JPEG: a turn, blur, noise, grey
 // paper, the JPEG's quality), on a page of its own. Throws when convert fails.
 page through_convert(const page& clean, const std::vector<std::string>& steps);
+// `source_pdf`'s page `index` as an office scanner gives it back: rendered at `dpi`, turned by
+// `degrees`, lightly blurred and noised (`seed`), grey, on paper a little darker than white when
+// `grey_paper`, JPEG 75.
+page office_scan(const std::string& source_pdf, int index, int dpi, double degrees, int seed,
+                 bool grey_paper);
 
 // A PDF written by hand from its objects' bodies (object n is objects[n - 1]; object 1 is the
 // catalog): for files the document writer would never make, such as odd fonts or huge images.
