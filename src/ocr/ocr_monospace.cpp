@@ -33,12 +33,6 @@ constexpr double ONE_WORD_MISS = 0.25;
 // faces set at a fixed width too, tells nothing).
 constexpr size_t LEAST_LETTERS = 3, LEAST_WORDS = 4, LEAST_LETTER_WORDS = 2;
 
-size_t letters_of(const std::string& text) {
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); i += utf8::decode(text, i).len) ++n;
-    return n;
-}
-
 bool holds_letter(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const utf8::decoded d = utf8::decode(text, i);
@@ -55,7 +49,7 @@ typewriter_row monospace_pitch(const std::vector<const ocr_word*>& row, double s
     std::vector<std::string> texts;
     size_t with_letters = 0;
     for (const ocr_word* w : row) {
-        const size_t n = letters_of(w->text);
+        const size_t n = utf8::length(w->text);
         if (n < LEAST_LETTERS) continue;
         measured.push_back({w->width, n});
         if (std::find(texts.begin(), texts.end(), w->text) == texts.end()) {
