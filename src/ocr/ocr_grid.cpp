@@ -228,7 +228,9 @@ constexpr int MIN_HAIRLINE_CROSSINGS = 3;
 // blurred edge of a logo's or a QR code's dark shapes is as light, but has ink on one side.
 constexpr int FAINT_HAIRLINE_DEPTH = 8;
 constexpr double CLEAR_SHARE = 0.5;
-constexpr int CLEAR_REACH = 1;  // pixels beyond the line's edge where the paper must be clear
+// Pixels beyond the line's edge where the paper must be clear: a faint line of a 150 dpi scan
+// drawn again at 300 for reading has a shoulder a pixel wide on each side, nearly as dark.
+constexpr int CLEAR_REACH = 2;
 
 bool clear_beside(const gray_image& img, const rule_line& l, bool along_rows, int paper) {
     const int off = (l.thick + 1) / 2 + CLEAR_REACH;
@@ -278,6 +280,49 @@ rule_lines find_hairlines(const gray_image& img, int dpi, const paper_shade& sha
     return out;
 }
 
+namespace {
+
+// The hairlines that share `r`'s ends within `tol` and are crossed, inside those ends, by `a`.
+std::vector<const rule_line*> sharing_ends(const rule_line& r, const rule_line& a,
+                                           const std::vector<rule_line>& lines, int tol) {
+    std::vector<const rule_line*> out;
+    for (const auto& s : lines)
+        if (std::abs(s.from - r.from) <= tol && std::abs(s.to - r.to) <= tol &&
+            s.at >= a.from - tol && s.at <= a.to + tol)
+            out.push_back(&s);
+    return out;
+}
+
+// A table ruled with hairlines whose outer sides are too faint to see (a pixel of 247 on white)
+// still has its rows' rules sharing both ends, crossed between them by a column's rule: taken
+// as a ruling, as the reader closes such open sides on a digital page. Its top and bottom rules
+// may be as faint, and the column's rule then runs on past the outermost rule found by about a
+// row: the missing rule is put there.
+bool open_sided(const rule_line& r, const std::vector<rule_line>& lines,
+                const std::vector<rule_line>& across, int tol, std::vector<rule_line>& ends) {
+    for (const auto& a : across) {
+        if (a.at <= r.from + 2 * tol || a.at >= r.to - 2 * tol || r.at < a.from - tol ||
+            r.at > a.to + tol)
+            continue;
+        std::vector<const rule_line*> group = sharing_ends(r, a, lines, tol);
+        if (group.size() < static_cast<size_t>(MIN_HAIRLINE_CROSSINGS)) continue;
+        std::vector<int> at;
+        for (const auto* g : group) at.push_back(g->at);
+        std::sort(at.begin(), at.end());
+        std::vector<int> pitches;
+        for (size_t i = 1; i < at.size(); ++i) pitches.push_back(at[i] - at[i - 1]);
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        const int pitch = pitches[pitches.size() / 2];
+        auto a_row_on = [&](int past) { return 2 * past > pitch && 2 * past < 3 * pitch; };
+        if (a_row_on(at.front() - a.from)) ends.push_back({a.from, r.from, r.to, 1});
+        if (a_row_on(a.to - at.back())) ends.push_back({a.to, r.from, r.to, 1});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
     const int tol = tolerance(dpi);
     // Both directions together, so that a table drawn only in hairlines counts its own.
@@ -287,13 +332,16 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
     // A hairline of a table meets the table's rules the other way, a logo's or a drawing's thin
     // stroke seldom does; one that a rule already stands for merges into it.
     const auto add = [&](std::vector<rule_line>& to, const std::vector<rule_line>& from,
-                         const std::vector<rule_line>& across) {
+                         const std::vector<rule_line>& same, const std::vector<rule_line>& across) {
+        std::vector<rule_line> ends;
         for (const auto& m : from)
-            if (in_a_ruling(m, across, tol)) to.push_back(m);
+            if (in_a_ruling(m, across, tol) || open_sided(m, same, across, tol, ends))
+                to.push_back(m);
+        to.insert(to.end(), ends.begin(), ends.end());
         to = all_merged(std::move(to), rule_gap(dpi));
     };
-    add(rules.horizontal, more.horizontal, v);
-    add(rules.vertical, more.vertical, h);
+    add(rules.horizontal, more.horizontal, h, v);
+    add(rules.vertical, more.vertical, v, h);
 }
 
 void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper) {

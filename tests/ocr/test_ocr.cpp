@@ -397,6 +397,40 @@ TEST(OcrImage, FaintHairlinesAreFoundWherePaperIsClearBesideThem) {
     EXPECT_LT(tables[0].box.y1, 200);
 }
 
+// An e-invoice's data box ruled in traces the renderer barely shows: its rows' rules are found,
+// its sides (a pixel of 250 on white) and its top and bottom rules are not, the column's rule
+// between labels and values runs a row past the rules found at each end. The rows' rules are a
+// ruling still (the reader closes the open sides), and the lost top and bottom are put where
+// the column's rule ends; where it runs on farther, nothing is guessed.
+TEST(OcrImage, ADataBoxWhoseOuterRulesAreTooFaintIsStillARuling) {
+    auto draw = [](int column_end) {
+        ocr::gray_image img{700, 1000, std::vector<unsigned char>(700 * 1000, 255)};
+        auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) img.px[static_cast<size_t>(y) * 700 + x] = v;
+        };
+        for (int y = 100; y <= 340; y += 60) paint(60, y, 640, y + 1, 242);
+        for (int x : {60, 640}) paint(x, 40, x + 1, 400, 250);
+        paint(300, 40, 301, column_end, 242);
+        paint(80, 60, 200, 80, 30);  // a label in the first row
+        return img;
+    };
+    const auto ruling = [](const ocr::gray_image& img) {
+        ocr::rule_lines rules;
+        ocr::add_missing_rules(rules, ocr::find_hairlines(img, 300, ocr::measure_paper(img)), 300);
+        std::vector<int> at;
+        for (const auto& r : rules.horizontal) {
+            EXPECT_LE(std::abs(r.from - 60), 4);
+            EXPECT_GE(r.to, 636);
+            at.push_back(r.at);
+        }
+        EXPECT_EQ(rules.vertical.size(), 1u);
+        return at;
+    };
+    EXPECT_EQ(ruling(draw(400)), (std::vector<int>{40, 100, 160, 220, 280, 340, 400}));
+    EXPECT_EQ(ruling(draw(520)), (std::vector<int>{40, 100, 160, 220, 280, 340}));
+}
+
 TEST(OcrImage, LightShadingGoesWhiteWhileInkDarkBoxesAndThePaperStay) {
     ocr::gray_image img{400, 300, std::vector<unsigned char>(400 * 300, 255)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
