@@ -407,6 +407,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
         for (auto& row : t.cells)
             for (auto& cell : row)
                 if (cell) cell = letter_digits_put_back(*cell);
+        parted_ibans_joined(t);
     }
     return out;
 }

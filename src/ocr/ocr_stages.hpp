@@ -246,6 +246,10 @@ std::string label_rate_put_back(const std::string& text);
 // "TRO2 0013 ...") or with a unit's "l" read as "I" ("17.500 It"), put right; others as read.
 std::string letter_digits_put_back(const std::string& text);
 
+// Two columns of which the right one holds only the ends of IBANs begun in the left one (their
+// gap after a group read as wide as a gutter) made one; a row with anything else keeps them.
+void parted_ibans_joined(table& t);
+
 // What a cell's text looks like, to tell a column's odd one out.
 enum class value_shape { other, rate, amount, signed_amount, integer, date };
 value_shape shape_of(const std::string& text);

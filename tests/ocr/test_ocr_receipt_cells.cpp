@@ -350,3 +350,43 @@ TEST(OcrLetterDigits, AnIbansLettersAndALitresUnitArePutRight) {
     };
     for (const auto& [read, right] : cases) EXPECT_EQ(ocr::letter_digits_put_back(read), right);
 }
+
+// A bank list whose IBANs a scan parted after their second group into a column of their ends
+// gets its IBAN column back; a column holding anything else beside them, or a lone IBAN so
+// parted, stays as read.
+TEST(OcrIbanColumns, AnIbanPartedIntoTwoColumnsIsOneCell) {
+    using cells_t = reader::table_cells;
+    auto table_of = [](cells_t cells) {
+        reader::table t;
+        t.kind = "aligned";
+        t.cells = std::move(cells);
+        for (const auto& row : t.cells)
+            t.cell_boxes.push_back(
+                std::vector<std::optional<reader::rect>>(row.size(), reader::rect{0, 0, 10, 10}));
+        return t;
+    };
+    reader::table parted = table_of({{"BANKA ADI", "IBAN NO", ""},
+                                     {"DENİZ BANK", "TR41 0006", "2000 1230 0006 2987 15"},
+                                     {"EGE KATILIM", "TR08 0010 3000", "0000 0420 5516 02"},
+                                     {"KASA", "", ""}});
+    ocr::parted_ibans_joined(parted);
+    EXPECT_EQ(parted.cells, (cells_t{{"BANKA ADI", "IBAN NO"},
+                                     {"DENİZ BANK", "TR41 0006 2000 1230 0006 2987 15"},
+                                     {"EGE KATILIM", "TR08 0010 3000 0000 0420 5516 02"},
+                                     {"KASA", ""}}));
+    ASSERT_EQ(parted.cell_boxes[1].size(), 2u);
+    const cells_t kept[] = {
+        {{"Banka", "IBAN", "Hesap Adı"},
+         {"DENİZ BANK", "TR41 0006", "2000 1230 0006 2987 15"},
+         {"EGE KATILIM", "TR08 0010 3000", "0000 0420 5516 02"}},
+        {{"Banka", "IBAN", ""},
+         {"DENİZ BANK", "TR41 0006", "2000 1230 0006 2987 15"},
+         {"EGE KATILIM", "TR08 0010 3000 0000 0420 5516 02", ""}},
+        {{"Tarih", "Açıklama", "Tutar"}, {"TR12 3456", "2000", "1000"}, {"TR12 3456", "7", "7"}},
+    };
+    for (const auto& cells : kept) {
+        reader::table t = table_of(cells);
+        ocr::parted_ibans_joined(t);
+        EXPECT_EQ(t.cells, cells);
+    }
+}
