@@ -20,11 +20,16 @@ namespace {
 const std::string DOTTED_I = "İ";
 // A word holding a letter with a mark over it, or a small letter (whose ascenders reach as
 // high as a dot), is left as read: its marks tell nothing of the "İ".
+// The marked capitals come first.
 const char* const MARKED_OR_SMALL[] = {"Ü", "Ö", "Ğ", "Â", "Î", "Û", "Ê", "Ô", "É", "ı",
                                        "ş", "ç", "ğ", "ü", "ö", "â", "î", "û", "é"};
+constexpr std::ptrdiff_t MARKED_CAPITALS = 9;
 // The band over a glyph where a capital's dot stands, as shares of the letters' height above
 // their tops: clear of the blur of the tops themselves, short of the line above.
 constexpr double DOT_FROM = 0.08, DOT_TO = 0.45;
+// A cedilla hangs under the letters' feet no deeper than this share of their height; the marks
+// of a line set close under it may reach up to DOT_TO, and are told by their ink below this.
+constexpr double CEDILLA_TO = 0.3;
 // A dot darkens its band by this share of the word's contrast beyond what its neighbours'
 // bands hold; a faint dot (a photo's thermal print) still does by half of it.
 constexpr double DOT_DARKNESS = 0.25;
@@ -40,10 +45,12 @@ constexpr size_t MIN_GLYPHS = 3;
 // The paper's and the ink's grey in a word's box: these shares of its pixels up and down.
 constexpr double PAPER_RANK = 0.9, INK_RANK = 0.03;
 
-bool in_capitals(const std::string& text) {
+// Whether the word is set in capitals; with `unmarked`, none of them marked either.
+bool in_capitals(const std::string& text, bool unmarked = true) {
     for (unsigned char c : text)
         if (c < 0x80 && std::islower(c)) return false;
-    return std::none_of(std::begin(MARKED_OR_SMALL), std::end(MARKED_OR_SMALL),
+    const auto from = std::begin(MARKED_OR_SMALL) + (unmarked ? 0 : MARKED_CAPITALS);
+    return std::none_of(from, std::end(MARKED_OR_SMALL),
                         [&](const char* m) { return text.find(m) != std::string::npos; });
 }
 
@@ -131,6 +138,9 @@ std::optional<word_glyphs> glyphs_of(const gray_image& page, const ocr_word& w) 
 struct over_glyph {
     double dot = 0;
     int width = 0;
+    bool from_above = false;  // ink over it runs on up through the band's top: the line above's
+    double under = 0;         // as `dot`, for the band under the letters' feet (a cedilla)
+    bool from_below = false;  // ink under it reaches down past where a cedilla ends
 };
 std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const ocr_word& w) {
     std::optional<word_glyphs> word = glyphs_of(page, w);
@@ -158,8 +168,22 @@ std::optional<std::vector<over_glyph>> dots_over(const gray_image& page, const o
                                       : (runs[a].body + runs[c].body) / 2;
         const int cap = std::min({line, runs[a].body, runs[c].body});
         const int beside = std::min(darkness(runs[a], cap), darkness(runs[c], cap));
-        dotted[i] = {static_cast<double>(darkness(runs[i], cap) - beside) / (paper - ink),
-                     runs[i].x1 - runs[i].x0};
+        const int band_top = cap - static_cast<int>(DOT_TO * letters);
+        const bool through = band_darkness(page, runs[i], band_top - 1, band_top + 1, paper) >
+                             DOT_DARKNESS * (paper - ink);
+        // Under the feet, held against the higher of the two glyphs' feet beside it.
+        const int base = std::min(runs[a].bottom, runs[c].bottom);
+        const auto low = [&](const glyph_run& r, double from, double to) {
+            return band_darkness(page, r, base + static_cast<int>(from * letters),
+                                 base + static_cast<int>(to * letters), paper);
+        };
+        const int below =
+            std::min(low(runs[a], DOT_FROM, CEDILLA_TO), low(runs[c], DOT_FROM, CEDILLA_TO));
+        dotted[i] = {
+            static_cast<double>(darkness(runs[i], cap) - beside) / (paper - ink),
+            runs[i].x1 - runs[i].x0, through,
+            static_cast<double>(low(runs[i], DOT_FROM, CEDILLA_TO) - below) / (paper - ink),
+            low(runs[i], CEDILLA_TO, DOT_TO) > DOT_DARKNESS * (paper - ink)};
     }
     return dotted;
 }
@@ -181,18 +205,35 @@ std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const s
     return out;
 }
 
+namespace {
+
+// The capitals that take a mark in Turkish, what they become with it, and whether it hangs
+// under the letter (a cedilla) rather than over it.
+struct markable_capital {
+    std::string plain, marked;
+    bool under = false;
+};
+const markable_capital MARKABLE[] = {{"I", DOTTED_I}, {"O", "Ö"},       {"U", "Ü"},
+                                     {"G", "Ğ"},      {"S", "Ş", true}, {"C", "Ç", true}};
+
+}  // namespace
+
 std::string capital_dots_put_back(const gray_image& page, const ocr_word& w,
-                                  const std::string& text) {
-    if (text.find('I') == std::string::npos || !in_capitals(text)) return text;
+                                  const std::string& text, bool wide_capitals) {
+    if (!in_capitals(text, false) ||
+        std::none_of(std::begin(MARKABLE), std::end(MARKABLE),
+                     [&](const auto& m) { return text.find(m.plain) != std::string::npos; }))
+        return text;
     std::vector<std::string> letters;
     for (size_t i = 0; i < text.size();) {
         const size_t len = cells::utf8::decode(text, i).len;
         letters.push_back(text.substr(i, len));
         i += len;
     }
-    // Only where each letter stands apart as a glyph of its own is the dot's letter known; the
-    // dot added must be plain, over a glyph as narrow as an "I" (a speck of a 150 dpi scan over
-    // a wide one tells nothing).
+    // Only where each letter stands apart as a glyph of its own is the mark's letter known; the
+    // mark added must be plain and end under the line above's reach. An "I" must be as narrow as
+    // one (a speck of a 150 dpi scan over a wide glyph tells nothing); the other capitals are wide,
+    // and their mark (two dots, a breve) wider than a speck.
     const auto dotted = dots_over(page, w);
     if (!dotted || dotted->size() != letters.size()) return text;
     std::vector<int> widths;
@@ -202,8 +243,19 @@ std::string capital_dots_put_back(const gray_image& page, const ocr_word& w,
     std::string out;
     for (size_t k = 0; k < letters.size(); ++k) {
         const over_glyph& g = (*dotted)[k];
-        const bool dot = g.dot >= PLAIN_DOT && g.width * NARROW_GLYPH <= usual;
-        out += letters[k] == "I" && dot ? DOTTED_I : letters[k];
+        const auto m = std::find_if(std::begin(MARKABLE), std::end(MARKABLE),
+                                    [&](const auto& c) { return c.plain == letters[k]; });
+        if (m == std::end(MARKABLE) || (g.width * NARROW_GLYPH <= usual) != (m->plain == "I") ||
+            (m->plain != "I" && !wide_capitals)) {
+            out += letters[k];
+            continue;
+        }
+        // An "I" is told by its narrow stroke; a wide capital's mark must end short of the lines
+        // above and below, whose marks and cedillas may reach over it.
+        const bool marked = m->under          ? g.under >= PLAIN_DOT && !g.from_below
+                            : m->plain == "I" ? g.dot >= PLAIN_DOT
+                                              : g.dot >= PLAIN_DOT && !g.from_above;
+        out += marked ? m->marked : letters[k];
     }
     return out;
 }

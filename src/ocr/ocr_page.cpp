@@ -389,7 +389,8 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     for (size_t i = cells_from; i < on.pieces.size(); ++i)
         for (auto& w : on.pieces[i].words)
             w.text = lost_mark_put_back(
-                img, w, capital_dots_put_back(img, w, dotless_capital_i(img, w, w.text)));
+                img, w,
+                capital_dots_put_back(img, w, dotless_capital_i(img, w, w.text), !photographed));
     img = {};  // from here on only the pieces on disk and the ink map remain
 
     std::vector<std::string> texts(on.pieces.size());

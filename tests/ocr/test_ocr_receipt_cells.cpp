@@ -186,8 +186,10 @@ namespace {
 
 // A grey page with a word of five glyphs, 20 pixels tall and 8 wide, set 14 apart from x 10,
 // their tops rising `slope` pixels a glyph; glyph `over` (an "I") with a dot `dot` grey
-// over it (255: none), and that glyph a stroke 3 wide where `stroke`.
-ocr::gray_image capitals(int dot, int slope, int over = 2, bool stroke = false) {
+// over it (255: none), and that glyph a stroke 3 wide where `stroke`. A mark `mark_top` to
+// `mark_bottom` pixels over the glyphs' tops (negative: under their feet) instead of the dot.
+ocr::gray_image capitals(int dot, int slope, int over = 2, bool stroke = false, int mark_top = 8,
+                         int mark_bottom = 4) {
     ocr::gray_image g{100, 60, std::vector<unsigned char>(100 * 60, 245)};
     const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
@@ -197,8 +199,10 @@ ocr::gray_image capitals(int dot, int slope, int over = 2, bool stroke = false) 
         fill(10 + 14 * i, 30 - slope * i, (i == over && stroke ? 13 : 18) + 14 * i, 50 - slope * i,
              40);
     const int dot_x = 10 + 14 * over + (stroke ? 0 : 2);
+    const int y0 = mark_top > 0 ? 30 - mark_top : 50 - mark_top,
+              y1 = mark_bottom > 0 ? 30 - mark_bottom : 50 - mark_bottom;
     if (dot < 255)
-        fill(dot_x, 22 - over * slope, dot_x + 4, 26 - over * slope,
+        fill(dot_x, y0 - over * slope, dot_x + 4, y1 - over * slope,
              static_cast<unsigned char>(dot));
     return g;
 }
@@ -239,6 +243,31 @@ TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
     for (const auto& [dot, read, right] : cases)
         EXPECT_EQ(ocr::capital_dots_put_back(capitals(dot, 0, 1, true), w, read), right)
             << read << " dot " << dot;
+}
+
+// The same for the marks over a wide capital ("KOPUK" for "KÖPÜK") and the cedilla under one
+// ("KURSU" for "KURŞU"): put back where the page plainly shows them; not where the mark is
+// faint, where it runs on up from the line above or down to the line below, nor on a photo.
+TEST(ReceiptCells, AMarkLeftOffAWideCapitalIsPutBackWhereThePageShowsOne) {
+    ocr::ocr_word w;
+    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    struct case_ {
+        int dot, over, mark_top, mark_bottom;
+        const char *read, *right;
+    };
+    const case_ cases[] = {
+        {40, 1, 8, 4, "KOPUK", "KÖPUK"},   {40, 3, 8, 4, "KOPUK", "KOPÜK"},
+        {40, 0, 8, 4, "GORE", "GORE"},     {170, 1, 8, 4, "KOPUK", "KOPUK"},
+        {40, 1, 14, 4, "KOPUK", "KOPUK"},  {40, 3, -1, -4, "KURSU", "KURŞU"},
+        {40, 1, -1, -4, "ACILI", "AÇILI"}, {40, 3, -1, -10, "KURSU", "KURSU"},
+        {40, 1, -1, -4, "KARAR", "KARAR"},
+    };
+    for (const auto& c : cases) {
+        const auto page = capitals(c.dot, 0, c.over, false, c.mark_top, c.mark_bottom);
+        EXPECT_EQ(ocr::capital_dots_put_back(page, w, c.read), c.right)
+            << c.read << " over " << c.over << " mark " << c.mark_top << " " << c.mark_bottom;
+    }
+    EXPECT_EQ(ocr::capital_dots_put_back(capitals(40, 0, 1), w, "KOPUK", false), "KOPUK");
 }
 
 namespace {
