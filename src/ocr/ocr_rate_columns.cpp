@@ -26,9 +26,10 @@ const std::regex BARE_RATE(VAT_RATES + DECIMALS);
 // four bytes, a curly quote being three), a space after it or not.
 const std::regex SIGN_MISREAD(R"((?:\d|[^\d\s%]){1,4}?\s?()" + VAT_RATES + DECIMALS + ")");
 // A VAT label's rate in brackets, "KDV (%10)", its sign read as one or two other characters
-// ("KDV (9610)", "Hesaplanan KDV(9020)"; up to four bytes, a curly quote being three).
-const std::regex LABEL_RATE_MISREAD(R"(((?:kdv|KDV|Kdv)\s?\(\s?)([^\s%()]{1,4}?))" + VAT_RATES +
-                                    DECIMALS + R"((\s?\)))");
+// ("KDV (9610)", "Hesaplanan KDV(9020)"; up to four bytes, a curly quote being three), the space
+// some print after the sign kept ("KDV (% 20,00 )" read "KDV (96 20,00 )").
+const std::regex LABEL_RATE_MISREAD(R"(((?:kdv|KDV|Kdv)\s?\(\s?)([^\s%()]{1,4}?)(\s?))" +
+                                    VAT_RATES + DECIMALS + R"((\s?\)))");
 // The header rows looked at for the column's name.
 constexpr size_t HEADER_ROWS = 2;
 
@@ -44,10 +45,10 @@ std::string label_rate_put_back(const std::string& text) {
     std::smatch m;
     if (!std::regex_search(text, m, LABEL_RATE_MISREAD)) return text;
     // A bracket that holds a rate as read ("KDV (18)") is left as printed.
-    const std::string inside = m[2].str() + m[3].str() + m[4].str();
-    if (std::regex_match(inside, BARE_RATE)) return text;
+    const std::string inside = m[2].str() + m[4].str() + m[5].str();
+    if (m[3].length() == 0 && std::regex_match(inside, BARE_RATE)) return text;
     return m.prefix().str() + m[1].str() + "%" + m[3].str() + m[4].str() + m[5].str() +
-           m.suffix().str();
+           m[6].str() + m.suffix().str();
 }
 
 namespace {

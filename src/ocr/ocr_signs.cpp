@@ -301,7 +301,11 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
     const size_t n = texts.size();
     const ocr_word& last = *kept.back();
     std::smatch m;
-    if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
+    // A rate ("% 20,00") carries no currency: ink beside it is a rule's remnant or the next cell.
+    const bool a_rate = texts[0].front() == '%';
+    if (a_rate) {
+        // nothing to add
+    } else if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
         if (one_of(texts[n - 1], {"TE", "TI", "Tl", "T1", "7L", "IL", "TL.", "TL,"}) &&
             last.width < 3 * last.height)
             texts[n - 1] = "TL";

@@ -651,8 +651,10 @@ TEST(OcrSigns, MisreadSignsArePutRightOnlyWhereTheImageShowsThem) {
         {{box("Kutu", 50, 10, 60, 30), box("&", 120, 10, 20, 30)},
          "Kutu &"},                                      // no amount before it
         {{box("-12,50", 100, 10, 75, 30)}, "-12,50 ₺"},  // ink right after the amount
-        {{box("20", 300, 10, 40, 30)}, "20"},            // a rate with nothing before it
-        {{box("20", 35, 10, 40, 30)}, "%20"},            // ink just before it
+        {{box("%", 70, 10, 20, 30), box("12,50", 100, 10, 75, 30)},
+         "% 12,50"},                           // but a rate carries no currency
+        {{box("20", 300, 10, 40, 30)}, "20"},  // a rate with nothing before it
+        {{box("20", 35, 10, 40, 30)}, "%20"},  // ink just before it
     };
     for (const auto& c : cases) EXPECT_EQ(ocr::fix_signs(c.words, &ink), c.want) << c.want;
     EXPECT_EQ(ocr::fix_signs({box("-12,50", 100, 10, 75, 30)}), "-12,50");  // no image, no guess

@@ -355,6 +355,8 @@ TEST(OcrRateColumns, AVatLabelsBracketedRateGetsItsSignBack) {
         {"Hesaplanan KDV(9020)", "Hesaplanan KDV(%20)"},
         {"Hesaplanan KDV (910,00)", "Hesaplanan KDV (%10,00)"},
         {"KDV (“08)", "KDV (%8)"},
+        {"Hesaplanan KDV (96 20,00 )", "Hesaplanan KDV (% 20,00 )"},
+        {"KDV (1 20)", "KDV (% 20)"},
         {"KDV (%20)", "KDV (%20)"},
         {"KDV (18)", "KDV (18)"},
         {"KDV (20)", "KDV (20)"},
