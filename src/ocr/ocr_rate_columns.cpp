@@ -47,8 +47,8 @@ std::string label_rate_put_back(const std::string& text) {
     // A bracket that holds a rate as read ("KDV (18)") is left as printed.
     const std::string inside = m[2].str() + m[4].str() + m[5].str();
     if (m[3].length() == 0 && std::regex_match(inside, BARE_RATE)) return text;
-    return m.prefix().str() + m[1].str() + "%" + m[3].str() + m[4].str() + m[5].str() +
-           m[6].str() + m.suffix().str();
+    return m.prefix().str() + m[1].str() + "%" + m[3].str() + m[4].str() + m[5].str() + m[6].str() +
+           m.suffix().str();
 }
 
 namespace {
