@@ -233,10 +233,9 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     out.ink = {img.width, img.height, std::vector<bool>(img.px.size())};
     for (size_t i = 0; i < img.px.size(); ++i) out.ink.dark[i] = img.px[i] < 128;
     out.glyphs = out.ink;
-    if (flat_paper) {
+    if (flat_paper)
         for (size_t i = 0; i < img.px.size(); ++i) out.glyphs.dark[i] = img.px[i] < LIGHT_INK;
-        out.cell_ink = LIGHT_INK;
-    }
+    if (!photographed) out.cell_ink = LIGHT_INK;
     return out;
 }
 

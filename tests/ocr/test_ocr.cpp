@@ -862,3 +862,48 @@ TEST(OcrTwin, ScannedPagesComeBackNamedAndShapedAsTheirDigitalTwins) {
             << misses;
     }
 }
+
+// A ruled table's text printed in grey and scanned on grainy paper, its rules black: every stroke
+// of the text lighter than the ink level, none of the cells holds ink by that measure. Its cells
+// are read all the same, as on paper printed straight to an image.
+TEST(OcrImage, GreyTextInRuledCellsIsReadOnGrainyPaper) {
+    if (!ocr::ocr_available()) GTEST_SKIP() << "tesseract missing";
+    fixture::page src;
+    const std::vector<std::vector<std::string>> cells = {{"Sıra", "Mal Hizmet", "Tutar"},
+                                                         {"1", "DÜBEL 8 MM", "140,00 TL"},
+                                                         {"2", "KÖŞEBENT", "86,50 TL"}};
+    const std::vector<double> widths = {50, 160, 90};
+    const double left = 40, top = 80, row_h = 18;
+    fixture::add_ruled_table(src, left, top, widths, row_h, cells, 8);
+    testsupport::temp_dir dir;
+    fixture::write_pdf(dir / "t.pdf", {src});
+    constexpr double px = 300 / 72.0;
+    ocr::gray_image img =
+        ocr::to_gray(reader::pdf_render_rgb(reader::pdf_open(dir / "t.pdf"), 0, px));
+    std::vector<double> xs = {left}, ys;
+    for (double w : widths) xs.push_back(xs.back() + w);
+    for (size_t r = 0; r <= cells.size(); ++r) ys.push_back(top + row_h * static_cast<double>(r));
+    const auto near = [&](const std::vector<double>& at, int p) {
+        return std::any_of(at.begin(), at.end(),
+                           [&](double a) { return std::abs(a * px - p) < 8; });
+    };
+    std::mt19937 rng(11);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // The text's ink at 150 at its darkest, the rules as printed; paper at 236, grain ±8.
+            auto& v = img.px[static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                             static_cast<size_t>(x)];
+            const int ink = near(xs, x) || near(ys, y) ? 0 : 150;
+            const int shade = ink + (v * (236 - ink)) / 255 + static_cast<int>(rng() % 17) - 8;
+            v = static_cast<unsigned char>(std::clamp(shade, 0, 255));
+        }
+    ASSERT_LT(ocr::measure_paper(img).flat, ocr::FLAT_PAPER);
+    const ocr::ocr_reading read = ocr::ocr_image_page(img, 300);
+    ASSERT_EQ(read.tables.size(), 1u);
+    const auto& got = read.tables[0].cells;
+    ASSERT_EQ(got.size(), cells.size());
+    for (size_t r = 1; r < cells.size(); ++r) {
+        EXPECT_EQ(got[r][0].value_or(""), cells[r][0]) << r;
+        EXPECT_EQ(got[r][2].value_or(""), cells[r][2]) << r;
+    }
+}
