@@ -33,6 +33,9 @@ constexpr double CEDILLA_TO = 0.3;
 // A dot darkens its band by this share of the word's contrast beyond what its neighbours'
 // bands hold; a faint dot (a photo's thermal print) still does by half of it.
 constexpr double DOT_DARKNESS = 0.25;
+// Going up from a letter's top, a row darker by this share of the word's contrast than the one
+// under it is ink of its own, not the letter's blur fading.
+constexpr double VALLEY = 0.1;
 // A dot put where Tesseract read none must darken its band by this share, over a glyph this many
 // times narrower than the word's usual one or more (an "I" is a stroke; other capitals are wide).
 constexpr double PLAIN_DOT = 0.5;
@@ -306,7 +309,13 @@ std::string lost_mark_put_back(const gray_image& page, const ocr_word& w, const 
     if (letters < MIN_LETTER_HEIGHT) return text;
     const int faint = paper - static_cast<int>(DOT_DARKNESS * (paper - ink));
     int top = capital.body;
-    while (top > 0 && band_darkness(page, capital, top - 1, top, paper) > paper - faint) --top;
+    // It climbs while the rows above fade; where they darken again the fading was the JPEG's
+    // blur in the gap under a dot.
+    for (int below = band_darkness(page, capital, top, top + 1, paper); top > 0; --top) {
+        const int d = band_darkness(page, capital, top - 1, top, paper);
+        if (d <= paper - faint || d > below + static_cast<int>(VALLEY * (paper - ink))) break;
+        below = d;
+    }
     const int band_top = top - static_cast<int>(DOT_TO * letters);
     const auto darkness = [&](const glyph_run& r) {
         return band_darkness(page, r, band_top, top, paper);

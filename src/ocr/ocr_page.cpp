@@ -341,6 +341,19 @@ ink_map light_ink(const gray_image& img) {
 
 }  // namespace
 
+namespace {
+
+// A dot Tesseract put on a capital "I" where the page prints none comes off, and a mark it lost
+// where the page prints one goes back, told on the grey page.
+void marks_told_on_page(const gray_image& img, std::vector<ocr_word>& words, bool photographed) {
+    for (auto& w : words)
+        w.text = lost_mark_put_back(
+            img, w,
+            capital_dots_put_back(img, w, dotless_capital_i(img, w, w.text), !photographed));
+}
+
+}  // namespace
+
 ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     if (ink_in(img, {0, 0, img.width, img.height}) < 20) return {};
     const prepared_page prep = prepare(img, dpi, photographed);
@@ -351,6 +364,9 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     const ink_map light = light_ink(img);
     fit_words_to_ink(words, prep.ink, light, prep.rules);
     drop_figure_words(words, prep.ink, light);
+    // So for the words of cells not read again alone (a header over two lines, "İskonto /
+    // Oranı", its dot fused with the rule over it at 200 dpi).
+    marks_told_on_page(img, words, photographed);
 
     // The structure as a digital page's: the reader's table finders fed with the words.
     std::vector<ocr_word> shown = words;
@@ -386,10 +402,7 @@ ocr_reading ocr_image_page(gray_image img, int dpi, bool photographed) {
     // through the cells' reading for it (the peak is the same, the image having been held
     // through the page's reading before).
     for (size_t i = cells_from; i < on.pieces.size(); ++i)
-        for (auto& w : on.pieces[i].words)
-            w.text = lost_mark_put_back(
-                img, w,
-                capital_dots_put_back(img, w, dotless_capital_i(img, w, w.text), !photographed));
+        marks_told_on_page(img, on.pieces[i].words, photographed);
     img = {};  // from here on only the pieces on disk and the ink map remain
 
     std::vector<std::string> texts(on.pieces.size());

@@ -275,16 +275,17 @@ namespace {
 // A grey page with a word of a capital 20 pixels tall and four small letters 14 tall after it;
 // over the capital a dot (`dot`), nothing, or a stroke coming down from a line above it
 // (`from_above`).
-ocr::gray_image capital_and_small(bool dot, bool from_above) {
+ocr::gray_image capital_and_small(bool dot, bool from_above, bool blurred_gap = false) {
     ocr::gray_image g{120, 70, std::vector<unsigned char>(120 * 70, 245)};
-    const auto fill = [&](int x0, int y0, int x1, int y1) {
+    const auto fill = [&](int x0, int y0, int x1, int y1, unsigned char v = 40) {
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 120 + x] = 40;
+            for (int x = x0; x < x1; ++x) g.px[static_cast<size_t>(y) * 120 + x] = v;
     };
     fill(10, 30, 18, 50);
     for (int i = 0; i < 4; ++i) fill(24 + 12 * i, 36, 32 + 12 * i, 50);
     if (dot) fill(12, 23, 16, 27);
     if (from_above) fill(12, 5, 16, 27);
+    if (blurred_gap) fill(12, 27, 16, 30, 190);  // a JPEG's grey between the dot and the letter
     return g;
 }
 
@@ -312,6 +313,8 @@ TEST(ReceiptCells, AMarkLostOverAWordsCapitalIsPutBackWhereThePageShowsIt) {
         EXPECT_EQ(ocr::lost_mark_put_back(capital_and_small(c.dot, c.from_above), w, c.read),
                   c.right)
             << c.read << (c.dot ? " dot" : "") << (c.from_above ? " from above" : "");
+    EXPECT_EQ(ocr::lost_mark_put_back(capital_and_small(true, false, true), w, "Iskonto"),
+              "İskonto");
 }
 
 // A scanned e-invoice's VAT rates with their "%" read as a digit or dropped are put right under
