@@ -18,12 +18,10 @@ namespace ocr {
 namespace {
 
 const std::string DOTTED_I = "İ";
-// A word holding a letter with a mark over it, or a small letter (whose ascenders reach as
-// high as a dot), is left as read: its marks tell nothing of the "İ".
-// The marked capitals come first.
-const char* const MARKED_OR_SMALL[] = {"Ü", "Ö", "Ğ", "Â", "Î", "Û", "Ê", "Ô", "É", "ı",
-                                       "ş", "ç", "ğ", "ü", "ö", "â", "î", "û", "é"};
-constexpr std::ptrdiff_t MARKED_CAPITALS = 9;
+// A word holding a small letter (whose ascenders reach as high as a dot) is no word in capitals;
+// one holding a capital with a mark over it tells nothing of whether an "İ" has its dot.
+const char* const MARKED_CAPITALS[] = {"Ü", "Ö", "Ğ", "Â", "Î", "Û", "Ê", "Ô", "É"};
+const char* const SMALL_LETTERS[] = {"ı", "ş", "ç", "ğ", "ü", "ö", "â", "î", "û", "é"};
 // The band over a glyph where a capital's dot stands, as shares of the letters' height above
 // their tops: clear of the blur of the tops themselves, short of the line above.
 constexpr double DOT_FROM = 0.08, DOT_TO = 0.45;
@@ -52,9 +50,10 @@ constexpr double PAPER_RANK = 0.9, INK_RANK = 0.03;
 bool in_capitals(const std::string& text, bool unmarked = true) {
     for (unsigned char c : text)
         if (c < 0x80 && std::islower(c)) return false;
-    const auto from = std::begin(MARKED_OR_SMALL) + (unmarked ? 0 : MARKED_CAPITALS);
-    return std::none_of(from, std::end(MARKED_OR_SMALL),
-                        [&](const char* m) { return text.find(m) != std::string::npos; });
+    const auto holds = [&](const char* m) { return text.find(m) != std::string::npos; };
+    return std::none_of(std::begin(SMALL_LETTERS), std::end(SMALL_LETTERS), holds) &&
+           !(unmarked &&
+             std::any_of(std::begin(MARKED_CAPITALS), std::end(MARKED_CAPITALS), holds));
 }
 
 struct glyph_run {
