@@ -1,6 +1,6 @@
 // An IBAN parted over two columns put back together. Printed in groups of four, an IBAN's gap
 // after its second group comes out of a scan now and then as wide as a column's gutter, and an
-// aligned table's bank list gains a column: "TR90 0011" | "1000 0000 0151 3699 10".
+// aligned table's bank list gains a column: "TR41 0006" | "2000 1230 0006 2987 15".
 #include <algorithm>
 #include <cctype>
 #include <regex>

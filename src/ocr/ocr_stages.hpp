@@ -225,8 +225,8 @@ std::string zeros_put_back(const ink_map& ink, const ocr_word& w, const std::str
 std::string dotless_capital_i(const gray_image& page, const ocr_word& w, const std::string& text);
 // A word in capitals read with a dotless "I" where the grey page shows a dot over that glyph
 // ("TIC" for "TİC"), each letter a glyph of its own, gets the dot; with `wide_capitals`, an "O",
-// "U" or "G" under a plain mark and an "S" or "C" over one get theirs too ("GORMUS" for
-// "GÖRMÜŞ"). A photo's grain and a thermal print's specks make such marks: not there.
+// "U" or "G" under a plain mark and an "S" or "C" over one get theirs too ("DUSUK" for
+// "DÜŞÜK"). A photo's grain and a thermal print's specks make such marks: not there.
 std::string capital_dots_put_back(const gray_image& page, const ocr_word& w,
                                   const std::string& text, bool wide_capitals = true);
 // The other way: a word read "Iskonto", "lade" or "Odeme" whose first letter has a mark over it

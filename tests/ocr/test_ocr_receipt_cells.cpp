@@ -245,7 +245,7 @@ TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
             << read << " dot " << dot;
 }
 
-// The same for the marks over a wide capital ("KOPUK" for "KÖPÜK") and the cedilla under one
+// The same for the marks over a wide capital (an "O" read for an "Ö") and the cedilla under one
 // ("KURSU" for "KURŞU"): put back where the page plainly shows them; not where the mark is
 // faint, where it runs on up from the line above or down to the line below, nor on a photo.
 TEST(ReceiptCells, AMarkLeftOffAWideCapitalIsPutBackWhereThePageShowsOne) {
@@ -256,9 +256,9 @@ TEST(ReceiptCells, AMarkLeftOffAWideCapitalIsPutBackWhereThePageShowsOne) {
         const char *read, *right;
     };
     const case_ cases[] = {
-        {40, 1, 8, 4, "KOPUK", "KÖPUK"},   {40, 3, 8, 4, "KOPUK", "KOPÜK"},
-        {40, 0, 8, 4, "GORE", "GORE"},     {170, 1, 8, 4, "KOPUK", "KOPUK"},
-        {40, 1, 14, 4, "KOPUK", "KOPUK"},  {40, 3, -1, -4, "KURSU", "KURŞU"},
+        {40, 1, 8, 4, "TOPUZ", "TÖPUZ"},   {40, 3, 8, 4, "TOPUZ", "TOPÜZ"},
+        {40, 0, 8, 4, "SOBA", "SOBA"},     {170, 1, 8, 4, "TOPUZ", "TOPUZ"},
+        {40, 1, 14, 4, "TOPUZ", "TOPUZ"},  {40, 3, -1, -4, "KURSU", "KURŞU"},
         {40, 1, -1, -4, "ACILI", "AÇILI"}, {40, 3, -1, -10, "KURSU", "KURSU"},
         {40, 1, -1, -4, "KARAR", "KARAR"},
     };
@@ -267,7 +267,7 @@ TEST(ReceiptCells, AMarkLeftOffAWideCapitalIsPutBackWhereThePageShowsOne) {
         EXPECT_EQ(ocr::capital_dots_put_back(page, w, c.read), c.right)
             << c.read << " over " << c.over << " mark " << c.mark_top << " " << c.mark_bottom;
     }
-    EXPECT_EQ(ocr::capital_dots_put_back(capitals(40, 0, 1), w, "KOPUK", false), "KOPUK");
+    EXPECT_EQ(ocr::capital_dots_put_back(capitals(40, 0, 1), w, "TOPUZ", false), "TOPUZ");
 }
 
 namespace {
