@@ -2,7 +2,7 @@
 // "920,00" or "620,00", a rate of 920 that still looks like an amount. Under a header that names
 // the VAT rate ("KDV Oranı", "KDV %"), in a column that prints its rates with the sign, a cell
 // that is no rate as read but is one with its first character read as the sign is put right.
-// Under a header naming another rate ("İskonto Oranı") only a sign read as a mark ("“0,17") is:
+// Under a header naming another rate ("İskonto Oranı") only a sign read as a mark ("“0,25") is:
 // such a rate may be any number, and one read with a digit for its sign looks like one.
 #include <regex>
 #include <string>
@@ -54,16 +54,16 @@ std::string label_rate_put_back(const std::string& text) {
 namespace {
 
 // How a column prints its rates: the rate as a sign would go before it, bare, and with its sign
-// misread; whether a bare one is a rate whose sign was dropped (a VAT rate: of any other, "900,17"
-// may be "%0,17" with its sign read as a "9").
+// misread; whether a bare one is a rate whose sign was dropped (a VAT rate: of any other, "900,25"
+// may be "%0,25" with its sign read as a "9").
 struct rate_shapes {
     const std::regex &with_sign, &bare, &misread;
     bool bare_lost_its_sign = false;
 };
 
 // Any other rate a header names ("İskonto Oranı", "İndirim %"): a number of up to three digits
-// with up to four decimals, its sign misread only as marks ("“0,17"): a digit before it may be
-// the rate's own ("90,17" is a rate of 90,17 as read).
+// with up to four decimals, its sign misread only as marks ("“0,25"): a digit before it may be
+// the rate's own ("90,25" is a rate of 90,25 as read).
 const std::string ANY_RATE = R"((\d{1,3}(?:,\d{1,4})?))";
 const std::regex SIGNED_ANY("% ?" + ANY_RATE);
 const std::regex BARE_ANY(ANY_RATE);

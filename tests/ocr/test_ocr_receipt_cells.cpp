@@ -322,18 +322,18 @@ TEST(ReceiptCells, AMarkLostOverAWordsCapitalIsPutBackWhereThePageShowsIt) {
 // the sign (a price list's "KDV %" over "10" and "20") and other columns stay as read.
 TEST(OcrRateColumns, AVatRateWhoseSignWasMisreadIsPutRight) {
     reader::table t = unspanned({{"Mal Hizmet", "KDV Oranı", "İskonto Oranı", "Tutar"},
-                                 {"PROFİL", "920,00", "900,17", "162,22 TL"},
-                                 {"KÖPÜK", "620,00", "%0,17", "790,30 TL"},
-                                 {"PÜRÜZLÜ", "%20,00", "", "1.464,14 TL"},
-                                 {"VİDA", "10,00", "“0,17", "12,00 TL"},
+                                 {"PROFİL", "920,00", "900,25", "148,60 TL"},
+                                 {"KÖPRÜ", "620,00", "%0,25", "655,10 TL"},
+                                 {"GÜRBÜZ", "%20,00", "", "1.302,75 TL"},
+                                 {"VİDA", "10,00", "“0,25", "12,00 TL"},
                                  {"PUL", "% 8", "", "3,00 TL"}});
     ocr::put_back_vat_rates(t);
     const char* const want[] = {"%20,00", "%20,00", "%20,00", "%10,00", "% 8"};
     for (size_t r = 1; r < t.cells.size(); ++r)
         EXPECT_EQ(t.cells[r][1].value_or(""), want[r - 1]) << r;
-    EXPECT_EQ(t.cells[1][2].value_or(""), "900,17");  // no VAT rate: any share may be given
-    EXPECT_EQ(t.cells[4][2].value_or(""), "%0,17");   // but a sign read as a mark is one
-    EXPECT_EQ(t.cells[1][3].value_or(""), "162,22 TL");
+    EXPECT_EQ(t.cells[1][2].value_or(""), "900,25");  // no VAT rate: any share may be given
+    EXPECT_EQ(t.cells[4][2].value_or(""), "%0,25");   // but a sign read as a mark is one
+    EXPECT_EQ(t.cells[1][3].value_or(""), "148,60 TL");
     // One "%" read by chance in a column printed without it spreads to none of the others.
     reader::table list = unspanned(
         {{"Ürün", "KDV %"}, {"Vida", "10"}, {"Pul", "20"}, {"Somun", "%20"}, {"Civata", "20"}});
