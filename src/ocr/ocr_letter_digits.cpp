@@ -16,6 +16,9 @@ namespace {
 const std::regex IBAN_LOOKALIKE(R"(TR[0-9OoIlSB]{2}( ?[0-9OoIlSB]{1,4}){5,22})");
 // A quantity in litres, its "l" read as a capital "I".
 const std::regex LITRES_MISREAD(R"((\d[\d.,]*) It)");
+// An amount with its currency, then a lone quote mark: a speck beside the "L" read as one (no
+// suffix follows a bare apostrophe; "TL'dir" goes on in letters).
+const std::regex AMOUNT_WITH_SPECK(R"((.*\d,\d{2} ?(?:TL|₺))(?:’|'|‘|`|´)+)");
 constexpr size_t IBAN_DIGITS = 24;
 
 std::string iban_digits(const std::string& text) {
@@ -39,6 +42,7 @@ std::string letter_digits_put_back(const std::string& text) {
     if (std::regex_match(text, IBAN_LOOKALIKE)) return iban_digits(text);
     std::smatch m;
     if (std::regex_match(text, m, LITRES_MISREAD)) return m[1].str() + " lt";
+    if (std::regex_match(text, m, AMOUNT_WITH_SPECK)) return m[1].str();
     return text;
 }
 

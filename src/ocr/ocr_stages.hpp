@@ -245,7 +245,8 @@ void put_back_vat_rates(table& t);
 std::string label_rate_put_back(const std::string& text);
 
 // A whole cell read with letters for digits where its shape says digits (a Turkish IBAN's
-// "TRO2 0013 ...") or with a unit's "l" read as "I" ("17.500 It"), put right; others as read.
+// "TRO2 0013 ...") or with a unit's "l" read as "I" ("17.500 It"), put right, and a quote mark
+// read after an amount's currency ("770,00 TL’") taken off; others as read.
 std::string letter_digits_put_back(const std::string& text);
 
 // Two columns of which the right one holds only the ends of IBANs begun in the left one (their

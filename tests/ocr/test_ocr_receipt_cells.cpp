@@ -370,7 +370,8 @@ TEST(OcrRateColumns, AVatLabelsBracketedRateGetsItsSignBack) {
 }
 
 // Letters read for digits where the text's shape says digits: an IBAN's "O"s and "I"s, a
-// quantity's "It" for litres. Text of other shapes, and IBANs of the wrong length, stay.
+// quantity's "It" for litres; a speck read as a quote mark after an amount's currency. Text of
+// other shapes, and IBANs of the wrong length, stay.
 TEST(OcrLetterDigits, AnIbansLettersAndALitresUnitArePutRight) {
     const std::pair<const char*, const char*> cases[] = {
         {"TRO2 0013 4000 0038 5906 4000 01", "TR02 0013 4000 0038 5906 4000 01"},
@@ -381,6 +382,10 @@ TEST(OcrLetterDigits, AnIbansLettersAndALitresUnitArePutRight) {
         {"17.500 It", "17.500 lt"},
         {"It 17", "It 17"},
         {"TROLLEY IOO", "TROLLEY IOO"},
+        {"770.000,00 TL’", "770.000,00 TL"},
+        {"12,50 ₺'", "12,50 ₺"},
+        {"Toplam 5,00 TL'dir", "Toplam 5,00 TL'dir"},
+        {"’Kira’", "’Kira’"},
     };
     for (const auto& [read, right] : cases) EXPECT_EQ(ocr::letter_digits_put_back(read), right);
 }
