@@ -12,8 +12,7 @@ namespace ocr {
 
 namespace {
 
-// A Turkish IBAN: "TR", two check digits and the account's 22 digits, in groups or not.
-constexpr size_t IBAN_DIGITS = 24;
+// An IBAN's beginning (its "TR" and check digits, then groups) and the groups of its end.
 const std::regex IBAN_START(R"(TR\d\d( \d{1,4})*)");
 const std::regex DIGIT_GROUPS(R"(\d{1,4}( \d{1,4})*)");
 

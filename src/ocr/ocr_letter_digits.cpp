@@ -19,7 +19,6 @@ const std::regex LITRES_MISREAD(R"((\d[\d.,]*) It)");
 // An amount with its currency, then a lone quote mark: a speck beside the "L" read as one (no
 // suffix follows a bare apostrophe; "TL'dir" goes on in letters).
 const std::regex AMOUNT_WITH_SPECK(R"((.*\d,\d{2} ?(?:TL|₺))(?:’|'|‘|`|´)+)");
-constexpr size_t IBAN_DIGITS = 24;
 
 std::string iban_digits(const std::string& text) {
     std::string out = text.substr(0, 2);

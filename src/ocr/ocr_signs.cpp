@@ -288,24 +288,14 @@ value_shape shape_of(const std::string& text) {
     return value_shape::other;
 }
 
-std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
-    std::vector<const ocr_word*> kept;
-    std::vector<std::string> texts;
-    for (const auto& w : words) {
-        std::string t = trim(w.text);
-        if (t.empty()) continue;
-        kept.push_back(&w);
-        texts.push_back(ink ? respace(*ink, w, zeros_put_back(*ink, w, t)) : std::move(t));
-    }
-    if (texts.empty()) return {};
+namespace {
+
+// The currency after an amount, the cell's last word `last`: a "TL" or a "₺" misread, glued on,
+// or not read at all where its glyph's ink stands beside the amount.
+void currency_put_back(std::vector<std::string>& texts, const ocr_word& last, const ink_map* ink) {
     const size_t n = texts.size();
-    const ocr_word& last = *kept.back();
     std::smatch m;
-    // A rate ("% 20,00") carries no currency: ink beside it is a rule's remnant or the next cell.
-    const bool a_rate = texts[0].front() == '%';
-    if (a_rate) {
-        // nothing to add
-    } else if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
+    if (n >= 2 && std::regex_match(texts[n - 2], AMOUNT_AT_END)) {
         if (one_of(texts[n - 1], {"TE", "TI", "Tl", "T1", "7L", "IL", "TL.", "TL,"}) &&
             last.width < 3 * last.height)
             texts[n - 1] = "TL";
@@ -328,7 +318,24 @@ std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
                       ink->count(right) * 16 >= static_cast<long>(h) * h))
             texts[n - 1] += " ₺";
     }
+}
+
+}  // namespace
+
+std::string fix_signs(const std::vector<ocr_word>& words, const ink_map* ink) {
+    std::vector<const ocr_word*> kept;
+    std::vector<std::string> texts;
+    for (const auto& w : words) {
+        std::string t = trim(w.text);
+        if (t.empty()) continue;
+        kept.push_back(&w);
+        texts.push_back(ink ? respace(*ink, w, zeros_put_back(*ink, w, t)) : std::move(t));
+    }
+    if (texts.empty()) return {};
+    // A rate ("% 20,00") carries no currency: ink beside it is a rule's remnant or the next cell.
+    if (texts[0].front() != '%') currency_put_back(texts, *kept.back(), ink);
     const ocr_word& first = *kept.front();
+    std::smatch m;
     std::string ringed;
     if (ink &&
         (std::regex_match(texts[0], PERCENT_MISREAD_LONG) || std::regex_match(texts[0], RATE)))

@@ -244,6 +244,8 @@ inline const std::string VAT_RATES = "(0|1|8|10|18|20)";
 void put_back_vat_rates(table& t);
 std::string label_rate_put_back(const std::string& text);
 
+// A Turkish IBAN holds this many digits after its "TR": two check digits, the account's 22.
+inline constexpr size_t IBAN_DIGITS = 24;
 // A whole cell read with letters for digits where its shape says digits (a Turkish IBAN's
 // "TRO2 0013 ...") or with a unit's "l" read as "I" ("17.500 It"), put right, and a quote mark
 // read after an amount's currency ("770,00 TL’") taken off; others as read.

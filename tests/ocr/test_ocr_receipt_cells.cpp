@@ -207,14 +207,20 @@ ocr::gray_image capitals(int dot, int slope, int over = 2, bool stroke = false, 
     return g;
 }
 
+// The word's box on the page `capitals` draws.
+ocr::ocr_word capitals_word() {
+    ocr::ocr_word w;
+    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    return w;
+}
+
 }  // namespace
 
 // Tesseract's Turkish model puts a dot on a capital I the page prints without one: taken off
 // where the grey page shows none over any glyph, kept where one stands (however faint, whatever
 // the line's slope), and a word with another mark over its letters is left as read.
 TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
-    ocr::ocr_word w;
-    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    const ocr::ocr_word w = capitals_word();
     struct case_ {
         int dot, slope;
         const char* read;
@@ -234,8 +240,7 @@ TEST(ReceiptCells, ADotReadOnACapitalIIsTakenOffWhereThePagePrintsNone) {
 // plainly shows one over that glyph, each letter a glyph of its own; a faint one, none, or a
 // word whose letters the glyphs do not match one for one leave the word as read.
 TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
-    ocr::ocr_word w;
-    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    const ocr::ocr_word w = capitals_word();
     const std::tuple<int, const char*, const char*> cases[] = {
         {40, "TICAR", "TİCAR"},   {255, "TICAR", "TICAR"}, {170, "TICAR", "TICAR"},
         {40, "TICARI", "TICARI"}, {40, "TİCAR", "TİCAR"},
@@ -249,8 +254,7 @@ TEST(ReceiptCells, ADotLeftOffACapitalIIsPutBackWhereThePageShowsOne) {
 // ("KURSU" for "KURŞU"): put back where the page plainly shows them; not where the mark is
 // faint, where it runs on up from the line above or down to the line below, nor on a photo.
 TEST(ReceiptCells, AMarkLeftOffAWideCapitalIsPutBackWhereThePageShowsOne) {
-    ocr::ocr_word w;
-    w.left = 8, w.top = 18, w.width = 76, w.height = 34;
+    const ocr::ocr_word w = capitals_word();
     struct case_ {
         int dot, over, mark_top, mark_bottom;
         const char *read, *right;
