@@ -126,6 +126,12 @@ constexpr double wrap_slack = 1;
 constexpr double tight_margin_lines = 0.05, tight_margin_points = 0.3;
 // [end] Gaps within half a point of each other are as wide (a run's border goes to the last).
 constexpr double even_gap = 0.5;
+// [end] A cell centred on its row over at most this many lines each side of the row's line; its
+// lines' middle within this share of the row's height of the row's middle (ascents and
+// descents of accented capitals shift a line's box), each line this share of it or less from
+// the next.
+constexpr size_t centred_lines_max = 3;
+constexpr double centred_offset = 0.35, centred_gap = 0.5;
 
 // ---- Is this data? ----
 // [column] A block with columns has three lines of several phrases, spanning nothing.

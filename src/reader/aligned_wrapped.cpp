@@ -3,6 +3,7 @@
 // is a row of its own (a section's title, a note). A table ends with a row, not a note.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "aligned_stages.hpp"
@@ -172,6 +173,43 @@ void join_loose_runs(std::vector<built_row>& rows, const row_measures& m) {
     }
 }
 
+// Whether `line` fills cells only where `row` has none.
+bool fills_only_gaps(const built_row& line, const built_row& row) {
+    for (size_t c = 0; c < line.cells.size(); ++c)
+        if (line.cells[c] && (row.cells[c] || row.spanned[c])) return false;
+    return true;
+}
+
+// Whether rows [k - n, k + n] stand as one cell centred on row k: loose lines that fill only
+// its empty cells, as many above as below, one close under the other, their middle at its own.
+bool centred_on(const std::vector<built_row>& rows, size_t k, size_t n, const row_measures& m) {
+    const built_row& row = rows[k];
+    for (size_t j = k - n; j <= k + n; ++j) {
+        if (j != k && (!m.loose(rows[j]) || rows[j].continuation || !fills_only_gaps(rows[j], row)))
+            return false;
+        if (j > k - n && rows[j].y0 - rows[j - 1].y1 > centred_gap * (row.y1 - row.y0))
+            return false;
+    }
+    const double middle = (rows[k - n].y0 + rows[k + n].y1) / 2;
+    return std::abs(middle - (row.y0 + row.y1) / 2) <= centred_offset * (row.y1 - row.y0);
+}
+
+// Cells set over several lines and centred on their row, the row's other cells on one line:
+// the first lines stand above the row's line, the last below it (an invoice's item name over
+// two lines beside its amounts). Each row takes the widest such run of lines around it.
+void join_centred_cells(std::vector<built_row>& rows, const row_measures& m) {
+    for (size_t k = 1; k + 1 < rows.size(); ++k) {
+        if (m.loose(rows[k]) || rows[k].continuation) continue;
+        size_t n = std::min({centred_lines_max, k, rows.size() - 1 - k});
+        while (n > 0 && !centred_on(rows, k, n, m)) --n;
+        for (size_t j = 1; j <= n; ++j) {
+            join(rows[k], rows[k - j], true, m.cols);
+            join(rows[k], rows[k + j], false, m.cols);
+            rows[k - j].continuation = rows[k + j].continuation = true;
+        }
+    }
+}
+
 }  // namespace
 
 void join_wrapped_cells(row_grid& g, size_t multi) {
@@ -179,6 +217,8 @@ void join_wrapped_cells(row_grid& g, size_t multi) {
     row_measures m = measure(rows, g.cols(), multi);
     if (m.keys < 2) return;
     m.row_gap = usual_row_gap(rows, m);
+    join_centred_cells(rows, m);
+    std::erase_if(rows, [](const built_row& r) { return r.continuation; });
     join_loose_runs(rows, m);
     std::erase_if(rows, [](const built_row& r) { return r.continuation; });
     // A table ends with a row that has some of its key columns, not with a note under it.

@@ -20,12 +20,13 @@ using grid = std::vector<std::vector<std::string>>;
 
 constexpr double char_width = 6, font_size = 10, line_pitch = 12;
 
-// The lines of `rows`, top to bottom; words at their character positions.
-std::vector<reader::text_line> lines_of(const std::vector<std::string>& rows) {
+// The lines of `rows`, top to bottom, `pitch` apart; words at their character positions.
+std::vector<reader::text_line> lines_of(const std::vector<std::string>& rows,
+                                        double pitch = line_pitch) {
     std::vector<reader::text_line> out;
     for (size_t r = 0; r < rows.size(); ++r) {
         reader::text_line line;
-        const double y0 = static_cast<double>(r) * line_pitch, y1 = y0 + font_size;
+        const double y0 = static_cast<double>(r) * pitch, y1 = y0 + font_size;
         size_t col = 0;
         const std::string& s = rows[r];
         for (size_t i = 0; i < s.size();) {
@@ -59,10 +60,12 @@ struct found {
     std::vector<std::string> refusals;
 };
 
-found find(const std::vector<std::string>& rows, const std::vector<reader::rect>& frames = {}) {
+found find(const std::vector<std::string>& rows, const std::vector<reader::rect>& frames = {},
+           double pitch = line_pitch) {
     found out;
     std::vector<reader::table_candidate> refused;
-    for (const auto& t : reader::tables::aligned_tables(lines_of(rows), {}, &refused, frames))
+    for (const auto& t :
+         reader::tables::aligned_tables(lines_of(rows, pitch), {}, &refused, frames))
         out.tables.push_back(readertest::flat(t));
     for (const auto& c : refused) out.refusals.push_back(c.reason);
     return out;
@@ -394,6 +397,35 @@ TEST(AlignedStages, LinesGiveTheirTables) {
             EXPECT_EQ(f.refusals[0], c.refusal);
         }
     }
+}
+
+TEST(AlignedStages, ACellCentredOnItsRowOverTwoLinesStaysInIt) {
+    // [what ends a table] an item's name over two lines set in the middle of its row: one line
+    // above the row's amounts, one below. Lines half a line apart; "" leaves a half line.
+    const std::vector<std::string> lines = {
+        "Kod    Açıklama           Tutar",
+        "",
+        "       Kırmızı tükenmez",
+        "A-1                       12,50",
+        "       kalem",
+        "",
+        "       Mavi kurşun",
+        "B-2                        3,75",
+        "       kalem",
+        "",
+        "C-3    Defter             25,00",
+        "",
+        "       Yeşil keçeli",
+        "D-4                        8,00",
+        "       kalem",
+    };
+    const found f = find(lines, {}, line_pitch / 2);
+    const std::vector<grid> want = {{{"Kod", "Açıklama", "Tutar"},
+                                     {"A-1", "Kırmızı tükenmez kalem", "12,50"},
+                                     {"B-2", "Mavi kurşun kalem", "3,75"},
+                                     {"C-3", "Defter", "25,00"},
+                                     {"D-4", "Yeşil keçeli kalem", "8,00"}}};
+    EXPECT_EQ(f.tables, want);
 }
 
 TEST(AlignedStages, ASmallBoxOfLabelsWithAmountsIsATable) {
