@@ -62,9 +62,8 @@ std::vector<rule_line> all_merged(std::vector<rule_line> lines, int max_gap) {
     return lines;
 }
 
-// Runs darker than `below` along one direction (`along_rows`: horizontal lines) of at least
-// `min_run` pixels, over gaps of up to two pixels that noise and compression leave in a printed
-// rule; runs on neighbouring rows that overlap join into one line.
+}  // namespace
+
 std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
                                   int max_thick, int max_gap, int below) {
     const int lines = along_rows ? img.height : img.width,
@@ -120,13 +119,16 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
     return all_merged(std::move(out), max_gap);
 }
 
+namespace {
+
 int tolerance(int dpi) { return std::max(4, dpi / 40); }
-// Pieces of one rule parted by at most this much (1.8 pt) are one: farther apart, they are the
-// rules of two tables one over the other (an invoice's items and its totals box 3 pt under them,
-// which the blur of a scan at 300 dpi brings within 2.4 pt).
+
+}  // namespace
+
 int rule_gap(int dpi) { return std::max(3, dpi / 40); }
-// A rule runs half an inch across the page or a quarter of one down it (a row's height or two).
 int rule_run(int dpi, bool along_rows) { return std::max(20, dpi / (along_rows ? 2 : 4)); }
+
+namespace {
 
 struct band {
     size_t top = 0, bottom = 0;  // indexes into the horizontal lines
@@ -247,17 +249,24 @@ bool clear_beside(const gray_image& img, const rule_line& l, bool along_rows, in
     return clear >= CLEAR_SHARE * (l.to - l.from);
 }
 
-bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol) {
-    int crossed = 0;
+// Rules crossed within `tol` of each other are one crossing: a rule and its own faint trace
+// found twice.
+bool in_a_ruling(const rule_line& r, const std::vector<rule_line>& across, int tol,
+                 bool closing_counts = true) {
+    std::vector<int> crossed;
     bool starts = false, ends = false;
     for (const auto& a : across) {
         if (a.at < r.from - tol || a.at > r.to + tol || r.at < a.from - tol || r.at > a.to + tol)
             continue;
-        ++crossed;
+        crossed.push_back(a.at);
         starts = starts || std::abs(a.at - r.from) <= tol;
         ends = ends || std::abs(a.at - r.to) <= tol;
     }
-    return crossed >= MIN_HAIRLINE_CROSSINGS || (starts && ends);
+    std::sort(crossed.begin(), crossed.end());
+    int apart = 0;
+    for (size_t i = 0; i < crossed.size(); ++i)
+        apart += i == 0 || crossed[i] - crossed[i - 1] > tol;
+    return apart >= MIN_HAIRLINE_CROSSINGS || (closing_counts && starts && ends);
 }
 
 }  // namespace
@@ -323,7 +332,7 @@ bool open_sided(const rule_line& r, const std::vector<rule_line>& lines,
 
 }  // namespace
 
-void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool closing_counts) {
     const int tol = tolerance(dpi);
     // Both directions together, so that a table drawn only in hairlines counts its own.
     std::vector<rule_line> h = rules.horizontal, v = rules.vertical;
@@ -334,8 +343,15 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi) {
     const auto add = [&](std::vector<rule_line>& to, const std::vector<rule_line>& from,
                          const std::vector<rule_line>& same, const std::vector<rule_line>& across) {
         std::vector<rule_line> ends;
+        // Under grain a rule's blurred shoulder may pass for a line beside it.
+        auto beside_a_rule = [&](const rule_line& m) {
+            return !closing_counts && std::any_of(to.begin(), to.end(), [&](const rule_line& r) {
+                return std::abs(r.at - m.at) <= tol && r.from < m.to && m.from < r.to;
+            });
+        };
         for (const auto& m : from)
-            if (in_a_ruling(m, across, tol) || open_sided(m, same, across, tol, ends))
+            if (!beside_a_rule(m) && (in_a_ruling(m, across, tol, closing_counts) ||
+                                      open_sided(m, same, across, tol, ends)))
                 to.push_back(m);
         to.insert(to.end(), ends.begin(), ends.end());
         to = all_merged(std::move(to), rule_gap(dpi));

@@ -216,12 +216,20 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     if (!photographed) shaded = lift_shading(img, dpi);
     const paper_shade shade = measure_paper(img);
     rule_lines hairlines;
-    if (!photographed) hairlines = find_hairlines(img, dpi, shade);
+    rule_lines grained;
+    if (!photographed) {
+        hairlines = find_hairlines(img, dpi, shade);
+        if (shade.flat < GRAINLESS_PAPER)
+            grained = find_grain_hairlines(img, dpi, shade.paper, shaded);
+    }
     const bool flat_paper = !photographed && shade.flat >= FLAT_PAPER;
     clean_background(img, shade);
     prepared_page out;
     out.rules = find_rules(img, dpi, !photographed);
     add_missing_rules(out.rules, hairlines, dpi);
+    // Found under grain, a text's edge may pass for a line a cell long: only a line that runs
+    // across rules is taken.
+    add_missing_rules(out.rules, grained, dpi, false);
     if (flat_paper) bridge_lightened_stretches(out.rules, img, dpi);
     add_row_rules(img, out.rules, dpi, photographed ? INK_LEVEL : LIGHT_INK);
     out.grids = rules_to_tables(out.rules, dpi);

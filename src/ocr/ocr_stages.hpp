@@ -119,6 +119,10 @@ paper_shade measure_paper(const gray_image& img);
 // Paper this flat (paper_shade::flat) shows no grain: a page printed straight to an image. On a
 // scan's grain, shading and noise run close to the paper's shade.
 inline constexpr double FLAT_PAPER = 0.8;
+// Paper this flat has no grain at all (a page printed straight to an image, 0.93 and over,
+// where an office scan keeps under 0.85): its hairlines are found pixel by pixel, and nothing
+// is looked for under grain.
+inline constexpr double GRAINLESS_PAPER = 0.9;
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade (`shade`, measured on the page) become white; ink keeps
@@ -128,6 +132,17 @@ void clean_background(gray_image& img, const paper_shade& shade);
 // between a totals box's labels and amounts that heavy; a filled band or a heading in white on
 // black is thicker.
 inline constexpr int RULE_DPI_PER_PIXEL = 24;
+// Runs darker than `below` along one direction (`along_rows`: horizontal lines) of at least
+// `min_run` pixels, over gaps of up to two pixels that noise and compression leave in a printed
+// rule; runs on neighbouring rows that overlap join into one line.
+std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int min_run,
+                                  int max_thick, int max_gap, int below);
+// Pieces of one rule parted by at most this much (1.8 pt) are one: farther apart, they are the
+// rules of two tables one over the other (an invoice's items and its totals box 3 pt under them,
+// which the blur of a scan at 300 dpi brings within 2.4 pt).
+int rule_gap(int dpi);
+// A rule runs half an inch across the page or a quarter of one down it (a row's height or two).
+int rule_run(int dpi, bool along_rows);
 // Thin straight dark runs of half an inch or more: the page's ruling lines, found at INK_LEVEL
 // and, with `hairlines`, at LIGHT_INK too (scanned at 150 dpi a hairline blurs to a grey lighter
 // than INK_LEVEL along most of its length); letters never make runs that long and that thin.
@@ -137,14 +152,21 @@ rule_lines find_rules(const gray_image& img, int dpi, bool hairlines = true);
 // them to show (a page printed straight to an image; none on a scan's grain). `shade` is the
 // page's, measured on it.
 rule_lines find_hairlines(const gray_image& img, int dpi, const paper_shade& shade);
+// Hairlines under a scan's grain (office scans): where a line's average along its own length
+// stands a little under the `paper` shade on both sides, with no ink on it, outside the
+// `shaded` boxes.
+rule_lines find_grain_hairlines(const gray_image& img, int dpi, int paper,
+                                const std::vector<pixel_box>& shaded);
 // Two pieces of one rule joined where a line between them is found at a level between the
 // light-ink one and the paper: on flat paper a grey rule comes out lighter than LIGHT_INK for a
 // stretch (a cell's width of it through a 150 dpi JPEG), and the cells over and under it would
 // run together.
 void bridge_lightened_stretches(rule_lines& rules, const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
-// them.
-void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi);
+// them. Without `closing_counts`, one that only closes a box (both its ends on rules) is not
+// enough: it must cross rules as a table's inner rule does.
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi,
+                       bool closing_counts = true);
 // Rules down between two of the rules across, too short for find_rules: the strokes that part
 // the cells of a row boxed on its own, dark (under `below`) from one rule to the other with
 // paper beside them.
