@@ -224,6 +224,8 @@ constexpr int HAIRLINE_DPI_PER_PIXEL = 60;
 // A hairline is taken when it crosses or meets this many rules the other way (a table of two
 // columns has three rules down), or closes a box with both its ends on one.
 constexpr int MIN_HAIRLINE_CROSSINGS = 3;
+// A side found in pieces runs on to the next rule of its box this many rows away (its usual one).
+constexpr double SIDE_REACH_ROWS = 1.5;
 
 // Hairlines lighter than that, a pixel at 200 dpi of 240 on white, are looked for this much
 // under the paper's shade where the paper beside them is clear along most of their length: the
@@ -332,6 +334,44 @@ bool open_sided(const rule_line& r, const std::vector<rule_line>& lines,
 
 }  // namespace
 
+namespace {
+
+// Rows' rules that end on one side may have it found only in pieces (under grain, a column of
+// labels set against it leaves it only between their lines): a side of `grown` (lines found
+// under grain) that rows' rules of one box touch (both their ends shared) runs on over all the
+// rules of that box ending next to it, each within a row or so of the last.
+void grow_sides(std::vector<rule_line>& sides, const std::vector<rule_line>& grown,
+                const std::vector<rule_line>& across, int tol) {
+    for (rule_line& s : sides) {
+        if (std::none_of(grown.begin(), grown.end(), [&](const rule_line& g) {
+                return std::abs(g.at - s.at) <= tol && g.from < s.to && s.from < g.to;
+            }))
+            continue;
+        const rule_line* seed = nullptr;
+        for (const auto& a : across)
+            if ((std::abs(a.from - s.at) <= tol || std::abs(a.to - s.at) <= tol) &&
+                a.at >= s.from - tol && a.at <= s.to + tol)
+                seed = &a;
+        if (!seed) continue;
+        std::vector<int> box;
+        for (const auto& a : across)
+            if (std::abs(a.from - seed->from) <= tol && std::abs(a.to - seed->to) <= tol)
+                box.push_back(a.at);
+        std::sort(box.begin(), box.end());
+        std::vector<int> pitches;
+        for (size_t i = 1; i < box.size(); ++i) pitches.push_back(box[i] - box[i - 1]);
+        if (pitches.size() < 2) continue;
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        const int reach = static_cast<int>(pitches[pitches.size() / 2] * SIDE_REACH_ROWS);
+        for (auto it = box.rbegin(); it != box.rend(); ++it)
+            if (*it < s.from && *it >= s.from - reach) s.from = *it;
+        for (int a : box)
+            if (a > s.to && a <= s.to + reach) s.to = a;
+    }
+}
+
+}  // namespace
+
 void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool closing_counts) {
     const int tol = tolerance(dpi);
     // Both directions together, so that a table drawn only in hairlines counts its own.
@@ -358,6 +398,11 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool 
     };
     add(rules.horizontal, more.horizontal, h, v);
     add(rules.vertical, more.vertical, v, h);
+    if (!closing_counts)
+        for (const bool down : {true, false})
+            grow_sides(down ? rules.vertical : rules.horizontal,
+                       down ? more.vertical : more.horizontal,
+                       down ? rules.horizontal : rules.vertical, tol);
 }
 
 void erase_rules(gray_image& img, const rule_lines& rules, int dpi, bool flat_paper) {

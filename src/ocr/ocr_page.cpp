@@ -219,8 +219,7 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     rule_lines grained;
     if (!photographed) {
         hairlines = find_hairlines(img, dpi, shade);
-        if (shade.flat < GRAINLESS_PAPER)
-            grained = find_grain_hairlines(img, dpi, shade.paper, shaded);
+        grained = find_grain_hairlines(img, dpi, shade.paper, shaded);
     }
     const bool flat_paper = !photographed && shade.flat >= FLAT_PAPER;
     clean_background(img, shade);

@@ -119,10 +119,6 @@ paper_shade measure_paper(const gray_image& img);
 // Paper this flat (paper_shade::flat) shows no grain: a page printed straight to an image. On a
 // scan's grain, shading and noise run close to the paper's shade.
 inline constexpr double FLAT_PAPER = 0.8;
-// Paper this flat has no grain at all (a page printed straight to an image, 0.93 and over,
-// where an office scan keeps under 0.85): its hairlines are found pixel by pixel, and nothing
-// is looked for under grain.
-inline constexpr double GRAINLESS_PAPER = 0.9;
 // Paper made white: speckle and grain that a scanner or JPEG leaves on the background read as
 // marks and cost Tesseract whole digits. Pixels lighter than halfway from the ink/paper
 // threshold to the paper's own shade (`shade`, measured on the page) become white; ink keeps

@@ -433,8 +433,9 @@ TEST(OcrImage, ADataBoxWhoseOuterRulesAreTooFaintIsStillARuling) {
 
 // Under an office scanner's grain a light grey hairline keeps a few levels under the paper,
 // too few of its pixels for a run: averaged along its length it is found, a cell's text set
-// three pixels from its column's rule notwithstanding. A column of rates' "1"s printed in grey
-// stands in a line too, but is ink, not a hairline.
+// three pixels from its column's rule notwithstanding. Where labels stand against the box's
+// side it shows only by the rows above: it runs on over the rest of the box. A column of rates'
+// "1"s printed in grey stands in a line too, but is ink, not a hairline.
 TEST(OcrImage, HairlinesUnderAScansGrainAreFoundAlongTheirLength) {
     ocr::gray_image img{700, 600, std::vector<unsigned char>(700 * 600, 250)};
     auto paint = [&](int x0, int y0, int x1, int y1, unsigned char v) {
@@ -447,12 +448,14 @@ TEST(OcrImage, HairlinesUnderAScansGrainAreFoundAlongTheirLength) {
     };
     for (int y : {100, 160, 220, 280}) hairline(60, y, 640, y + 1, true);
     for (int x : {60, 300, 640}) hairline(x, 100, x + 1, 281, false);
-    for (int y : {110, 170, 230}) paint(304, y, 360, y + 40, 60);   // values against their rule
+    for (int y : {110, 170, 230}) {
+        paint(y == 230 ? 62 : 80, y, 120, y + 40, 60);  // labels against the box's side,
+        paint(304, y, 360, y + 40, 60);                 // values against their column's rule
+    }
     for (int y : {120, 180, 240}) paint(500, y, 503, y + 20, 200);  // "%10,00" in grey: the "1"s
     std::mt19937 rng(5);
     for (auto& v : img.px) v = static_cast<unsigned char>(v + static_cast<int>(rng() % 7) - 3);
     const ocr::paper_shade shade = ocr::measure_paper(img);
-    ASSERT_LT(shade.flat, ocr::GRAINLESS_PAPER);
     ocr::rule_lines pixels;
     ocr::add_missing_rules(pixels, ocr::find_hairlines(img, 300, shade), 300);
     EXPECT_TRUE(ocr::rules_to_tables(pixels, 300).empty());
@@ -462,6 +465,7 @@ TEST(OcrImage, HairlinesUnderAScansGrainAreFoundAlongTheirLength) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rows, 3);
     EXPECT_EQ(tables[0].cols, 2);
+    EXPECT_EQ(tables[0].cells.size(), 6u);
     for (const auto& r : rules.vertical) EXPECT_GT(std::abs(r.at - 500), 20) << r.at;
 }
 
