@@ -119,16 +119,12 @@ std::vector<rule_line> find_lines(const gray_image& img, bool along_rows, int mi
     return all_merged(std::move(out), max_gap);
 }
 
-namespace {
-
-int tolerance(int dpi) { return std::max(4, dpi / 40); }
-
-}  // namespace
-
 int rule_gap(int dpi) { return std::max(3, dpi / 40); }
 int rule_run(int dpi, bool along_rows) { return std::max(20, dpi / (along_rows ? 2 : 4)); }
 
 namespace {
+
+int tolerance(int dpi) { return std::max(4, dpi / 40); }
 
 struct band {
     size_t top = 0, bottom = 0;  // indexes into the horizontal lines
@@ -336,6 +332,11 @@ bool open_sided(const rule_line& r, const std::vector<rule_line>& lines,
 
 namespace {
 
+// Whether two lines one way lie on one another: within `tol` across, overlapping along.
+bool along_one_another(const rule_line& a, const rule_line& b, int tol) {
+    return std::abs(a.at - b.at) <= tol && a.from < b.to && b.from < a.to;
+}
+
 // Rows' rules that end on one side may have it found only in pieces (under grain, a column of
 // labels set against it leaves it only between their lines): a side of `grown` (lines found
 // under grain) that rows' rules of one box touch (both their ends shared) runs on over all the
@@ -343,9 +344,8 @@ namespace {
 void grow_sides(std::vector<rule_line>& sides, const std::vector<rule_line>& grown,
                 const std::vector<rule_line>& across, int tol) {
     for (rule_line& s : sides) {
-        if (std::none_of(grown.begin(), grown.end(), [&](const rule_line& g) {
-                return std::abs(g.at - s.at) <= tol && g.from < s.to && s.from < g.to;
-            }))
+        if (std::none_of(grown.begin(), grown.end(),
+                         [&](const rule_line& g) { return along_one_another(g, s, tol); }))
             continue;
         const rule_line* seed = nullptr;
         for (const auto& a : across)
@@ -372,7 +372,7 @@ void grow_sides(std::vector<rule_line>& sides, const std::vector<rule_line>& gro
 
 }  // namespace
 
-void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool closing_counts) {
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool grained) {
     const int tol = tolerance(dpi);
     // Both directions together, so that a table drawn only in hairlines counts its own.
     std::vector<rule_line> h = rules.horizontal, v = rules.vertical;
@@ -385,20 +385,20 @@ void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool 
         std::vector<rule_line> ends;
         // Under grain a rule's blurred shoulder may pass for a line beside it.
         auto beside_a_rule = [&](const rule_line& m) {
-            return !closing_counts && std::any_of(to.begin(), to.end(), [&](const rule_line& r) {
-                return std::abs(r.at - m.at) <= tol && r.from < m.to && m.from < r.to;
-            });
+            return grained && std::any_of(to.begin(), to.end(), [&](const rule_line& r) {
+                       return along_one_another(r, m, tol);
+                   });
         };
         for (const auto& m : from)
-            if (!beside_a_rule(m) && (in_a_ruling(m, across, tol, closing_counts) ||
-                                      open_sided(m, same, across, tol, ends)))
+            if (!beside_a_rule(m) &&
+                (in_a_ruling(m, across, tol, !grained) || open_sided(m, same, across, tol, ends)))
                 to.push_back(m);
         to.insert(to.end(), ends.begin(), ends.end());
         to = all_merged(std::move(to), rule_gap(dpi));
     };
     add(rules.horizontal, more.horizontal, h, v);
     add(rules.vertical, more.vertical, v, h);
-    if (!closing_counts)
+    if (grained)
         for (const bool down : {true, false})
             grow_sides(down ? rules.vertical : rules.horizontal,
                        down ? more.vertical : more.horizontal,

@@ -228,7 +228,7 @@ prepared_page prepare(gray_image& img, int dpi, bool photographed) {
     add_missing_rules(out.rules, hairlines, dpi);
     // Found under grain, a text's edge may pass for a line a cell long: only a line that runs
     // across rules is taken.
-    add_missing_rules(out.rules, grained, dpi, false);
+    add_missing_rules(out.rules, grained, dpi, true);
     if (flat_paper) bridge_lightened_stretches(out.rules, img, dpi);
     add_row_rules(img, out.rules, dpi, photographed ? INK_LEVEL : LIGHT_INK);
     out.grids = rules_to_tables(out.rules, dpi);

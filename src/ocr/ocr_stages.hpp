@@ -159,10 +159,10 @@ rule_lines find_grain_hairlines(const gray_image& img, int dpi, int paper,
 // run together.
 void bridge_lightened_stretches(rule_lines& rules, const gray_image& img, int dpi);
 // The rules of `more` that meet the page's rules the other way as a table's do, merged into
-// them. Without `closing_counts`, one that only closes a box (both its ends on rules) is not
-// enough: it must cross rules as a table's inner rule does.
-void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi,
-                       bool closing_counts = true);
+// them. `grained` lines (found under grain, where a text's edge may pass for one) must cross
+// rules as a table's inner rule does (closing a box is not enough) and lie beside no rule
+// found; a box's side found in pieces among them runs on over the box's rows.
+void add_missing_rules(rule_lines& rules, const rule_lines& more, int dpi, bool grained = false);
 // Rules down between two of the rules across, too short for find_rules: the strokes that part
 // the cells of a row boxed on its own, dark (under `below`) from one rule to the other with
 // paper beside them.

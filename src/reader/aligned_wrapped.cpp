@@ -218,6 +218,7 @@ void join_wrapped_cells(row_grid& g, size_t multi) {
     if (m.keys < 2) return;
     m.row_gap = usual_row_gap(rows, m);
     join_centred_cells(rows, m);
+    // Lines taken into a centred cell are gone before runs of loose lines are looked at.
     std::erase_if(rows, [](const built_row& r) { return r.continuation; });
     join_loose_runs(rows, m);
     std::erase_if(rows, [](const built_row& r) { return r.continuation; });

@@ -460,7 +460,7 @@ TEST(OcrImage, HairlinesUnderAScansGrainAreFoundAlongTheirLength) {
     ocr::add_missing_rules(pixels, ocr::find_hairlines(img, 300, shade), 300);
     EXPECT_TRUE(ocr::rules_to_tables(pixels, 300).empty());
     ocr::rule_lines rules;
-    ocr::add_missing_rules(rules, ocr::find_grain_hairlines(img, 300, shade.paper, {}), 300, false);
+    ocr::add_missing_rules(rules, ocr::find_grain_hairlines(img, 300, shade.paper, {}), 300, true);
     const auto tables = ocr::rules_to_tables(rules, 300);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rows, 3);
